@@ -1,0 +1,201 @@
+// Private namespaces with a scratch /etc and /tmp.
+#include "sandbox.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qel::sandbox {
+namespace {
+
+// Built on a private staging tmpfs at /tmp, which is then replaced by the
+// empty private /tmp; the finished /etc stays reachable through its mount.
+constexpr const char* kStaging = "/tmp";
+constexpr const char* kHostEtc = "/tmp/host-etc";
+constexpr const char* kNewEtc = "/tmp/etc";
+
+std::string failure(const std::string& what) {
+    return "cannot set up the sandbox: " + what + ": " + std::strerror(errno);
+}
+
+bool writeFile(const std::string& path, const std::string& content, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return fchmod(fd, mode) == 0 && close(fd) == 0;
+}
+
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+std::string enterNamespaces() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    int flags = CLONE_NEWNS | CLONE_NEWUTS;
+    if (uid != 0) flags |= CLONE_NEWUSER;
+    if (unshare(flags) != 0) {
+        return failure(std::string("unshare of the ") +
+                       (uid != 0 ? "user, mount and UTS" : "mount and UTS") +
+                       " namespaces failed (they are needed for the tests; as a user, "
+                       "unprivileged user namespaces must be enabled)");
+    }
+    if (uid != 0) {
+        if (!writeProcFile("/proc/self/setgroups", "deny") ||
+            !writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return failure("mapping the user to root in the user namespace");
+        }
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return failure("making the mounts private");
+    }
+    return "";
+}
+
+// Every top-level name that the scratch /etc gets from the options.
+std::set<std::string> ownNames(const Options& options) {
+    std::set<std::string> names;
+    for (const auto& [path, file] : options.etcFiles) names.insert(path.substr(0, path.find('/')));
+    return names;
+}
+
+std::string bindHostEntry(const std::string& name) {
+    const std::string from = std::string(kHostEtc) + "/" + name;
+    const std::string to = std::string(kNewEtc) + "/" + name;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return failure("reading /etc/" + name);
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size) + 256);
+        const ssize_t n = readlink(from.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return failure("reading the link /etc/" + name);
+        target[static_cast<std::size_t>(n)] = '\0';
+        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link /etc/" + name);
+        return "";
+    }
+    const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0644);
+    if (!made) return failure("making a place for /etc/" + name);
+    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        return failure("binding /etc/" + name);
+    }
+    return "";
+}
+
+std::string bindHostEntries(const Options& options) {
+    const std::set<std::string> own = ownNames(options);
+    DIR* dir = opendir(kHostEtc);
+    if (dir == nullptr) return failure("listing /etc");
+    std::string error;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || own.count(name) != 0) continue;
+        error = bindHostEntry(name);
+        if (!error.empty()) break;
+    }
+    closedir(dir);
+    return error;
+}
+
+std::string makeParents(const std::string& path) {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string dir = std::string(kNewEtc) + "/" + path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return failure("making /etc/" + path);
+    }
+    return "";
+}
+
+std::string writeOwnFiles(const Options& options) {
+    for (const auto& [path, file] : options.etcFiles) {
+        if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos) {
+            errno = EINVAL;
+            return failure("placing /etc/" + path);
+        }
+        std::string error = makeParents(path);
+        if (!error.empty()) return error;
+        if (!writeFile(std::string(kNewEtc) + "/" + path, file.content, file.mode)) {
+            return failure("writing /etc/" + path);
+        }
+    }
+    return "";
+}
+
+std::string buildEtc(const Options& options) {
+    if (mount("sandbox-staging", kStaging, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+        return failure("mounting a staging tmpfs");
+    }
+    if (mkdir(kHostEtc, 0755) != 0 || mkdir(kNewEtc, 0755) != 0) return failure("staging /etc");
+    if (mount("/etc", kHostEtc, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        return failure("binding the machine's /etc");
+    }
+    std::string error = bindHostEntries(options);
+    if (error.empty()) error = writeOwnFiles(options);
+    if (!error.empty()) return error;
+    if (mount(kNewEtc, "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        return failure("putting the scratch /etc in place");
+    }
+    if (umount2(kStaging, MNT_DETACH) != 0) return failure("taking the staging tmpfs away");
+    return "";
+}
+
+}  // namespace
+
+Options defaultOptions() {
+    Options options;
+    options.etcFiles["services"] = {"", 0644};
+    options.etcFiles["hosts"] = {
+        "127.0.0.1\tlocalhost\n"
+        "::1\tlocalhost ip6-localhost ip6-loopback\n"
+        "192.0.2.10\tqelhost.example.test qelhost\n"
+        "198.51.100.4\tv4only.example.test v4only\n"
+        "2001:db8::6\tv6only.example.test v6only\n"
+        "192.0.2.20\tdual.example.test dual\n"
+        "2001:db8::20\tdual.example.test dual\n",
+        0644};
+    options.etcFiles["nsswitch.conf"] = {
+        "passwd: files\n"
+        "group: files\n"
+        "shadow: files\n"
+        "hosts: files\n"
+        "networks: files\n"
+        "protocols: files\n"
+        "services: files\n",
+        0644};
+    return options;
+}
+
+std::string enter(const Options& options) {
+    std::string error = enterNamespaces();
+    if (error.empty()) error = buildEtc(options);
+    if (!error.empty()) return error;
+    if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        return failure("mounting the private /tmp");
+    }
+    if (sethostname(options.hostName.data(), options.hostName.size()) != 0) {
+        return failure("setting the host name");
+    }
+    return "";
+}
+
+}  // namespace qel::sandbox

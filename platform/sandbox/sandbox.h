@@ -1,0 +1,47 @@
+// A private corner of the machine for tests and trials.
+//
+// enter() moves the calling process into new mount and UTS namespaces (and
+// a user namespace when it is not root), in which
+//   - /etc is a scratch directory: every entry of the machine's /etc is
+//     bound into it unchanged, except the files given in Options::etcFiles,
+//     which are plain files of the scratch directory (so that they can be
+//     rewritten and even replaced by renaming, as an installer does);
+//   - /tmp is an empty private tmpfs;
+//   - the host name is Options::hostName.
+// Nothing that happens inside reaches the machine's own files. The process
+// must still be single-threaded when it calls enter().
+#ifndef QEL_SANDBOX_H
+#define QEL_SANDBOX_H
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
+namespace qel::sandbox {
+
+struct EtcFile {
+    std::string content;
+    mode_t mode = 0644;
+};
+
+struct Options {
+    std::string hostName = "qelhost";
+    // Files of the scratch /etc, by path below /etc ("services",
+    // "qel/copy-access-token"). A top-level entry named here hides the
+    // machine's entry of that name entirely.
+    std::map<std::string, EtcFile> etcFiles;
+};
+
+// The fixture files most tests want: a services file with nothing in it,
+// hosts for a few test names, and a name-service switch that asks only the
+// files.
+Options defaultOptions();
+
+// Returns an empty string on success, otherwise a sentence that says what
+// failed and why (the namespaces may not be available on this machine).
+std::string enter(const Options& options);
+
+}  // namespace qel::sandbox
+
+#endif

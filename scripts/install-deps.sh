@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when any is
+# missing. As root it installs them; otherwise it prints the exact commands
+# to run as root and fails.
+set -euo pipefail
+
+packages=(
+  cmake make g++ g++-multilib   # both ABIs
+  googletest                    # sources under /usr/src/googletest
+  libbenchmark-dev              # benchmarks (x86-64)
+  binutils                      # nm, readelf for the export checks
+  util-linux                    # unshare, for trying things in the sandbox by hand
+  clang libclang-rt-14-dev      # fuzz targets
+  valgrind libc6-dbg:i386       # memcheck of the i386 tests
+  strace                        # fault injection into real processes
+  diffutils
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+need_i386=false
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  for pkg in "${missing[@]}"; do
+    case $pkg in *:i386) need_i386=true ;; esac
+  done
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "These packages are missing: ${missing[*]}" >&2
+  echo "Install them as root, then run this again:" >&2
+  $need_i386 && echo "  sudo dpkg --add-architecture i386" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+$need_i386 && dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,134 @@
+// libqel.so.1, the stand-in trace facility, as a host on this machine meets
+// it: the plug-in's traces under the flags of QEL_TRACE_FLAGS, one line per
+// call, in QEL_TRACE_FILE or on standard error.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "plugin.h"
+#include "records.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+constexpr const char* kTraceFile = "/tmp/trace.log";
+
+const std::string kEntry = "qel: caProIfTcpQuery 0x1b4000c7 entry\n";
+const std::string kProbe =
+    "qel: caProIfTcpQuery 0x1b4000c7 error probe 30 length 15 data "
+    "6e6f73756368000000000000000000\n";
+const std::string kExit = "qel: caProIfTcpQuery 0x1b4000c7 exit 2\n";
+
+// A query of the local host for the unknown service "nosuch": result 2 and
+// probe 30, whose data is the whole service name field.
+int32_t queryUnknownService() {
+    HostRecord rec;
+    rec.setService("nosuch");
+    return Plugin::get().table().query(&rec.rec());
+}
+
+class TraceStandIn : public testing::Test {
+protected:
+    void SetUp() override {
+        writeEtcFile("services", "");
+        unlink(kTraceFile);
+        setenv("QEL_TRACE_FILE", kTraceFile, 1);
+    }
+    void TearDown() override {
+        unsetenv("QEL_TRACE_FLAGS");
+        unsetenv("QEL_TRACE_FILE");
+    }
+};
+
+TEST_F(TraceStandIn, FlagsFromTheEnvironment) {
+    const struct {
+        const char* flags;  // nullptr: unset
+        std::string lines;
+    } cases[] = {
+        {nullptr, ""},
+        {"0", ""},
+        {"1032", kEntry + kProbe + kExit},  // 0x408 in decimal
+        {"0x40a", kEntry + kProbe + kExit},
+        {"0X2", kExit},
+        {"8", kProbe},
+        {"0x1", kEntry},
+        // malformed: nothing traced
+        {"", ""},
+        {"0x", ""},
+        {"12abc", ""},
+        {" 8", ""},
+        {"-1", ""},
+        {"0x1ffffffff", ""},
+        {"99999999999", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags == nullptr ? "unset" : c.flags);
+        unlink(kTraceFile);
+        if (c.flags == nullptr) {
+            unsetenv("QEL_TRACE_FLAGS");
+        } else {
+            setenv("QEL_TRACE_FLAGS", c.flags, 1);
+        }
+        EXPECT_EQ(queryUnknownService(), 2);
+        EXPECT_EQ(readFile(kTraceFile), c.lines);
+    }
+}
+
+TEST_F(TraceStandIn, AppendsToTheTraceFile) {
+    setenv("QEL_TRACE_FLAGS", "0x2", 1);
+    queryUnknownService();
+    queryUnknownService();
+    EXPECT_EQ(readFile(kTraceFile), kExit + kExit);
+}
+
+TEST_F(TraceStandIn, WritesToStandardErrorWithoutATraceFile) {
+    unsetenv("QEL_TRACE_FILE");
+    setenv("QEL_TRACE_FLAGS", "0x400", 1);
+    const int saved = dup(STDERR_FILENO);
+    const int capture = open("/tmp/stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    dup2(capture, STDERR_FILENO);
+    queryUnknownService();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(capture);
+    EXPECT_EQ(readFile("/tmp/stderr.log"), kEntry + kExit);
+}
+
+TEST_F(TraceStandIn, AnUnwritableTraceFileChangesNothing) {
+    setenv("QEL_TRACE_FILE", "/nonexistent-dir/trace.log", 1);
+    setenv("QEL_TRACE_FLAGS", "0xffffffff", 1);
+    EXPECT_EQ(queryUnknownService(), 2);
+}
+
+TEST_F(TraceStandIn, KeepsErrno) {
+    setenv("QEL_TRACE_FLAGS", "0xffffffff", 1);
+    void* qel = dlopen("libqel.so.1", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(qel, nullptr) << "the plug-in has loaded libqel.so.1";
+    auto entry = reinterpret_cast<int32_t (*)(uint32_t)>(dlsym(qel, "sqltEntry"));
+    auto error = reinterpret_cast<int32_t (*)(uint32_t, int32_t, uint32_t, const void*)>(
+        dlsym(qel, "sqltError"));
+    auto flags = reinterpret_cast<uint32_t (*)(int32_t)>(dlsym(qel, "sqltGetCompTraceFlag"));
+    ASSERT_TRUE(entry && error && flags);
+    errno = 4711;
+    EXPECT_EQ(flags(104), 0xffffffffu);
+    entry(0x1B4000C6);
+    const char big[3000] = {1};
+    error(0x12345678, 7, sizeof big, big);  // data beyond what is shown is cut
+    EXPECT_EQ(errno, 4711);
+    const std::string text = readFile(kTraceFile);
+    EXPECT_EQ(text.substr(0, 38), "qel: caProIfTcpInit 0x1b4000c6 entry\nq");
+    EXPECT_NE(text.find("qel: unknown 0x12345678 error probe 7 length 3000 data 0100"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 4), "...\n");
+    dlclose(qel);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The sandbox that sandboxed test programs run in, and its fixture files.
+#ifndef QELTEST_SANDBOX_ENV_H
+#define QELTEST_SANDBOX_ENV_H
+
+#include <string>
+
+namespace qeltest {
+
+// Host names in the sandbox's /etc/hosts:
+//   qelhost  (the sandbox's own name) 192.0.2.10, canonical qelhost.example.test
+//   v4only   198.51.100.4 only
+//   v6only   2001:db8::6 only
+//   dual     192.0.2.20 and 2001:db8::20
+inline constexpr const char* kSandboxHostName = "qelhost";
+
+// Replaces the content of a file of the sandbox's /etc ("services").
+void writeEtcFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+
+}  // namespace qeltest
+
+#endif
