@@ -1,0 +1,64 @@
+// fetchAccessToken. Only letters and digits pass, so the token can never
+// change what the shell does with the command line it is put into.
+#include "services/access_token.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#ifndef CAPROIFTCP_TOKEN_FILE
+#error "CAPROIFTCP_TOKEN_FILE must name the copy command's token file"
+#endif
+
+namespace caproiftcp {
+namespace {
+
+constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
+
+bool isTokenCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether the `length` characters at `text` make a valid token.
+bool isToken(const char* text, std::size_t length) {
+    if (length != kTokenLength) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!isTokenCharacter(text[i])) return false;
+    }
+    return true;
+}
+
+bool takeToken(char (&token)[kTokenBufferSize], const char* text, std::size_t length) {
+    if (!isToken(text, length)) return false;
+    std::memcpy(token, text, kTokenLength);
+    token[kTokenLength] = '\0';
+    return true;
+}
+
+// The first line must be the token alone: one byte past it is read to see
+// that the line, or the file, ends there.
+bool readTokenFile(char (&token)[kTokenBufferSize]) {
+    const int fd = open(CAPROIFTCP_TOKEN_FILE, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[kTokenLength + 1];
+    const ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    const bool lineEnds = got == static_cast<ssize_t>(kTokenLength) ||
+                          (got == static_cast<ssize_t>(sizeof head) && head[kTokenLength] == '\n');
+    const bool found = lineEnds && takeToken(token, head, kTokenLength);
+    explicit_bzero(head, sizeof head);
+    return found;
+}
+
+}  // namespace
+
+bool fetchAccessToken(char (&token)[kTokenBufferSize]) {
+    const char* fromEnvironment = std::getenv(kTokenVariable);
+    if (fromEnvironment == nullptr) return readTokenFile(token);
+    return takeToken(token, fromEnvironment, strnlen(fromEnvironment, kTokenLength + 1));
+}
+
+}  // namespace caproiftcp

@@ -1,0 +1,44 @@
+// caProIfTcpComposeEntry: the line that the library writes for an instance.
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/field_text.h"
+#include "services/entry_edit.h"
+#include "services/entry_line.h"
+
+namespace caproiftcp {
+namespace {
+
+// The name column, the widest "%u", "/tcp", the comment and the longest
+// instance name that the record's field can hold.
+constexpr std::size_t kComposedMax = 16 + 10 + 4 + 38 + CAPROIFTCP_INSTANCE_NAME_FIELD;
+
+std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedMax + 1]) {
+    const FieldText<sizeof record.serviceName> name(record.serviceName);
+    int length = std::snprintf(text, sizeof text, "%-16s%u/tcp", name.c_str(),
+                               static_cast<unsigned>(record.port));
+    if (record.suppressComment == 0) {
+        const FieldText<sizeof record.instanceName> instance(record.instanceName);
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                                "%s%s", kInstanceComment, instance.c_str());
+    }
+    return static_cast<std::size_t>(length);
+}
+
+}  // namespace
+}  // namespace caproiftcp
+
+using namespace caproiftcp;
+
+svceRecord* caProIfTcpComposeEntry(const tcpipRecord* record) {
+    char text[kComposedMax + 1];
+    const std::size_t length = composeLine(*record, text);
+    auto* entry = static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord)));
+    if (entry == nullptr) return nullptr;
+    // A line longer than `line` holds is kept whole, as a long line read is.
+    if (setEntryLine(*entry, text, length) != 0) {
+        std::free(entry);
+        return nullptr;
+    }
+    return entry;
+}
