@@ -2,11 +2,15 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace qeltest::libc {
 namespace {
@@ -16,7 +20,14 @@ struct State {
     std::vector<ServiceLookup> lookups;
     ResolverLog resolver;
     std::vector<std::string> calls;
+    std::map<std::string, int> callCounts;
+    HeapLog heap;
 };
+
+// Outside State: isPlugin runs inside every calloc and free, also while the
+// C library holds its own locks, and so must not be the first to touch the
+// guarded static behind state().
+bool programAsPlugin = false;
 
 State& state() {
     static State s;
@@ -33,9 +44,15 @@ Fn next(const char* name) {
     return reinterpret_cast<Fn>(fn);
 }
 
+bool isProgram(const Dl_info& caller) {
+    Dl_info self;
+    return dladdr(reinterpret_cast<void*>(&reset), &self) != 0 && self.dli_fbase == caller.dli_fbase;
+}
+
 bool isPlugin(const void* returnAddress) {
     Dl_info info;
     if (dladdr(returnAddress, &info) == 0 || info.dli_fname == nullptr) return false;
+    if (programAsPlugin && isProgram(info)) return true;
     const char* base = std::strrchr(info.dli_fname, '/');
     return std::strcmp(base != nullptr ? base + 1 : info.dli_fname, "libcaproiftcp.so") == 0;
 }
@@ -47,16 +64,97 @@ bool fromPlugin(const void* returnAddress, const char* call) {
     return true;
 }
 
+// The errno with which a memory or file call is to fail: 0 lets it through,
+// as it does every call that is not the plug-in's.
+int injectedError(const char* call) {
+    State& s = state();
+    const int index = s.callCounts[call]++;
+    return s.fakes.fault ? s.fakes.fault(call, index) : 0;
+}
+
+int faultFor(const void* returnAddress, const char* call) {
+    return fromPlugin(returnAddress, call) ? injectedError(call) : 0;
+}
+
+// calloc and free run before the sanitizers are set up (the address
+// sanitizer's start-up frees through them) and while dlsym looks them up,
+// so they are left uninstrumented, look the C library's up without a
+// guarded static, serve what dlsym asks for meanwhile from a small arena,
+// and log nothing until the program's constructors run.
+#define QELTEST_BARE __attribute__((no_sanitize("address", "undefined")))
+
+bool programStarted = false;
+__attribute__((constructor)) void markProgramStarted() { programStarted = true; }
+
+alignas(16) unsigned char bootstrapArena[4096];
+std::size_t bootstrapUsed = 0;
+
+QELTEST_BARE bool fromArena(const void* p) {
+    return p >= bootstrapArena && p < bootstrapArena + sizeof bootstrapArena;
+}
+
+QELTEST_BARE void* arenaCalloc(std::size_t n, std::size_t size) {
+    const std::size_t bytes = (n * size + 15) & ~std::size_t{15};
+    if (bytes > sizeof bootstrapArena - bootstrapUsed) return nullptr;
+    void* p = bootstrapArena + bootstrapUsed;
+    bootstrapUsed += bytes;
+    return p;  // static storage: already zero
+}
+
+using CallocFn = void* (*)(std::size_t, std::size_t);
+using FreeFn = void (*)(void*);
+
+QELTEST_BARE CallocFn realCalloc() {
+    static CallocFn fn = nullptr;
+    static bool looking = false;
+    if (fn == nullptr && !looking) {
+        looking = true;
+        fn = reinterpret_cast<CallocFn>(dlsym(RTLD_NEXT, "calloc"));
+        looking = false;
+    }
+    return fn;
+}
+
+QELTEST_BARE FreeFn realFree() {
+    static FreeFn fn = nullptr;
+    static bool looking = false;
+    if (fn == nullptr && !looking) {
+        looking = true;
+        fn = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "free"));
+        looking = false;
+    }
+    return fn;
+}
+
+void logAllocation(void* p) {
+    HeapLog& heap = state().heap;
+    ++heap.allocations;
+    heap.live.insert(p);
+}
+
+void logRelease(void* p) {
+    HeapLog& heap = state().heap;
+    heap.freed.push_back(p);
+    heap.live.erase(p);
+}
+
 }  // namespace
 
-void reset() { state() = State{}; }
+void reset() {
+    state() = State{};
+    programAsPlugin = false;
+}
 
 void resetLogs() {
     State& s = state();
     s.lookups.clear();
     s.resolver = ResolverLog{};
     s.calls.clear();
+    s.callCounts.clear();
+    s.heap = HeapLog{};
 }
+const HeapLog& heapLog() { return state().heap; }
+void countProgramAsPlugin(bool on) { programAsPlugin = on; }
 Fakes& fakes() { return state().fakes; }
 const std::vector<ServiceLookup>& serviceLookups() { return state().lookups; }
 const ResolverLog& resolverLog() { return state().resolver; }
@@ -145,6 +243,153 @@ struct servent* getservbyport(int port, const char* proto) {
                                    proto != nullptr ? proto : "", entry != nullptr});
     }
     return entry;
+}
+
+// The plug-in's memory and file calls.
+
+QELTEST_BARE void* calloc(size_t n, size_t size) {
+    const CallocFn fn = realCalloc();
+    if (fn == nullptr) return arenaCalloc(n, size);
+    if (!programStarted || !fromPlugin(__builtin_return_address(0), "calloc")) return fn(n, size);
+    if (const int error = injectedError("calloc")) {
+        errno = error;
+        return nullptr;
+    }
+    void* p = fn(n, size);
+    if (p != nullptr) logAllocation(p);
+    return p;
+}
+
+QELTEST_BARE void free(void* p) {
+    if (p == nullptr || fromArena(p)) return;
+    const FreeFn fn = realFree();
+    if (fn == nullptr) return;  // only while free itself is looked up
+    if (programStarted && isPlugin(__builtin_return_address(0))) logRelease(p);
+    fn(p);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+    static const auto fn = next<FILE* (*)(const char*, const char*)>("fopen");
+    if (const int error = faultFor(__builtin_return_address(0), "fopen")) {
+        errno = error;
+        return nullptr;
+    }
+    return fn(path, mode);
+}
+
+FILE* fdopen(int fd, const char* mode) {
+    static const auto fn = next<FILE* (*)(int, const char*)>("fdopen");
+    if (const int error = faultFor(__builtin_return_address(0), "fdopen")) {
+        errno = error;
+        return nullptr;
+    }
+    return fn(fd, mode);
+}
+
+int fseek(FILE* stream, long offset, int whence) {
+    static const auto fn = next<int (*)(FILE*, long, int)>("fseek");
+    if (const int error = faultFor(__builtin_return_address(0), "fseek")) {
+        errno = error;
+        return -1;
+    }
+    return fn(stream, offset, whence);
+}
+
+long ftell(FILE* stream) {
+    static const auto fn = next<long (*)(FILE*)>("ftell");
+    if (const int error = faultFor(__builtin_return_address(0), "ftell")) {
+        errno = error;
+        return -1;
+    }
+    return fn(stream);
+}
+
+size_t fread(void* buffer, size_t size, size_t n, FILE* stream) {
+    static const auto fn = next<size_t (*)(void*, size_t, size_t, FILE*)>("fread");
+    if (const int error = faultFor(__builtin_return_address(0), "fread")) {
+        errno = error;
+        return 0;
+    }
+    return fn(buffer, size, n, stream);
+}
+
+size_t fwrite(const void* buffer, size_t size, size_t n, FILE* stream) {
+    static const auto fn = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+    if (const int error = faultFor(__builtin_return_address(0), "fwrite")) {
+        errno = error;
+        return 0;
+    }
+    return fn(buffer, size, n, stream);
+}
+
+int fputc(int c, FILE* stream) {
+    static const auto fn = next<int (*)(int, FILE*)>("fputc");
+    if (const int error = faultFor(__builtin_return_address(0), "fputc")) {
+        errno = error;
+        return EOF;
+    }
+    return fn(c, stream);
+}
+
+int fclose(FILE* stream) {
+    static const auto fn = next<int (*)(FILE*)>("fclose");
+    const int error = faultFor(__builtin_return_address(0), "fclose");
+    const int rc = fn(stream);
+    if (error == 0) return rc;
+    errno = error;
+    return EOF;
+}
+
+int open(const char* path, int flags, ...) {
+    static const auto fn = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if (const int error = faultFor(__builtin_return_address(0), "open")) {
+        errno = error;
+        return -1;
+    }
+    return fn(path, flags, mode);
+}
+
+int close(int fd) {
+    static const auto fn = next<int (*)(int)>("close");
+    const int error = faultFor(__builtin_return_address(0), "close");
+    const int rc = fn(fd);
+    if (error == 0) return rc;
+    errno = error;
+    return -1;
+}
+
+ssize_t read(int fd, void* buffer, size_t n) {
+    static const auto fn = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (const int error = faultFor(__builtin_return_address(0), "read")) {
+        errno = error;
+        return -1;
+    }
+    return fn(fd, buffer, n);
+}
+
+int remove(const char* path) {
+    static const auto fn = next<int (*)(const char*)>("remove");
+    if (const int error = faultFor(__builtin_return_address(0), "remove")) {
+        errno = error;
+        return -1;
+    }
+    return fn(path);
+}
+
+int system(const char* command) {
+    static const auto fn = next<int (*)(const char*)>("system");
+    if (const int error = faultFor(__builtin_return_address(0), "system")) {
+        errno = error;
+        return -1;
+    }
+    return fn(command);
 }
 
 }  // extern "C"

@@ -4,6 +4,11 @@
 // plug-in's calls reach these definitions first. Calls made by the plug-in
 // are recorded and, when a test has set a fake, answered by it; every other
 // call (and every plug-in call without a fake) goes on to the C library.
+//
+// The plug-in's memory and file calls (calloc, free, fopen, fseek, ftell,
+// fread, fclose, fwrite, fputc, fdopen, open, close, read, remove, system)
+// are interposed too, so that a test can make any one of them fail (see
+// Fakes::fault) and can see what the plug-in allocated and released.
 #ifndef QELTEST_LIBC_FAKES_H
 #define QELTEST_LIBC_FAKES_H
 
@@ -12,6 +17,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,19 @@ struct Fakes {
     std::function<int(const char*, const char*, const addrinfo*, addrinfo**)> getaddrinfo;
     std::function<int(const sockaddr*, socklen_t, char*, socklen_t, char*, socklen_t, int)>
         getnameinfo;
+    // Asked before each of the plug-in's memory and file calls with the
+    // call's name and how many calls of that name the plug-in made before it
+    // since the last reset. A nonzero answer is the errno with which the call
+    // fails as the C library fails it (NULL, -1, EOF or a count of 0); fclose
+    // and close still close. free never fails.
+    std::function<int(const std::string& call, int index)> fault;
+};
+
+// What the plug-in took from the heap (calloc) and gave back (free).
+struct HeapLog {
+    std::size_t allocations = 0;
+    std::set<const void*> live;      // allocated and not freed yet
+    std::vector<const void*> freed;  // in the order freed, null pointers left out
 };
 
 // One lookup that the plug-in made in the services database.
@@ -57,6 +76,10 @@ const std::vector<std::string>& callOrder();
 Fakes& fakes();
 const std::vector<ServiceLookup>& serviceLookups();
 const ResolverLog& resolverLog();
+const HeapLog& heapLog();
+// While on, calls from the test program itself count as the plug-in's: for
+// tests that link the plug-in's internal routines directly.
+void countProgramAsPlugin(bool on);
 
 // The C library's own functions, for fakes that adjust a real answer.
 namespace real {

@@ -8,12 +8,15 @@
 
 namespace qeltest {
 
-void writeEtcFile(const std::string& path, const std::string& content) {
-    const std::string full = "/etc/" + path;
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + full + ": " + std::strerror(errno));
+    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void writeEtcFile(const std::string& path, const std::string& content) {
+    writeFile("/etc/" + path, content);
 }
 
 std::string readFile(const std::string& path) {

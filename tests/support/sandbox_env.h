@@ -16,6 +16,8 @@ inline constexpr const char* kSandboxHostName = "qelhost";
 // Replaces the content of a file of the sandbox's /etc ("services").
 void writeEtcFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
+// Replaces the content of any file (one in /tmp, say), creating it.
+void writeFile(const std::string& path, const std::string& content);
 
 }  // namespace qeltest
 
