@@ -18,13 +18,23 @@ namespace {
 
 constexpr const char* kCopyCommand = "qelcacpy";
 
+// The shell that `system` starts reports a command that a signal ended as
+// the exit status 128 + the signal's number (1 to 64 on Linux).
+constexpr int kShellSignalBase = 128;
+constexpr int kSignalCount = 64;
+
+bool isSignalReport(int status) {
+    return status > kShellSignalBase && status <= kShellSignalBase + kSignalCount;
+}
+
 }  // namespace
 
 int32_t commandStatus(int systemResult) {
     if (systemResult == -1) return kWriterShellFailed;
     // A command ended by a signal has no exit status and installed nothing.
     if (WIFSIGNALED(systemResult)) return kWriterCommandKilled;
-    return (systemResult & 0xFF00) >> 8;
+    const int status = (systemResult & 0xFF00) >> 8;
+    return isSignalReport(status) ? kWriterCommandKilled : status;
 }
 
 int32_t runCopyCommand(const char* copyPath) {

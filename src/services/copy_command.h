@@ -12,7 +12,8 @@ namespace caproiftcp {
 int32_t runCopyCommand(const char* copyPath);
 
 // What a `system` result means: the exit status, kWriterCommandKilled for
-// an end by a signal, kWriterShellFailed when no shell ran.
+// an end by a signal (the shell's or, as the shell reports it, the
+// command's), kWriterShellFailed when no shell ran.
 int32_t commandStatus(int systemResult);
 
 }  // namespace caproiftcp

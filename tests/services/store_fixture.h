@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "libc_fakes.h"
@@ -31,6 +32,12 @@ protected:
         libc::fakes().fault = [call, index, error](const std::string& c, int i) {
             return c == call && i == index ? error : 0;
         };
+    }
+
+    // The same, counting only the calls from now on.
+    static void failCallFromNow(const std::string& call, int index, int error) {
+        const auto& calls = libc::callOrder();
+        failCall(call, static_cast<int>(std::count(calls.begin(), calls.end(), call)) + index, error);
     }
 
     // Nothing the plug-in took from the heap is left over.

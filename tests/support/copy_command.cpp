@@ -10,7 +10,8 @@ namespace qeltest {
 namespace {
 
 constexpr const char* kVariables[] = {"QELTEST_COPY_STATUS", "QELTEST_COPY_SIGNAL",
-                                      "QELTEST_COPY_INSTALL", "QELTEST_COPY_REMOVE"};
+                                      "QELTEST_COPY_SHELL_SIGNAL", "QELTEST_COPY_INSTALL",
+                                      "QELTEST_COPY_REMOVE"};
 
 std::string captured(const char* name) {
     return readFile(std::string(FakeCopyCommand::kCaptureDir) + "/" + name);
@@ -45,6 +46,9 @@ void FakeCopyCommand::exitWith(int status) {
 }
 void FakeCopyCommand::killWith(const char* signalName) {
     setenv("QELTEST_COPY_SIGNAL", signalName, 1);
+}
+void FakeCopyCommand::killShellWith(const char* signalName) {
+    setenv("QELTEST_COPY_SHELL_SIGNAL", signalName, 1);
 }
 void FakeCopyCommand::installs() { setenv("QELTEST_COPY_INSTALL", "1", 1); }
 void FakeCopyCommand::removes(const std::string& path) {

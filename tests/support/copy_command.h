@@ -31,6 +31,7 @@ public:
 
     void exitWith(int status);
     void killWith(const char* signalName);  // "TERM", "KILL"
+    void killShellWith(const char* signalName);  // the shell that runs it too
     void installs();                        // copies the copy over /etc/services
     void removes(const std::string& path);  // before it exits
 
