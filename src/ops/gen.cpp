@@ -52,11 +52,11 @@ int32_t startCandidate(Candidate& candidate, const tcpipRecord& rec) {
 // bound, or when the number would not fit; numbers only grow longer, so
 // then no later one fits either, and the counter stays at that number.
 int32_t numberOn(Candidate& candidate, int32_t& counter) {
-    char number[12];
-    const int length = std::snprintf(number, sizeof number, "%d", counter);
-    const std::size_t end = candidate.baseLength + static_cast<std::size_t>(length);
-    if (end >= sizeof candidate.text) return kGenNoFreeName;
-    std::memcpy(candidate.text + candidate.baseLength, number, static_cast<std::size_t>(length) + 1);
+    char number[12];  // any int32_t with its sign and terminator
+    const auto length =
+        static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", counter));
+    if (candidate.baseLength + length >= sizeof candidate.text) return kGenNoFreeName;
+    std::memcpy(candidate.text + candidate.baseLength, number, length + 1);
     ++counter;
     return counter < kNameCounterBound ? 0 : kGenNoFreeName;
 }
