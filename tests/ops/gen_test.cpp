@@ -36,8 +36,8 @@ std::string nameLines(int first, int last, const std::string& base = kBase) {
 
 // Nodes carrying the candidates from `first` to `last`, each a single port
 // given as portHigh 0.
-std::vector<NodeSpec> nameNodes(int first, int last, const std::string& base = kBase) {
-    std::vector<NodeSpec> nodes;
+std::vector<NodeRow> nameNodes(int first, int last, const std::string& base = kBase) {
+    std::vector<NodeRow> nodes;
     for (int n = first; n <= last; ++n)
         nodes.push_back({candidate(n, base), 40000u + static_cast<uint32_t>(n + 1), 0});
     return nodes;
@@ -57,7 +57,7 @@ struct GenCase {
     const char* title;
     std::string instance;
     std::string services;
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeRow> nodes;
     int32_t result;
     std::string name;             // serviceName afterwards
     uint32_t port;                // port afterwards

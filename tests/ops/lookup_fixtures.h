@@ -16,7 +16,7 @@
 
 namespace qeltest {
 
-struct NodeSpec {
+struct NodeRow {
     std::string name;
     uint32_t low;
     uint32_t high;
@@ -25,8 +25,8 @@ struct NodeSpec {
 // A range list in patterned blocks, linked in table order.
 class RangeList {
 public:
-    explicit RangeList(const std::vector<NodeSpec>& specs) : specs_(specs) {
-        for (const NodeSpec& s : specs)
+    explicit RangeList(const std::vector<NodeRow>& rows) : rows_(rows) {
+        for (const NodeRow& s : rows)
             nodes_.push_back(std::make_unique<HostRangeNode>(s.name, s.low, s.high));
         for (std::size_t i = 0; i + 1 < nodes_.size(); ++i)
             (*nodes_[i])->next = nodes_[i + 1]->get();
@@ -46,8 +46,8 @@ public:
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
             HostRangeNode& n = *nodes_[i];
             const svceRangeRecord* next = i + 1 < nodes_.size() ? nodes_[i + 1]->get() : nullptr;
-            HostRangeNode fresh(specs_[i].name, specs_[i].low, specs_[i].high);
-            if (!n.hostBytesIntact() || n->next != next || n->portLow != specs_[i].low ||
+            HostRangeNode fresh(rows_[i].name, rows_[i].low, rows_[i].high);
+            if (!n.hostBytesIntact() || n->next != next || n->portLow != rows_[i].low ||
                 std::memcmp(n->serviceName, fresh->serviceName, sizeof fresh->serviceName) != 0) {
                 return false;
             }
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    std::vector<NodeSpec> specs_;
+    std::vector<NodeRow> rows_;
     std::vector<std::unique_ptr<HostRangeNode>> nodes_;
 };
 

@@ -38,7 +38,7 @@ struct VerifyCase {
     const char* title;
     const char* name;
     uint32_t port;
-    std::vector<NodeSpec> nodes;
+    std::vector<NodeRow> nodes;
     int32_t result;
     Lookups lookups;
     std::vector<uint32_t> highs;  // every node's portHigh afterwards
