@@ -1,10 +1,10 @@
 // The installers' lock: an exclusive flock on a file of its own.
 //
-// Not on the services file: each install renames a new inode over it, so a
-// second installer waiting on the old inode would get the lock on a file
-// that is no longer the services file, and check its copy against stale
-// content. Not on /etc either: anyone may open a directory and hold a lock
-// on it for ever. The lock file is root's, mode 0600, and stays in place;
+// Not on the services file: each install renames a new inode over it, so
+// an installer still waiting on the old inode and one that arrives after
+// the rename and locks the new inode would both get "the" lock, and run
+// their checks and installs side by side. Not on /etc either: anyone may
+// open a directory and hold a lock on it for ever. The lock file is root's, mode 0600, and stays in place;
 // removing it would let two installers lock two different files.
 #include "lock.h"
 
