@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -118,7 +119,10 @@ Outcome run(const Command& command, std::chrono::milliseconds timeout) {
 
 std::vector<std::string> underStrace(const std::vector<std::string>& options,
                                      const std::vector<std::string>& argv) {
-    std::vector<std::string> result = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    // LeakSanitizer cannot work in a traced process; the other checks stay.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    std::vector<std::string> result = {"strace", "-f", "-qq", "-E", asanOptions, "-o", "/dev/null"};
     result.insert(result.end(), options.begin(), options.end());
     result.insert(result.end(), argv.begin(), argv.end());
     return result;

@@ -53,7 +53,8 @@ private:
 Outcome run(const Command& command, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // "strace -f -qq -o /dev/null OPTIONS... ARGV...": the command under fault
-// injection. strace ends as its command did, by the same signal too.
+// injection (a later -o in OPTIONS wins). strace ends as its command did,
+// by the same signal too.
 std::vector<std::string> underStrace(const std::vector<std::string>& options,
                                      const std::vector<std::string>& argv);
 

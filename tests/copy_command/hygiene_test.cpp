@@ -39,8 +39,9 @@ TEST_F(CopyCommandTest, InterruptionsAreIgnoredOnceTheInstallHasBegun) {
 // Descriptors 0 to 2 closed by the caller: the files the command opens must
 // not become its standard error, or its report would be written into them.
 TEST_F(CopyCommandTest, ReportsNeverGoIntoFilesWhenStandardDescriptorsAreClosed) {
-    Command command({"strace", "-f", "-qq", "-y", "-s", "256", "-o", "/tmp/strace.log", "-e", "trace=write,fsync", "-e",
-                     "inject=fsync:error=EIO:when=1", kQelcacpy, kToken, writeCopy(1, baseWithLine("new 1/tcp"))});
+    Command command(underStrace({"-y", "-s", "256", "-o", "/tmp/strace.log", "-e", "trace=write,fsync", "-e",
+                                 "inject=fsync:error=EIO:when=1"},
+                                commandLine(writeCopy(1, baseWithLine("new 1/tcp")))));
     // The shell closes them, then strace runs the command without them.
     command.argv.insert(command.argv.begin(), {"sh", "-c", "exec 0<&- 1>&- 2>&- \"$@\"", "sh"});
     const Outcome outcome = run(command);
