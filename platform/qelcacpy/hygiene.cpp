@@ -3,8 +3,8 @@
 // of them may change what it does.
 #include "hygiene.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,13 +39,25 @@ bool openStandardDescriptors() {
     return true;
 }
 
+// Kernels before 5.9 have no close_range. Counting up to the descriptor
+// limit would miss descriptors opened before the caller lowered it, so the
+// ones there are are listed instead.
+bool closeListedDescriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return false;
+    const int listing = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd > 2 && fd != listing) close(fd);
+    }
+    closedir(dir);
+    return true;
+}
+
 bool closeOtherDescriptors() {
     if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return true;
-    if (errno != ENOSYS) return false;
-    // Kernels before 5.9.
-    const long max = sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < max; ++fd) close(static_cast<int>(fd));
-    return true;
+    return errno == ENOSYS && closeListedDescriptors();
 }
 
 bool resetEnvironment() {

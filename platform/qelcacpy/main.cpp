@@ -28,11 +28,9 @@
 namespace qelcacpy {
 namespace {
 
-using caproiftcp::kCopyAccessDenied;
 using caproiftcp::kCopyBadSource;
 using caproiftcp::kCopyConflict;
 using caproiftcp::kCopyInstalled;
-using caproiftcp::kCopyIoFailure;
 using caproiftcp::kCopyUnchanged;
 using caproiftcp::kCopyUsage;
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "copy_fixture.h"
 #include "fake_cache_daemon.h"
 #include "interface/result_codes.h"
@@ -63,6 +65,25 @@ TEST_F(CacheFlushTest, TheDaemonIsAskedWithNothingOfTheCallers) {
     EXPECT_EQ(value("parent-umask"), "0022");
     EXPECT_NE(value("parent-cmdline").find(path), std::string::npos) << value("parent-cmdline");
     EXPECT_EQ(value("parent-cmdline").find(kToken), std::string::npos) << value("parent-cmdline");
+}
+
+// Kernels without close_range: the descriptors there are are closed one by
+// one, also one above the limit that the caller lowered after opening it.
+TEST_F(CacheFlushTest, InheritedDescriptorsAreClosedWithoutCloseRange) {
+    Command command = hostileCommand(writeCopy(1, baseWithLine("new 1/tcp")));
+    command.argv = underStrace({"-e", "inject=close_range:error=ENOSYS"}, command.argv);
+    const std::function<void()> hostile = command.inChild;
+    command.inChild = [hostile] {
+        hostile();
+        dup2(7, 200);
+        const struct rlimit few = {64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+    };
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    const auto record = daemon_.record();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->at("fds"), "0 1 2");
 }
 
 TEST_F(CacheFlushTest, NoDaemonRunningIsNothingToDo) {

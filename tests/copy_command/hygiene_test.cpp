@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,32 @@ TEST_F(CopyCommandTest, ReportsNeverGoIntoFilesWhenStandardDescriptorsAreClosed)
     EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
     const std::string log = readFile("/tmp/strace.log");
     EXPECT_NE(log.find("write(2</dev/null>, \"qelcacpy: cannot flush /etc/services+"), std::string::npos) << log;
+    expectUntouched();
+}
+
+TEST_F(CopyCommandTest, AProcessStateThatCannotBeMadeSafeIsAFailure) {
+    const Outcome outcome =
+        installUnder({"-e", "inject=close_range:error=EPERM"}, writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, "cannot set up a safe process state");
+    expectUntouched();
+}
+
+// Too little memory for the copy ends the command with a reason, not a crash.
+TEST_F(CopyCommandTest, RunningOutOfMemoryIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings do not fit a data limit";
+#endif
+    std::string copy = kBaseServices + "\n";
+    while (copy.size() < kMaxCopySize - 100) copy += std::string(99, 'x') + "\n";
+    Command command(commandLine(writeCopy(1, copy)));
+    command.inChild = [] {
+        const struct rlimit small = {8u << 20, 8u << 20};
+        setrlimit(RLIMIT_DATA, &small);
+    };
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, "out of memory");
     expectUntouched();
 }
 
