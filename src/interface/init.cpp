@@ -14,6 +14,9 @@ int32_t fillTable(proIfTable& table) {
     table.query = caProIfTcpQuery;
     table.gen = caProIfTcpGen;
     table.verify = caProIfTcpVerify;
+    table.add = caProIfTcpAdd;
+    table.change = caProIfTcpChange;
+    table.del = caProIfTcpDelete;
     table.term = caProIfTcpTerm;
     return 0;
 }
