@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "sandbox_env.h"
 
 namespace qeltest {
 
@@ -28,8 +29,6 @@ extern const std::string kBaseServices;
 // What /etc/services- holds at the start: an earlier file.
 extern const std::string kEarlierServices;
 
-// Writes path (replacing it) with the mode given, owned by root.
-void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644);
 bool exists(const std::string& path);
 // Removes a file or an empty directory, if there is one.
 void removeEtcEntry(const std::string& path);
