@@ -28,6 +28,16 @@ struct State {
 // C library holds its own locks, and so must not be the first to touch the
 // guarded static behind state().
 bool programAsPlugin = false;
+// Set while an interposer records a call: the recording's own allocations
+// are never the plug-in's.
+bool recording = false;
+
+struct Recording {
+    Recording() { recording = true; }
+    ~Recording() { recording = false; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+};
 
 State& state() {
     static State s;
@@ -50,6 +60,7 @@ bool isProgram(const Dl_info& caller) {
 }
 
 bool isPlugin(const void* returnAddress) {
+    if (recording) return false;
     Dl_info info;
     if (dladdr(returnAddress, &info) == 0 || info.dli_fname == nullptr) return false;
     if (programAsPlugin && isProgram(info)) return true;
@@ -60,6 +71,7 @@ bool isPlugin(const void* returnAddress) {
 // Whether the plug-in made the call; if so, the call is logged.
 bool fromPlugin(const void* returnAddress, const char* call) {
     if (!isPlugin(returnAddress)) return false;
+    const Recording guard;
     state().calls.push_back(call);
     return true;
 }
@@ -67,6 +79,7 @@ bool fromPlugin(const void* returnAddress, const char* call) {
 // The errno with which a memory or file call is to fail: 0 lets it through,
 // as it does every call that is not the plug-in's.
 int injectedError(const char* call) {
+    const Recording guard;
     State& s = state();
     const int index = s.callCounts[call]++;
     return s.fakes.fault ? s.fakes.fault(call, index) : 0;
@@ -127,12 +140,14 @@ QELTEST_BARE FreeFn realFree() {
 }
 
 void logAllocation(void* p) {
+    const Recording guard;
     HeapLog& heap = state().heap;
     ++heap.allocations;
     heap.live.insert(p);
 }
 
 void logRelease(void* p) {
+    const Recording guard;
     HeapLog& heap = state().heap;
     heap.freed.push_back(p);
     heap.live.erase(p);
