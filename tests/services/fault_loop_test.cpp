@@ -110,7 +110,7 @@ protected:
         if (failed.empty()) {
             EXPECT_EQ(result, 0);
         }
-        expectHeapReleased();
+        expectAllReleased();
         EXPECT_EQ(etcNames(), etcBefore);
         return calls > failing;
     }

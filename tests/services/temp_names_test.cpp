@@ -2,6 +2,7 @@
 // /tmp/services.0 to .999, where anything at a name makes it taken without
 // being followed, opened for long or changed, whatever the umask.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ class TempNamesTest : public StoreTest {
 protected:
     void SetUp() override {
         start(kServices);
+        for (const char* path : {"/tmp/target", "/tmp/fifo", "/tmp/nowhere"}) remove(path);
         for (int n = 0; n < 5; ++n) writeFile(name(n), "taken " + std::to_string(n) + "\n");
         // A probe that waited (on a FIFO, say) would end the program here.
         alarm(20);
@@ -45,6 +47,39 @@ TEST_F(TempNamesTest, TheFirstFreeNameAfterFiveTaken) {
     EXPECT_EQ(readFile("/tmp/services.5"), kServices);
     expectFirstFiveUnchanged();
     s.release();
+}
+
+// Whether anything opened `path` while the watch lived.
+class OpenWatch {
+public:
+    explicit OpenWatch(const char* path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_, path, IN_OPEN), 0) << path;
+    }
+    ~OpenWatch() { close(fd_); }
+    bool opened() const {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(TempNamesTest, ALinkIsNeverFollowed) {
+    writeFile("/tmp/target", "target\n");
+    ASSERT_EQ(mkfifo("/tmp/fifo", 0644), 0);
+    for (const char* target : {"/tmp/target", "/tmp/fifo"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(symlink(target, "/tmp/services.5"), 0);
+        const OpenWatch watch(target);
+        Session s;
+        ASSERT_EQ(s.read(), 0);
+        EXPECT_STREQ(s.backupPath, "/tmp/services.6");
+        s.release();
+        EXPECT_FALSE(watch.opened()) << "the link's target was opened";
+        remove("/tmp/services.5");
+        remove("/tmp/services.6");
+    }
 }
 
 TEST_F(TempNamesTest, AnythingAtANameMakesItTaken) {

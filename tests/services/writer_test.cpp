@@ -39,7 +39,7 @@ protected:
     // What every write must leave, whatever its result.
     void expectReleased(const Session& s) {
         EXPECT_EQ(s.list, nullptr);
-        expectHeapReleased();
+        expectAllReleased();
         EXPECT_TRUE(TraceRecorder::events().empty()) << "the services-file functions traced";
     }
 
@@ -66,6 +66,19 @@ TEST_F(WriterTest, InstalledCopiesAreRemoved) {
         expectReleased(s);
         expectServicesUntouched();  // the command only pretended
     }
+}
+
+TEST_F(WriterTest, TheListIsReleasedBeforeTheCommandRuns) {
+    FakeCopyCommand command;
+    Session s;
+    read(s);
+    std::size_t liveWhenRun = 0;
+    libc::fakes().fault = [&liveWhenRun](const std::string& call, int) {
+        if (call == "system") liveWhenRun = libc::heapLog().live.size() + 1;
+        return 0;
+    };
+    EXPECT_EQ(s.write(), 0);
+    EXPECT_EQ(liveWhenRun, 1u) << "allocations still live when the command ran: " << liveWhenRun - 1;
 }
 
 TEST_F(WriterTest, TheNewCopyTakesTheNextFreeName) {
