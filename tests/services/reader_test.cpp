@@ -45,6 +45,8 @@ const ParseCase kParseCases[] = {
     {"fifteen-chars-x 1/tcp", "fifteen-chars-x", "1", "tcp", ""},
     {"long 1234567/tcp", "long", "12345", "tcp", ""},
     {"inner \t 12 34 \t/tcp", "inner", "12 34", "tcp", ""},
+    {"trail  22 \t/tcp", "trail", "22", "tcp", ""},
+    {"order 1234   x/tcp", "order", "1234 ", "tcp", ""},
     {"cut  1 2 3 4/tcp", "cut", "1 2 3", "tcp", ""},
     {"empty \t /tcp rest", "empty", "", "tcp", " rest"},
     {"caps 22/TCP", "caps", "22", "", ""},
@@ -120,7 +122,7 @@ TEST_F(ReaderTest, NewlineEndedFileGivesOneNodePerLineAndAnEqualBackup) {
     EXPECT_EQ(services::tempCopies(), (std::vector<std::string>{"/tmp/services.0"}));
     s.release();
     EXPECT_EQ(s.list, nullptr);
-    expectHeapReleased();
+    expectAllReleased();
     expectServicesUntouched();
 }
 
@@ -144,7 +146,7 @@ TEST_F(ReaderTest, TextBehindTheLastNewlineIsALineOfItsOwn) {
         for (const svceRecord* node : services::nodes(s.list)) expectWellFormed(*node);
         EXPECT_EQ(readFile(s.backupPath), services::text(s.list));
         s.release();
-        expectHeapReleased();
+        expectAllReleased();
     }
     start("only 9/udp");
     Session s;
@@ -186,7 +188,7 @@ TEST_F(ReaderTest, LongLinesAreCarriedWhole) {
 
     EXPECT_EQ(readFile(s.backupPath), file);
     s.release();
-    expectHeapReleased();
+    expectAllReleased();
 }
 
 TEST_F(ReaderTest, ReleaseGoesFromTheLastNodeToTheFirst) {
@@ -269,7 +271,7 @@ TEST_F(ReaderTest, EveryFailureLeavesNothingToRelease) {
             const std::string backup = readFile("/tmp/services.0");
             EXPECT_EQ(kFourLines.compare(0, backup.size(), backup), 0) << backup;
         }
-        expectHeapReleased();
+        expectAllReleased();
         expectServicesUntouched();
     }
 }
@@ -299,7 +301,7 @@ TEST_F(ReaderTest, FilesThatCannotBeReadWhole) {
         EXPECT_EQ(s.list, services::unsetHead());
         EXPECT_STREQ(s.backupPath, "");
         EXPECT_TRUE(services::tempCopies().empty());
-        expectHeapReleased();
+        expectAllReleased();
     }
 }
 
@@ -322,7 +324,7 @@ TEST_F(ReaderTest, AllTemporaryNamesTaken) {
     EXPECT_EQ(s.list, nullptr);
     EXPECT_EQ(services::tempCopies().size(), 1000u);
     EXPECT_EQ(readFile("/tmp/services.999"), "taken\n");
-    expectHeapReleased();
+    expectAllReleased();
 }
 
 TEST_F(ReaderTest, AProbeThatWouldNotClose) {
@@ -335,7 +337,7 @@ TEST_F(ReaderTest, AProbeThatWouldNotClose) {
     EXPECT_STREQ(s.backupPath, "/tmp/services.1");
     EXPECT_EQ(s.list, nullptr);
     EXPECT_EQ(services::tempCopies(), (std::vector<std::string>{"/tmp/services.0", "/tmp/services.1"}));
-    expectHeapReleased();
+    expectAllReleased();
 }
 
 }  // namespace

@@ -40,10 +40,12 @@ protected:
         failCall(call, static_cast<int>(std::count(calls.begin(), calls.end(), call)) + index, error);
     }
 
-    // Nothing the plug-in took from the heap is left over.
-    static void expectHeapReleased() {
+    // Nothing that the plug-in took from the heap or opened is left over.
+    static void expectAllReleased() {
         EXPECT_TRUE(libc::heapLog().live.empty())
             << libc::heapLog().live.size() << " allocations not released";
+        EXPECT_TRUE(libc::fileLog().streams.empty()) << "a stream was left open";
+        EXPECT_TRUE(libc::fileLog().descriptors.empty()) << "a descriptor was left open";
     }
 
     void expectServicesUntouched() const {

@@ -2,15 +2,13 @@
 // command: the command line, what each exit status and each failure
 // returns and leaves on disk, and where the access token comes from.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "copy_command.h"
 #include "store_fixture.h"
+#include "token_file.h"
 #include "trace_recorder.h"
 
 using namespace qeltest;
@@ -41,7 +39,7 @@ protected:
     // What every write must leave, whatever its result.
     void expectReleased(const Session& s) {
         EXPECT_EQ(s.list, nullptr);
-        expectHeapReleased();
+        expectAllReleased();
         EXPECT_TRUE(TraceRecorder::events().empty()) << "the services-file functions traced";
     }
 
@@ -68,6 +66,19 @@ TEST_F(WriterTest, InstalledCopiesAreRemoved) {
         expectReleased(s);
         expectServicesUntouched();  // the command only pretended
     }
+}
+
+TEST_F(WriterTest, TheListIsReleasedBeforeTheCommandRuns) {
+    FakeCopyCommand command;
+    Session s;
+    read(s);
+    std::size_t liveWhenRun = 0;
+    libc::fakes().fault = [&liveWhenRun](const std::string& call, int) {
+        if (call == "system") liveWhenRun = libc::heapLog().live.size() + 1;
+        return 0;
+    };
+    EXPECT_EQ(s.write(), 0);
+    EXPECT_EQ(liveWhenRun, 1u) << "allocations still live when the command ran: " << liveWhenRun - 1;
 }
 
 TEST_F(WriterTest, TheNewCopyTakesTheNextFreeName) {
@@ -229,35 +240,6 @@ TEST_F(WriterTest, ServicesPathIsIgnored) {
     EXPECT_EQ(s.write(), 0);
     EXPECT_EQ(command.copy(), kWritten);
 }
-
-// The token file of this build, on a private mount so that nothing written
-// here reaches the machine's own directories.
-class TokenFile {
-public:
-    TokenFile() {
-        const std::string path = QELTEST_TOKEN_FILE;
-        if (path.rfind("/etc/", 0) != 0) return;
-        const std::string top = path.substr(0, path.find('/', 5));
-        if (top == path) return;  // directly in /etc: the scratch /etc is private already
-        mkdir(top.c_str(), 0755);
-        usable_ = mount("token-dir", top.c_str(), "tmpfs", 0, "mode=0755") == 0;
-        for (std::size_t slash = path.find('/', top.size() + 1); usable_ && slash != std::string::npos;
-             slash = path.find('/', slash + 1)) {
-            mkdir(path.substr(0, slash).c_str(), 0755);
-        }
-        top_ = top;
-    }
-    ~TokenFile() {
-        if (!top_.empty()) umount2(top_.c_str(), MNT_DETACH);
-    }
-    bool usable() const { return usable_ || std::string(QELTEST_TOKEN_FILE).rfind("/etc/", 0) == 0; }
-    void write(const std::string& text) const { writeFile(QELTEST_TOKEN_FILE, text); }
-    void remove() const { unlink(QELTEST_TOKEN_FILE); }
-
-private:
-    bool usable_ = false;
-    std::string top_;
-};
 
 TEST_F(WriterTest, WhereTheTokenComesFrom) {
     TokenFile tokenFile;

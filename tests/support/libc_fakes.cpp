@@ -22,12 +22,23 @@ struct State {
     std::vector<std::string> calls;
     std::map<std::string, int> callCounts;
     HeapLog heap;
+    FileLog files;
 };
 
 // Outside State: isPlugin runs inside every calloc and free, also while the
 // C library holds its own locks, and so must not be the first to touch the
 // guarded static behind state().
 bool programAsPlugin = false;
+// Set while an interposer records a call: the recording's own allocations
+// are never the plug-in's.
+bool recording = false;
+
+struct Recording {
+    Recording() { recording = true; }
+    ~Recording() { recording = false; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+};
 
 State& state() {
     static State s;
@@ -50,6 +61,7 @@ bool isProgram(const Dl_info& caller) {
 }
 
 bool isPlugin(const void* returnAddress) {
+    if (recording) return false;
     Dl_info info;
     if (dladdr(returnAddress, &info) == 0 || info.dli_fname == nullptr) return false;
     if (programAsPlugin && isProgram(info)) return true;
@@ -60,6 +72,7 @@ bool isPlugin(const void* returnAddress) {
 // Whether the plug-in made the call; if so, the call is logged.
 bool fromPlugin(const void* returnAddress, const char* call) {
     if (!isPlugin(returnAddress)) return false;
+    const Recording guard;
     state().calls.push_back(call);
     return true;
 }
@@ -67,6 +80,7 @@ bool fromPlugin(const void* returnAddress, const char* call) {
 // The errno with which a memory or file call is to fail: 0 lets it through,
 // as it does every call that is not the plug-in's.
 int injectedError(const char* call) {
+    const Recording guard;
     State& s = state();
     const int index = s.callCounts[call]++;
     return s.fakes.fault ? s.fakes.fault(call, index) : 0;
@@ -127,12 +141,14 @@ QELTEST_BARE FreeFn realFree() {
 }
 
 void logAllocation(void* p) {
+    const Recording guard;
     HeapLog& heap = state().heap;
     ++heap.allocations;
     heap.live.insert(p);
 }
 
 void logRelease(void* p) {
+    const Recording guard;
     HeapLog& heap = state().heap;
     heap.freed.push_back(p);
     heap.live.erase(p);
@@ -152,8 +168,10 @@ void resetLogs() {
     s.calls.clear();
     s.callCounts.clear();
     s.heap = HeapLog{};
+    s.files = FileLog{};
 }
 const HeapLog& heapLog() { return state().heap; }
+const FileLog& fileLog() { return state().files; }
 void countProgramAsPlugin(bool on) { programAsPlugin = on; }
 Fakes& fakes() { return state().fakes; }
 const std::vector<ServiceLookup>& serviceLookups() { return state().lookups; }
@@ -270,20 +288,29 @@ QELTEST_BARE void free(void* p) {
 
 FILE* fopen(const char* path, const char* mode) {
     static const auto fn = next<FILE* (*)(const char*, const char*)>("fopen");
-    if (const int error = faultFor(__builtin_return_address(0), "fopen")) {
+    if (!fromPlugin(__builtin_return_address(0), "fopen")) return fn(path, mode);
+    if (const int error = injectedError("fopen")) {
         errno = error;
         return nullptr;
     }
-    return fn(path, mode);
+    FILE* stream = fn(path, mode);
+    if (stream != nullptr) state().files.streams.insert(stream);
+    return stream;
 }
 
 FILE* fdopen(int fd, const char* mode) {
     static const auto fn = next<FILE* (*)(int, const char*)>("fdopen");
-    if (const int error = faultFor(__builtin_return_address(0), "fdopen")) {
+    if (!fromPlugin(__builtin_return_address(0), "fdopen")) return fn(fd, mode);
+    if (const int error = injectedError("fdopen")) {
         errno = error;
         return nullptr;
     }
-    return fn(fd, mode);
+    FILE* stream = fn(fd, mode);
+    if (stream != nullptr) {
+        state().files.streams.insert(stream);
+        state().files.descriptors.erase(fd);
+    }
+    return stream;
 }
 
 int fseek(FILE* stream, long offset, int whence) {
@@ -333,7 +360,9 @@ int fputc(int c, FILE* stream) {
 
 int fclose(FILE* stream) {
     static const auto fn = next<int (*)(FILE*)>("fclose");
-    const int error = faultFor(__builtin_return_address(0), "fclose");
+    if (!fromPlugin(__builtin_return_address(0), "fclose")) return fn(stream);
+    const int error = injectedError("fclose");
+    state().files.streams.erase(stream);
     const int rc = fn(stream);
     if (error == 0) return rc;
     errno = error;
@@ -349,16 +378,21 @@ int open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    if (const int error = faultFor(__builtin_return_address(0), "open")) {
+    if (!fromPlugin(__builtin_return_address(0), "open")) return fn(path, flags, mode);
+    if (const int error = injectedError("open")) {
         errno = error;
         return -1;
     }
-    return fn(path, flags, mode);
+    const int fd = fn(path, flags, mode);
+    if (fd >= 0) state().files.descriptors.insert(fd);
+    return fd;
 }
 
 int close(int fd) {
     static const auto fn = next<int (*)(int)>("close");
-    const int error = faultFor(__builtin_return_address(0), "close");
+    if (!fromPlugin(__builtin_return_address(0), "close")) return fn(fd);
+    const int error = injectedError("close");
+    state().files.descriptors.erase(fd);
     const int rc = fn(fd);
     if (error == 0) return rc;
     errno = error;

@@ -77,6 +77,14 @@ Fakes& fakes();
 const std::vector<ServiceLookup>& serviceLookups();
 const ResolverLog& resolverLog();
 const HeapLog& heapLog();
+
+// The streams and descriptors that the plug-in opened and has not closed
+// (a descriptor that fdopen turned into a stream counts as the stream).
+struct FileLog {
+    std::set<const void*> streams;
+    std::set<int> descriptors;
+};
+const FileLog& fileLog();
 // While on, calls from the test program itself count as the plug-in's: for
 // tests that link the plug-in's internal routines directly.
 void countProgramAsPlugin(bool on);

@@ -1,0 +1,129 @@
+// Real services files from several systems (QELTEST_SERVICES_DATA, never
+// changed): each is read and written back through the tests' own copy
+// command byte for byte, and every entry that the reader splits into a
+// name, a port and "tcp" or "udp" is one that the C library's services
+// database finds by that name, but for the disagreements that
+// docs/services-file.md lists.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "copy_command.h"
+#include "sandbox_env.h"
+#include "services_api.h"
+
+using namespace qeltest;
+using services::Session;
+
+namespace {
+
+std::vector<std::string> dataFiles() {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(QELTEST_SERVICES_DATA)) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".services") == 0) {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string dataFile(const std::string& name) {
+    return readFile(std::string(QELTEST_SERVICES_DATA) + "/" + name);
+}
+
+std::size_t lineCount(const std::string& text) {
+    const auto newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return newlines + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+TEST(RealFiles, ThereAreSome) {
+    EXPECT_GE(dataFiles().size(), 8u) << "no services files in " << QELTEST_SERVICES_DATA;
+}
+
+TEST(RealFiles, ReadAndWrittenBackUnchanged) {
+    for (const std::string& name : dataFiles()) {
+        SCOPED_TRACE(name);
+        services::removeTempCopies();
+        const std::string content = dataFile(name);
+        writeEtcFile("services", content);
+        FakeCopyCommand command;
+        Session s;
+        ASSERT_EQ(s.read(), 0);
+        EXPECT_EQ(services::nodes(s.list).size(), lineCount(content));
+        EXPECT_TRUE(readFile(s.backupPath) == content) << "the backup copy differs";
+        ASSERT_EQ(s.write(), 0);
+        const std::string expected = content.back() == '\n' ? content : content + "\n";
+        EXPECT_TRUE(command.copy() == expected) << "the written copy differs";
+        EXPECT_TRUE(services::tempCopies().empty());
+    }
+}
+
+using ServiceKey = std::pair<std::string, std::string>;  // name or alias, protocol
+
+// Every name and alias with its protocol, as the C library reads the file.
+std::set<ServiceKey> libraryServices() {
+    std::set<ServiceKey> keys;
+    setservent(0);
+    while (const servent* entry = getservent()) {
+        keys.emplace(entry->s_name, entry->s_proto);
+        for (char** alias = entry->s_aliases; *alias != nullptr; ++alias) {
+            keys.emplace(*alias, entry->s_proto);
+        }
+    }
+    endservent();
+    return keys;
+}
+
+// "file:line name/proto" of an entry that the library does not find.
+std::string describe(const std::string& file, std::size_t line, const svceRecord& node) {
+    return file + ":" + std::to_string(line) + " " + node.name + "/" + node.proto;
+}
+
+// The disagreements by design; docs/services-file.md says why.
+const std::set<std::string> kDisagreements = {
+    // clc-build-daemon: a name of 16 characters, held as its first 15.
+    "debian-netbase.services:341 clc-build-daemo/tcp",
+};
+
+TEST(RealFiles, TheCLibraryFindsEveryEntryByItsName) {
+    std::set<std::string> disagreements;
+    std::size_t checked = 0;
+    for (const std::string& name : dataFiles()) {
+        SCOPED_TRACE(name);
+        writeEtcFile("services", dataFile(name));
+        const std::set<ServiceKey> library = libraryServices();
+        Session s;
+        ASSERT_EQ(s.read(), 0);
+        std::size_t line = 0;
+        for (const svceRecord* node : services::nodes(s.list)) {
+            ++line;
+            if (node->proto[0] == '\0') continue;
+            ++checked;
+            const bool found = library.count({node->name, node->proto}) != 0;
+            if (!found) disagreements.insert(describe(name, line, *node));
+            // The enumeration stands for getservbyname: try that itself on a
+            // sample, and on every disagreement.
+            if (!found || checked % 100 == 0) {
+                EXPECT_EQ(getservbyname(node->name, node->proto) != nullptr, found)
+                    << describe(name, line, *node);
+            }
+        }
+        s.release();
+        services::removeTempCopies();
+    }
+    EXPECT_GT(checked, 45000u);
+    EXPECT_EQ(disagreements, kDisagreements);
+}
+
+}  // namespace
