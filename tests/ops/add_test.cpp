@@ -23,6 +23,7 @@ const std::string kServices =
     "udponly\t\t50002/udp\n"
     "moved\t\t5000/tcp\t# first\n"
     "moved\t\t5000/tcp\t# second\n"
+    "zeroalias\t5000/tcp\tzeroed\n"
     "zeroed\t\t05000/tcp\n"
     "other\t\t6000/tcp\taliased\n"
     "# a trailing comment\n"
@@ -60,24 +61,28 @@ TEST_F(AddTest, Installs) {
         int32_t result;
         int commented;  // line of kServices commented out
         const char* appended;
+        int portAfter;  // what the services database gives for the name then
     } cases[] = {
         {"a new name", "qelcdb2", 50002, 0, 0, kNone,
-         "qelcdb2         50002/tcp   # Connection port for QEL instance db1"},
+         "qelcdb2         50002/tcp   # Connection port for QEL instance db1", 50002},
+        // The second line of the name stays, and is still what the database finds first.
         {"a name on another port: its first line moves", "moved", 5001, 0, 1024, 5,
-         "moved           5001/tcp   # Connection port for QEL instance db1"},
+         "moved           5001/tcp   # Connection port for QEL instance db1", 5000},
         {"a name registered by another line's alias", "aliased", 7000, 0, 1024, kNone,
-         "aliased         7000/tcp   # Connection port for QEL instance db1"},
+         "aliased         7000/tcp   # Connection port for QEL instance db1", 6000},
+        // Registered on 5000 by the alias line; its own line writes 05000,
+        // which is the number but not the text of the registered port.
         {"a port written with a leading zero is not the registered port's text", "zeroed", 5001,
-         0, 1024, kNone, "zeroed          5001/tcp   # Connection port for QEL instance db1"},
+         0, 1024, kNone, "zeroed          5001/tcp   # Connection port for QEL instance db1", 5000},
         {"a name known only under udp", "udponly", 50003, 0, 0, kNone,
-         "udponly         50003/tcp   # Connection port for QEL instance db1"},
-        {"without the comment", "qelcdb3", 50004, 1, 0, kNone, "qelcdb3         50004/tcp"},
+         "udponly         50003/tcp   # Connection port for QEL instance db1", 50003},
+        {"without the comment", "qelcdb3", 50004, 1, 0, kNone, "qelcdb3         50004/tcp", 50004},
         {"port 0", "qelcdb4", 0, 0, 0, kNone,
-         "qelcdb4         0/tcp   # Connection port for QEL instance db1"},
+         "qelcdb4         0/tcp   # Connection port for QEL instance db1", 0},
         {"the highest port accepted", "qelcdb5", 65534, 0, 0, kNone,
-         "qelcdb5         65534/tcp   # Connection port for QEL instance db1"},
+         "qelcdb5         65534/tcp   # Connection port for QEL instance db1", 65534},
         {"a name of 14 characters", "qelcabcdefgh98", 50005, 1, 0, kNone,
-         "qelcabcdefgh98  50005/tcp"},
+         "qelcabcdefgh98  50005/tcp", 50005},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -88,7 +93,7 @@ TEST_F(AddTest, Installs) {
         EXPECT_EQ(after.services, edited(c.commented, c.appended));
         EXPECT_EQ(readFile("/etc/services-"), kServices) << "the earlier file is kept";
         EXPECT_TRUE(after.copies.empty());
-        EXPECT_EQ(registeredPort(c.service), static_cast<int>(c.port));
+        EXPECT_EQ(registeredPort(c.service), c.portAfter);
         EXPECT_EQ(libc::serviceLookups(),
                   (std::vector<libc::ServiceLookup>{{c.service, -1, "tcp", c.result == 1024}}));
         EXPECT_TRUE(TraceRecorder::of(TraceEvent::kError).empty());
@@ -204,19 +209,14 @@ TEST_F(AddTest, CopyCommandStatusesComeBack) {
 // line field: the list is released and nothing is installed; the backup
 // copy stays.
 TEST_F(AddTest, NoMemoryForTheEdit) {
-    const std::string longLine = "moved\t\t5000/tcp\t#" + std::string(132 - 16, 'x');
-    ASSERT_EQ(longLine.size(), 132u);
-    const std::string services = "moved\t\t5000/tcp\n" + longLine + "\n";
-    for (const bool longFirst : {false, true}) {
-        SCOPED_TRACE(longFirst ? "comment-out" : "compose");
+    const std::string start = "moved\t\t5000/tcp\t#";
+    const std::string longLine = start + std::string(132 - start.size(), 'x');
+    for (const bool longLineFails : {false, true}) {
+        SCOPED_TRACE(longLineFails ? "comment-out" : "compose");
         SetUp();
-        given(longFirst ? longLine + "\n" : services);
-        // The reader's allocations: the text buffer and one node a line.
-        const int readerAllocations = longFirst ? 2 : 3;
-        const int failing = longFirst ? readerAllocations + 1 : readerAllocations;
-        libc::fakes().fault = [failing](const std::string& call, int index) {
-            return call == "calloc" && index == failing ? ENOMEM : 0;
-        };
+        // The new line is composed first, then the 132 characters commented out.
+        given("ftp\t\t21/tcp\n" + longLine + "\n");
+        failAllocationAfterRead(longLineFails ? 1 : 0);
         HostRecord rec = record("moved", 5001);
         const Aftermath after = add(rec);
         libc::fakes().fault = nullptr;

@@ -125,8 +125,11 @@ TEST_F(ChangeTest, Moves) {
          kHeader + "#" + kOld + "qelcold         6000/tcp   # Connection port for QEL instance db2\n"},
         {"to another name on the same port", kHeader + kOld, "qelcnew", 5000, 1,
          kHeader + "#" + kOld + "qelcnew         5000/tcp\n"},
-        {"from a port written with a leading zero", kHeader + "qelcold\t05000/tcp\n", "qelcold",
-         6000, 1, kHeader + "#qelcold\t05000/tcp\nqelcold         6000/tcp\n"},
+        // The database gives 5000 for the alias; the C library would read
+        // "05000" itself as octal.
+        {"from a port written with a leading zero", kHeader + kAlias + "qelcold\t05000/tcp\n",
+         "qelcold", 6000, 1,
+         kHeader + kAlias + "#qelcold\t05000/tcp\nqelcold         6000/tcp\n"},
         {"past a udp line, which stays", kHeader + "qelcold\t5000/udp\n" + kOld, "qelcnew", 65534,
          1, kHeader + "qelcold\t5000/udp\n#" + kOld + "qelcnew         65534/tcp\n"},
     };
@@ -139,7 +142,9 @@ TEST_F(ChangeTest, Moves) {
         const Aftermath after = change(oldRec, newRec);
         EXPECT_EQ(after.result, 0);
         EXPECT_EQ(after.services, c.expected);
-        EXPECT_EQ(registeredPort(c.newName), static_cast<int>(c.newPort));
+        if (c.services.find(kAlias) == std::string::npos) {
+            EXPECT_EQ(registeredPort(c.newName), static_cast<int>(c.newPort));
+        }
         TearDown();
     }
 }
@@ -147,22 +152,24 @@ TEST_F(ChangeTest, Moves) {
 TEST_F(ChangeTest, FailuresOfTheReadAndOfMemory) {
     const struct {
         const char* title;
-        const char* call;
-        int index;
+        void (*arrange)();
         int32_t result;
         std::size_t copiesLeft;
     } cases[] = {
-        {"the file cannot be opened", "fopen", 0, 5, 0},
-        // The text buffer and two nodes, then the new line.
-        {"no memory for the new line", "calloc", 3, 9, 1},
+        {"the file cannot be opened",
+         [] {
+             libc::fakes().fault = [](const std::string& call, int) {
+                 return call == "fopen" ? EACCES : 0;
+             };
+         },
+         5, 0},
+        {"no memory for the new line", [] { failAllocationAfterRead(); }, 9, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         SetUp();
         given(kHeader + kOld);
-        libc::fakes().fault = [&c](const std::string& call, int index) {
-            return call == c.call && index == c.index ? ENOMEM : 0;
-        };
+        c.arrange();
         HostRecord oldRec = record("qelcold", 5000), newRec = record("qelcnew", 6000);
         const Aftermath after = change(oldRec, newRec);
         libc::fakes().fault = nullptr;

@@ -18,8 +18,8 @@ const std::string kHeader = "# services of the fixture\nftp\t\t21/tcp\n";
 class DeleteTest : public EditTest {};
 
 TEST_F(DeleteTest, CommentsOutTheOneLine) {
-    const std::string longLine = "qelcdb1\t50001/tcp\t# " + std::string(132 - 19, 'x');
-    ASSERT_EQ(longLine.size(), 132u);
+    const std::string start = "qelcdb1\t50001/tcp\t# ";
+    const std::string longLine = start + std::string(132 - start.size(), 'x');
     const struct {
         const char* title;
         std::string services;
@@ -95,26 +95,30 @@ TEST_F(DeleteTest, ASecondDeleteFindsNothing) {
 }
 
 TEST_F(DeleteTest, FailuresOfTheReadAndOfMemory) {
-    const std::string longLine = "qelcdb1\t50001/tcp\t# " + std::string(132 - 19, 'x');
+    const std::string start = "qelcdb1\t50001/tcp\t# ";
+    const std::string longLine = start + std::string(132 - start.size(), 'x');
     const struct {
         const char* title;
         std::string services;
-        const char* call;
-        int index;
+        void (*arrange)();
         int32_t result;
         std::size_t copiesLeft;
     } cases[] = {
-        {"the file cannot be opened", kHeader + "qelcdb1\t50001/tcp\n", "fopen", 0, 5, 0},
-        // The text buffer and three nodes, then the longer commented-out line.
-        {"no memory for the commented-out line", kHeader + longLine + "\n", "calloc", 4, 9, 1},
+        {"the file cannot be opened", kHeader + "qelcdb1\t50001/tcp\n",
+         [] {
+             libc::fakes().fault = [](const std::string& call, int) {
+                 return call == "fopen" ? EACCES : 0;
+             };
+         },
+         5, 0},
+        {"no memory for the commented-out line", kHeader + longLine + "\n",
+         [] { failAllocationAfterRead(); }, 9, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         SetUp();
         given(c.services);
-        libc::fakes().fault = [&c](const std::string& call, int index) {
-            return call == c.call && index == c.index ? ENOMEM : 0;
-        };
+        c.arrange();
         HostRecord rec = record("qelcdb1", 0);
         const Aftermath after = remove(rec);
         libc::fakes().fault = nullptr;

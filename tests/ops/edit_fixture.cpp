@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "plugin.h"
 #include "sandbox_env.h"
@@ -97,6 +98,18 @@ Aftermath EditTest::remove(HostRecord& rec) {
     Aftermath out = run([&] { return Plugin::get().table().del(&rec.rec()); });
     EXPECT_EQ(std::memcmp(&rec.rec(), &copy.rec(), HostRecord::kSize), 0) << "record changed";
     return out;
+}
+
+void EditTest::failAllocationAfterRead(int nth) {
+    // The reader closes the services file, then its backup copy: after the
+    // second close the list is built and the backup copy written.
+    auto closes = std::make_shared<int>(0);
+    auto allocations = std::make_shared<int>(0);
+    libc::fakes().fault = [closes, allocations, nth](const std::string& call, int) {
+        if (call == "fclose") ++*closes;
+        if (call != "calloc" || *closes < 2) return 0;
+        return (*allocations)++ == nth ? ENOMEM : 0;
+    };
 }
 
 int EditTest::registeredPort(const std::string& name) {

@@ -64,6 +64,10 @@ protected:
     Aftermath change(HostRecord& oldRec, HostRecord& newRec);
     Aftermath remove(HostRecord& rec);
 
+    // Makes the plug-in's `nth` allocation (from 0) after its read of the
+    // services file fail, so that the edit, not the read, finds no memory.
+    static void failAllocationAfterRead(int nth = 0);
+
     // The port that the services database now gives the name under "tcp",
     // or -1.
     static int registeredPort(const std::string& name);
