@@ -76,8 +76,9 @@ std::string entryText(const EntryLine& line) {
 
 std::string humanCall(const CallReport& report) {
     std::string out = heading(report);
+    // One line a part, whatever its length, so that scripts can pick it.
     for (const caproiftcp::text::ResultPart& part : report.parts) {
-        out += wrapped("  " + std::to_string(part.value) + ": ", part.text);
+        out += "  " + std::to_string(part.value) + ": " + part.text + "\n";
     }
     if (report.rangeList && !report.rangeList->empty()) {
         out += wrapped("  range list: ", report.rangeOrigin);

@@ -18,17 +18,37 @@ bool looksLikePorts(const std::string& text) {
 }
 
 // PORT or LOW-HIGH.
-void parsePorts(const std::string& item, const std::string& ports, TakenItem& taken) {
+void parsePorts(const std::string& ports, TakenItem& taken) {
     const std::size_t dash = ports.find('-');
     if (dash == std::string::npos) {
-        taken.portLow = parsePort("port in '" + item + "'", ports);
+        taken.portLow = parsePort("port", ports);
         return;
     }
-    taken.portLow = parsePort("port in '" + item + "'", ports.substr(0, dash));
-    taken.portHigh = parsePort("port in '" + item + "'", ports.substr(dash + 1));
-    if (taken.portHigh < taken.portLow) {
-        throw UsageError("range '" + item + "' runs backwards");
+    taken.portLow = parsePort("port", ports.substr(0, dash));
+    taken.portHigh = parsePort("port", ports.substr(dash + 1));
+    if (taken.portHigh < taken.portLow) throw UsageError("the range runs backwards");
+}
+
+TakenItem parseItem(const std::string& text) {
+    TakenItem taken;
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos) {
+        taken.serviceName = checkServiceName("name", text.substr(0, equals));
+        parsePorts(text.substr(equals + 1), taken);
+        return taken;
     }
+    const std::size_t dash = text.find('-');
+    const bool ports = isNumber(text) || (dash != std::string::npos &&
+                                          isNumber(text.substr(0, dash)) &&
+                                          isNumber(text.substr(dash + 1)));
+    if (ports) {
+        parsePorts(text, taken);
+    } else if (looksLikePorts(text)) {
+        throw UsageError("neither a name nor a port or a port range");
+    } else {
+        taken.serviceName = checkServiceName("name", text);
+    }
+    return taken;
 }
 
 std::string trimmed(const std::string& text) {
@@ -40,25 +60,11 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 TakenItem parseTakenItem(const std::string& text) {
-    TakenItem taken;
-    const std::size_t equals = text.find('=');
-    if (equals != std::string::npos) {
-        taken.serviceName = checkServiceName("name in '" + text + "'", text.substr(0, equals));
-        parsePorts(text, text.substr(equals + 1), taken);
-        return taken;
+    try {
+        return parseItem(text);
+    } catch (const UsageError& problem) {
+        throw UsageError("taken '" + text + "': " + problem.what());
     }
-    const std::size_t dash = text.find('-');
-    const bool ports = isNumber(text) || (dash != std::string::npos &&
-                                          isNumber(text.substr(0, dash)) &&
-                                          isNumber(text.substr(dash + 1)));
-    if (ports) {
-        parsePorts(text, text, taken);
-    } else if (looksLikePorts(text)) {
-        throw UsageError("taken '" + text + "' is neither a name nor a port or a port range");
-    } else {
-        taken.serviceName = checkServiceName("taken name", text);
-    }
-    return taken;
 }
 
 std::vector<TakenItem> readTakenFile(const std::string& path) {
