@@ -71,7 +71,8 @@ const std::vector<Command> kCommands = {
      "In the sandbox /etc/services is a scratch copy of this machine's (or of FILE),\n"
      "/tmp is private, qeltcp's own directory with the copy command qelcacpy comes\n"
      "first on PATH, and a fresh access token is set up for it: every operation\n"
-     "works as an ordinary user and nothing reaches this machine's files.\n"
+     "works as an ordinary user, and this machine's /etc stays as it is (the rest\n"
+     "of its /etc is there to read, not to change).\n"
      "  --services FILE    start from a copy of FILE\n"
      "  --keep DIR         keep the scratch /etc/services as DIR/services\n"
      "\nExample:\n  qeltcp sandbox -- qeltcp setup db1\n",

@@ -37,6 +37,7 @@ std::string tokenPathInEtc() {
 qel::sandbox::Options trialOptions(const std::string& services) {
     qel::sandbox::Options options;
     options.hostName = machineHostName();
+    options.hostEntriesReadOnly = true;
     options.etcFiles["services"] = {services, 0644};
     // Owned by root inside, not writable by others: as the copy command
     // wants its token file. Not shown anywhere.

@@ -31,6 +31,9 @@ struct Options {
     // "qel/copy-access-token"). A top-level entry named here hides the
     // machine's entry of that name entirely.
     std::map<std::string, EtcFile> etcFiles;
+    // Binds the machine's entries read-only, so that not even root inside
+    // can change them through the sandbox.
+    bool hostEntriesReadOnly = false;
 };
 
 // The fixture files most tests want: a services file with nothing in it,

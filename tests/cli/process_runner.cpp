@@ -1,5 +1,6 @@
 #include "process_runner.h"
 
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +32,17 @@ std::vector<std::string> baseEnvironment() {
     return env;
 }
 
-[[noreturn]] void execChild(const std::string& path, const std::vector<std::string>& args,
+constexpr unsigned kSameUser = ~0u;
+
+[[noreturn]] void execChild(unsigned uid, const std::string& path,
+                            const std::vector<std::string>& args,
                             const std::vector<std::string>& env, int out, int err) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (uid != kSameUser && (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+                             setresuid(uid, uid, uid) != 0)) {
+        _exit(126);
+    }
     std::vector<std::string> argStore = {path};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -53,8 +61,8 @@ std::vector<std::string> baseEnvironment() {
 std::string binDir() { return QELTEST_BIN_DIR; }
 std::string qeltcpPath() { return binDir() + "/qeltcp"; }
 
-Finished runProgram(const std::string& path, const std::vector<std::string>& args,
-                    const std::vector<std::string>& extraEnv) {
+Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env = baseEnvironment();
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     const int out = memfd_create("out", MFD_CLOEXEC);
@@ -62,7 +70,7 @@ Finished runProgram(const std::string& path, const std::vector<std::string>& arg
     if (out < 0 || err < 0) throw std::runtime_error(std::strerror(errno));
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error(std::strerror(errno));
-    if (child == 0) execChild(path, args, env, out, err);
+    if (child == 0) execChild(uid, path, args, env, out, err);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     Finished finished{WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status),
@@ -70,6 +78,11 @@ Finished runProgram(const std::string& path, const std::vector<std::string>& arg
     close(out);
     close(err);
     return finished;
+}
+
+Finished runProgram(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+    return runProgramAs(kSameUser, path, args, env);
 }
 
 Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env) {

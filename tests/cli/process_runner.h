@@ -19,6 +19,11 @@ struct Finished {
 Finished runProgram(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {});
 
+// The same as the user `uid` (and its group of the same number), which
+// only root can do.
+Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
 // This build's qeltcp.
 Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
