@@ -12,6 +12,8 @@ namespace {
 int32_t fillTable(proIfTable& table) {
     table.init = caProIfTcpInit;
     table.query = caProIfTcpQuery;
+    table.gen = caProIfTcpGen;
+    table.verify = caProIfTcpVerify;
     table.term = caProIfTcpTerm;
     return 0;
 }
