@@ -71,6 +71,8 @@ int setupCommand(const Args& args, Session& session) {
     const RangeRequest ranges = rangeRequestOf(parsed, true);
     if (parsed.has("dry-run")) session.enterDryRun();
     summary.dryRun = session.dryRun();
+    session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
+                     caproiftcp::text::Operation::kAdd});
 
     runSteps(session, ranges, parsed.has("no-comment"), summary);
     session.print(summary);

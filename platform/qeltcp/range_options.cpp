@@ -34,7 +34,9 @@ RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
     if (request.avoidBound) {
         const std::vector<PortRange> ranges = boundPortRanges();
         for (const PortRange& range : ranges) list.add("", range.low, range.high);
-        bound = std::to_string(portCount(ranges)) + " ports that sockets on this machine are bound to";
+        const std::size_t count = portCount(ranges);
+        bound = std::to_string(count) + (count == 1 ? " port" : " ports") +
+                " that sockets on this machine are bound to";
     }
     *origin = given.empty() || bound.empty() ? given + bound : given + ", and " + bound;
     return list;

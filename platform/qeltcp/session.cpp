@@ -37,6 +37,10 @@ const proIfTable& Session::tableFor(caproiftcp::text::Operation operation) {
     return plugin_->table();
 }
 
+void Session::require(std::initializer_list<caproiftcp::text::Operation> operations) {
+    for (caproiftcp::text::Operation operation : operations) tableFor(operation);
+}
+
 std::vector<std::string> Session::takeTrace() {
     if (trace_ == nullptr) return {};
     return trace_->takeLines();

@@ -4,6 +4,7 @@
 #ifndef QELTCP_SESSION_H
 #define QELTCP_SESSION_H
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     // The entry table, with the plug-in loaded on first use; throws Failure
     // when the plug-in lacks the operation.
     const proIfTable& tableFor(caproiftcp::text::Operation operation);
+
+    // Throws Failure unless the plug-in has all of these operations, so
+    // that a command of several calls does not stop half-way for want of one.
+    void require(std::initializer_list<caproiftcp::text::Operation> operations);
 
     // The trace lines since the last call; empty without --trace.
     std::vector<std::string> takeTrace();
