@@ -75,10 +75,9 @@ std::string range(std::size_t line, std::size_t count) {
     return std::to_string(line) + "," + std::to_string(count);
 }
 
-}  // namespace
-
-std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
-    // Only the middle between the equal first and last lines is searched.
+// How many first and last lines the two sides share; only the middle
+// between them needs searching.
+std::pair<std::size_t, std::size_t> sharedEnds(const Lines& before, const Lines& after) {
     std::size_t head = 0;
     while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
     std::size_t tail = 0;
@@ -86,15 +85,23 @@ std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
            before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
         ++tail;
     }
-    const Lines a(before.begin() + static_cast<std::ptrdiff_t>(head),
-                  before.end() - static_cast<std::ptrdiff_t>(tail));
-    const Lines b(after.begin() + static_cast<std::ptrdiff_t>(head),
-                  after.end() - static_cast<std::ptrdiff_t>(tail));
+    return {head, tail};
+}
+
+Lines middle(const Lines& lines, std::size_t head, std::size_t tail) {
+    return Lines(lines.begin() + static_cast<std::ptrdiff_t>(head),
+                 lines.end() - static_cast<std::ptrdiff_t>(tail));
+}
+
+}  // namespace
+
+std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
+    const auto [head, tail] = sharedEnds(before, after);
     std::vector<DiffHunk> hunks;
     std::size_t i = head;  // lines of `before` passed
     std::size_t j = head;  // lines of `after` passed
     bool open = false;
-    for (Step step : editScript(a, b)) {
+    for (Step step : editScript(middle(before, head, tail), middle(after, head, tail))) {
         if (step == Step::kKeep) {
             open = false;
             ++i, ++j;
