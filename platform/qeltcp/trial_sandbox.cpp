@@ -1,6 +1,7 @@
 // Setting up the trial sandbox.
 #include "trial_sandbox.h"
 
+#include <dirent.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -34,10 +35,25 @@ std::string tokenPathInEtc() {
     return path.substr(5);
 }
 
+// The machine's other files of the services file's family (the copy
+// command's backup, its lock, its work files): the scratch /etc gets its own.
+std::set<std::string> servicesRelatives() {
+    std::set<std::string> names;
+    DIR* dir = opendir("/etc");
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 8 && name.compare(0, 8, "services") == 0) names.insert(name);
+    }
+    closedir(dir);
+    return names;
+}
+
 qel::sandbox::Options trialOptions(const std::string& services) {
     qel::sandbox::Options options;
     options.hostName = machineHostName();
     options.hostEntriesReadOnly = true;
+    options.hiddenEntries = servicesRelatives();
     options.etcFiles["services"] = {services, 0644};
     // Owned by root inside, not writable by others: as the copy command
     // wants its token file. Not shown anywhere.

@@ -130,6 +130,7 @@ std::string bindHostEntries(const Options& options) {
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || own.count(name) != 0) continue;
+        if (options.hiddenEntries.count(name) != 0) continue;
         error = bindHostEntry(name, options.hostEntriesReadOnly);
         if (!error.empty()) break;
     }

@@ -92,10 +92,15 @@ TEST_F(CliSandboxTest, CommandRunsOnAScratchCopyWithAFreshToken) {
 }
 
 TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest) {
+    // The copy command's backup and lock of the machine stay outside.
+    writeEtcFile("services-", "backup\n");
+    writeEtcFile("services.lock", "");
     const Finished run = runQeltcp({"sandbox", "--keep", "/tmp/kept", "--", "sh", "-c",
-                                    "cat /etc/services; echo 'extra 1/tcp' >> /etc/services"});
+                                    "cat /etc/services; ls /etc | grep services; "
+                                    "echo 'extra 1/tcp' >> /etc/services"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "machine\t1/tcp\n");
+    EXPECT_EQ(run.out, "machine\t1/tcp\nservices\n");
+    EXPECT_EQ(readFile("/etc/services-"), "backup\n");
     EXPECT_EQ(readFile("/tmp/kept/services"), "machine\t1/tcp\nextra 1/tcp\n");
     EXPECT_NE(run.err.find("kept as /tmp/kept/services"), std::string::npos) << run.err;
 }
