@@ -22,9 +22,9 @@ std::pair<std::string, std::optional<std::string>> splitOption(const std::string
     return {arg.substr(2, equals - 2), arg.substr(equals + 1)};
 }
 
-const OptionDef* findDef(const std::vector<OptionDef>& items, const std::string& name) {
-    for (const OptionDef& item : items) {
-        if (name == item.name) return &item;
+const OptionDef* findDef(const std::vector<OptionDef>& defs, const std::string& name) {
+    for (const OptionDef& def : defs) {
+        if (name == def.name) return &def;
     }
     return nullptr;
 }
@@ -65,16 +65,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
             continue;
         }
         auto [name, inlineValue] = splitOption(arg);
-        const OptionDef* item = findDef(kGlobalDefs, name);
-        if (item == nullptr) {
+        const OptionDef* def = findDef(kGlobalDefs, name);
+        if (def == nullptr) {
             line.args.push_back(arg);  // the subcommand's, or unknown: it will say
             continue;
         }
-        if (item->takesValue && !inlineValue) {
+        if (def->takesValue && !inlineValue) {
             if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
             inlineValue = argv[++i];
         }
-        if (!item->takesValue && inlineValue) throw UsageError("--" + name + " takes no value");
+        if (!def->takesValue && inlineValue) throw UsageError("--" + name + " takes no value");
         applyGlobal(line.globals, name, inlineValue.value_or(""));
     }
     return line;
@@ -103,13 +103,13 @@ void CommandArgs::take(const std::vector<std::string>& args,
             continue;
         }
         auto [name, inlineValue] = splitOption(arg);
-        const OptionDef* item = isOption(arg) ? findDef(options, name) : nullptr;
-        if (item == nullptr) fail("unknown option '" + arg + "'");
-        if (item->takesValue && !inlineValue) {
+        const OptionDef* def = isOption(arg) ? findDef(options, name) : nullptr;
+        if (def == nullptr) fail("unknown option '" + arg + "'");
+        if (def->takesValue && !inlineValue) {
             if (i + 1 >= args.size()) fail("--" + name + " needs a value");
             inlineValue = args[++i];
         }
-        if (!item->takesValue && inlineValue) fail("--" + name + " takes no value");
+        if (!def->takesValue && inlineValue) fail("--" + name + " takes no value");
         values_.emplace(name, inlineValue.value_or(""));
     }
 }

@@ -6,12 +6,12 @@
 namespace qeltcp {
 
 std::vector<OptionDef> rangeOptionDefs(bool listening) {
-    std::vector<OptionDef> items = {{"taken", true}, {"taken-file", true}};
+    std::vector<OptionDef> defs = {{"taken", true}, {"taken-file", true}};
     if (listening) {
-        items.push_back({"avoid-listening", false});
-        items.push_back({"no-avoid-listening", false});
+        defs.push_back({"avoid-listening", false});
+        defs.push_back({"no-avoid-listening", false});
     }
-    return items;
+    return defs;
 }
 
 RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidBoundByDefault) {
