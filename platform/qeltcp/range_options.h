@@ -12,7 +12,7 @@
 
 namespace qeltcp {
 
-// The option items to accept; `listening` adds the bound-port options.
+// The options to accept; `listening` adds the bound-port options.
 std::vector<OptionDef> rangeOptionDefs(bool listening);
 
 struct RangeRequest {
@@ -20,7 +20,7 @@ struct RangeRequest {
     bool avoidBound = false;
 };
 
-// Checks the items and reads the taken-files now, so that bad input stops
+// Checks the --taken items and reads the taken-files now, so that bad input stops
 // the command before anything is called.
 RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidBoundByDefault);
 
