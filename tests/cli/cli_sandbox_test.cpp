@@ -105,6 +105,19 @@ TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest)
     EXPECT_NE(run.err.find("kept as /tmp/kept/services"), std::string::npos) << run.err;
 }
 
+// What the plug-in's writer does, by hand: a copy in /tmp, installed by
+// the copy command with the sandbox's token.
+TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
+    const Finished run = runQeltcp(
+        {"sandbox", "--services", kSource, "--keep", "/tmp/installed", "--", "sh", "-c",
+         "cp /etc/services /tmp/services.1 && echo 'qelcx 50000/tcp' >> /tmp/services.1 && "
+         "qelcacpy $(cat /etc/qel/copy-access-token) /tmp/services.1 && "
+         "getent services qelcx/tcp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "qelcx                 50000/tcp\n");
+    EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
+}
+
 TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
     const Finished run = runQeltcp({"sandbox", "--", "/nonexistent/command"});
     EXPECT_EQ(run.status, 127);
