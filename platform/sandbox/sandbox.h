@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace qel::sandbox {
@@ -31,6 +32,12 @@ struct Options {
     // "qel/copy-access-token"). A top-level entry named here hides the
     // machine's entry of that name entirely.
     std::map<std::string, EtcFile> etcFiles;
+    // Binds the machine's entries read-only, so that not even root inside
+    // can change them through the sandbox.
+    bool hostEntriesReadOnly = false;
+    // Top-level names of the machine's /etc that the scratch /etc leaves
+    // out altogether (an installer's backup or lock file, say).
+    std::set<std::string> hiddenEntries;
 };
 
 // The fixture files most tests want: a services file with nothing in it,
