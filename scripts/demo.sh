@@ -18,10 +18,8 @@ cores=$(nproc)
 jobs=${QEL_JOBS:-$((cores < 4 ? cores : 4))}
 echo "Building the x86_64 preset (build/x86_64) ..."
 cmake --preset x86_64 >/dev/null
-targets=(qeltcp)
-# The copy command lives in its own target; editing needs it.
-if cmake --build --preset x86_64 --target help | grep -qw qelcacpy; then targets+=(qelcacpy); fi
-cmake --build --preset x86_64 -j "$jobs" --target "${targets[@]}" >/dev/null
+# The plug-in and the trace library come with qeltcp; editing needs the copy command.
+cmake --build --preset x86_64 -j "$jobs" --target qeltcp qelcacpy >/dev/null
 
 # Runs inside the sandbox: /etc/services there is a scratch copy.
 walkthrough='
