@@ -118,11 +118,12 @@ Outcome run(const Command& command, std::chrono::milliseconds timeout) {
 }
 
 std::vector<std::string> underStrace(const std::vector<std::string>& options,
-                                     const std::vector<std::string>& argv) {
+                                     const std::vector<std::string>& argv, bool followForks) {
     // LeakSanitizer cannot work in a traced process; the other checks stay.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
-    std::vector<std::string> result = {"strace", "-f", "-qq", "-E", asanOptions, "-o", "/dev/null"};
+    std::vector<std::string> result = {"strace", "-qq", "-E", asanOptions, "-o", "/dev/null"};
+    if (followForks) result.insert(result.begin() + 1, "-f");
     result.insert(result.end(), options.begin(), options.end());
     result.insert(result.end(), argv.begin(), argv.end());
     return result;

@@ -54,9 +54,10 @@ Outcome run(const Command& command, std::chrono::milliseconds timeout = std::chr
 
 // "strace -f -qq -o /dev/null OPTIONS... ARGV...": the command under fault
 // injection (a later -o in OPTIONS wins). strace ends as its command did,
-// by the same signal too.
+// by the same signal too. Without followForks, only the command itself is
+// traced (no -f), not the processes it starts.
 std::vector<std::string> underStrace(const std::vector<std::string>& options,
-                                     const std::vector<std::string>& argv);
+                                     const std::vector<std::string>& argv, bool followForks = true);
 
 }  // namespace qeltest
 
