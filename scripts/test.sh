@@ -2,25 +2,47 @@
 # The test command. On a fresh Debian 12 machine it installs what is missing,
 # then configures, builds and runs every test of every build: the shipped
 # 32-bit x86 plug-in, the x86-64 one, and both under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits 0 only when all of it passes.
+# UndefinedBehaviorSanitizer; then the i386 tests again under valgrind's
+# memcheck, and each fuzz target for a bounded time. Exits 0 only when all
+# of it passes.
 #
 # Environment:
-#   QEL_JOBS     parallel jobs (default: the number of cores)
-#   QEL_PRESETS  builds to run (default: i386 x86_64 x86_64-asan i386-asan)
+#   QEL_JOBS          parallel jobs (default: the number of cores)
+#   QEL_PRESETS       what to run (default: i386 x86_64 x86_64-asan i386-asan
+#                     i386-memcheck fuzz)
+#   QEL_FUZZ_SECONDS  how long each fuzz target runs (default: 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 jobs=${QEL_JOBS:-$(nproc)}
-presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan}
+presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan i386-memcheck fuzz}
+fuzz_seconds=${QEL_FUZZ_SECONDS:-60}
 failed=()
+
+# The real services files that the tests use also seed the fuzz targets.
+services_data() {
+  local cached
+  cached=$(sed -n 's/^QELTEST_SERVICES_DATA:PATH=//p' build/i386/CMakeCache.txt 2>/dev/null || true)
+  echo "${cached:-$(cd .. && pwd)/shared/data/services}"
+}
+
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
+run() {
+  case $1 in
+    i386-memcheck) build i386 && ctest --preset i386-memcheck -j "$jobs" ;;
+    fuzz) build fuzz && tests/fuzz/run_fuzzers.sh build/fuzz "$(services_data)" "$fuzz_seconds" ;;
+    *) build "$1" && ctest --preset "$1" -j "$jobs" ;;
+  esac
+}
 
 for preset in $presets; do
   echo "=== $preset"
-  if cmake --preset "$preset" >/dev/null &&
-     cmake --build --preset "$preset" -j "$jobs" &&
-     ctest --preset "$preset" -j "$jobs"; then
+  if run "$preset"; then
     continue
   fi
   failed+=("$preset")

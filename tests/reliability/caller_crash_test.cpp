@@ -100,7 +100,7 @@ class CallerCrashTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(command_.usable()) << "this build keeps the token file outside /etc";
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL), 0);
         before_ = readFile(std::string(QELTEST_SERVICES_DATA) + "/debian-netbase.services");
         after_ = before_ + instanceLine(kEdit[1], 50007, kEdit[3]) + "\n";
     }
