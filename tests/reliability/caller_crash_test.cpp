@@ -20,6 +20,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,13 +65,34 @@ std::map<std::string, int> callCounts(const std::string& trace) {
     return counts;
 }
 
-bool isWaitingQelcacpy(const std::string& pid) {
+// The parent of process `pid`, or 0.
+pid_t parentOf(pid_t pid) {
+    // "pid (command) state ppid ...": the command may hold blanks, not ")".
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(end + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+bool descendsFrom(pid_t pid, pid_t ancestor) {
+    for (pid_t p = parentOf(pid); p > 1; p = parentOf(p)) {
+        if (p == ancestor) return true;
+    }
+    return false;
+}
+
+bool isWaitingQelcacpy(pid_t pid) {
     char exe[PATH_MAX] = {}, command[PATH_MAX];
-    if (readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (readlink((proc + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return false;
     if (realpath(QELCACPY_PATH, command) == nullptr || std::string(exe) != command) return false;
     for (int fd = 0; fd < 64; ++fd) {
         char target[PATH_MAX] = {};
-        const std::string link = "/proc/" + pid + "/fd/" + std::to_string(fd);
+        const std::string link = proc + "/fd/" + std::to_string(fd);
         if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/etc/services.lock") {
             return true;
         }
@@ -78,15 +100,16 @@ bool isWaitingQelcacpy(const std::string& pid) {
     return false;
 }
 
-// Waits up to 30 s for a qelcacpy that has the lock file open.
-bool waitForWaitingQelcacpy() {
+// Waits up to 30 s for a qelcacpy started by `host` (through the shell)
+// that has the lock file open. Other tests may run copy commands of their
+// own meanwhile, in sandboxes of their own.
+bool waitForWaitingQelcacpy(pid_t host) {
     for (int i = 0; i < 30000; ++i) {
-        // The command is a grandchild (through the shell) or, once the host
-        // is gone, a child: look at every process.
         if (DIR* dir = opendir("/proc")) {
             bool found = false;
             while (const dirent* entry = readdir(dir)) {
-                if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9' && isWaitingQelcacpy(entry->d_name)) found = true;
+                const pid_t pid = std::atoi(entry->d_name);
+                if (pid > 0 && descendsFrom(pid, host) && isWaitingQelcacpy(pid)) found = true;
             }
             closedir(dir);
             if (found) return true;
@@ -175,7 +198,7 @@ TEST_F(CallerCrashTest, TheCopyCommandFinishesAfterItsHostIsKilled) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     Running host(hostCommand(kEdit));
-    ASSERT_TRUE(waitForWaitingQelcacpy());
+    ASSERT_TRUE(waitForWaitingQelcacpy(host.pid()));
     kill(host.pid(), SIGKILL);
     EXPECT_TRUE(readFile("/etc/services") == before_);
     close(lock);
