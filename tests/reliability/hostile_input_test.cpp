@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "edit_fixture.h"
-#include "guarded_memory.h"
+#include "guarded_request.h"
 #include "hosts.h"
 #include "plugin.h"
 #include "sandbox_env.h"
@@ -31,21 +31,11 @@ namespace {
 
 enum class Op { kQuery, kGen, kVerify, kAdd, kChange, kDelete };
 
-constexpr std::size_t kNode = sizeof(svceRangeRecord);
 constexpr std::size_t kAlign = alignof(tcpipRecord);
-// A record for the delete: up to its service name, rounded up to where the
-// next record could begin.
+// A record for the delete: up to its service name, rounded up to the
+// record's alignment, so that it still starts aligned in front of the guard.
 constexpr std::size_t kUpToServiceName =
     (offsetof(tcpipRecord, serviceName) + sizeof(tcpipRecord::serviceName) + kAlign - 1) / kAlign * kAlign;
-
-// Copies `text` into a text field: with a terminator when it fits, as the
-// whole field without one when it is exactly as wide.
-template <std::size_t N>
-void setField(char (&field)[N], const std::string& text) {
-    ASSERT_LE(text.size(), N);
-    std::memcpy(field, text.data(), text.size());
-    if (text.size() < N) field[text.size()] = '\0';
-}
 
 // A byte range [begin, end) of a record that the entry point may write.
 struct Writable {
@@ -66,77 +56,9 @@ std::vector<Writable> writableBy(Op op) {
     return {};
 }
 
-// What one call gets: its record (and the change's new record) and the
-// range list, in guarded memory.
-class Request {
-public:
-    explicit Request(std::size_t recordBytes = sizeof(tcpipRecord)) : record_(recordBytes) { clear(rec(), recordBytes); }
+#undef FIELD
 
-    tcpipRecord& rec() { return *record_.as<tcpipRecord>(); }
-    tcpipRecord& newRec() {
-        if (!newRecord_) {
-            newRecord_ = std::make_unique<GuardedMemory>(sizeof(tcpipRecord));
-            clear(*newRecord_->as<tcpipRecord>(), sizeof(tcpipRecord));
-        }
-        return *newRecord_->as<tcpipRecord>();
-    }
-
-    // A node of its own, ending at a guard, linked behind the last one.
-    svceRangeRecord& node(const std::string& name, uint32_t low, uint32_t high) {
-        nodes_.push_back(std::make_unique<GuardedMemory>(kNode));
-        svceRangeRecord& n = *nodes_.back()->as<svceRangeRecord>();
-        setField(n.serviceName, name);
-        n.portLow = low;
-        n.portHigh = high;
-        link(&n);
-        return n;
-    }
-
-    // `count` nodes side by side, the last one ending at the guard.
-    void longList(std::size_t count, const std::function<void(std::size_t, svceRangeRecord&)>& fill) {
-        nodes_.push_back(std::make_unique<GuardedMemory>(count * kNode));
-        auto* array = nodes_.back()->as<svceRangeRecord>();
-        for (std::size_t i = 0; i < count; ++i) {
-            array[i].serviceName[0] = '\0';
-            fill(i, array[i]);
-            link(&array[i]);
-        }
-    }
-
-    std::vector<const svceRangeRecord*> list() const { return list_; }
-    const GuardedMemory& recordMemory() const { return record_; }
-    const GuardedMemory* newRecordMemory() const { return newRecord_.get(); }
-
-private:
-    // The fields emptied, as a host starts a record; a record cut short
-    // (for the delete) gets its service name alone, the rest keeps the pattern.
-    static void clear(tcpipRecord& r, std::size_t bytes) {
-        std::memset(r.serviceName, 0, sizeof r.serviceName);
-        if (bytes < sizeof(tcpipRecord)) return;
-        r.protocol = 0;
-        r.rangeList = nullptr;
-        r.instanceName[0] = '\0';
-        std::memset(r.hostName, 0, sizeof r.hostName);
-        std::memset(r.hostAddress, 0, sizeof r.hostAddress);
-        r.port = 0;
-        r.suppressComment = 0;
-    }
-
-    void link(svceRangeRecord* n) {
-        n->next = nullptr;
-        if (list_.empty()) {
-            rec().rangeList = n;
-        } else {
-            const_cast<svceRangeRecord*>(list_.back())->next = n;
-        }
-        list_.push_back(n);
-    }
-
-    GuardedMemory record_;
-    std::unique_ptr<GuardedMemory> newRecord_;
-    std::vector<std::unique_ptr<GuardedMemory>> nodes_;
-    std::vector<const svceRangeRecord*> list_;
-};
+using Request = GuardedRequest;
 
 struct HostileCase {
     const char* title;
@@ -175,12 +97,12 @@ void expectUnchanged(const std::vector<unsigned char>& before, const GuardedMemo
 }
 
 // A node is as it was, but for a portHigh of 0 that became portLow.
-void expectNodesUnchanged(const std::vector<svceRangeRecord>& before, const std::vector<const svceRangeRecord*>& now) {
+void expectNodesUnchanged(const std::vector<svceRangeRecord>& before, const std::vector<svceRangeRecord*>& now) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
         svceRangeRecord expected = before[i];
         if (expected.portHigh == 0 && now[i]->portHigh == expected.portLow) expected.portHigh = expected.portLow;
-        if (std::memcmp(&expected, now[i], kNode) != 0) ++changed;
+        if (std::memcmp(&expected, now[i], sizeof expected) != 0) ++changed;
     }
     EXPECT_EQ(changed, 0u) << "range nodes changed beyond a portHigh of 0";
 }
