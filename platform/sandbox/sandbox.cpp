@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +82,22 @@ std::set<std::string> ownNames(const Options& options) {
     return names;
 }
 
-std::string bindHostEntry(const std::string& name) {
+// Keeps the flags that the kernel locks on a mount seen from a user
+// namespace; a remount that drops one of them is refused.
+unsigned long lockedFlags(const std::string& path) {
+    struct statvfs fs;
+    if (statvfs(path.c_str(), &fs) != 0) return 0;
+    unsigned long flags = 0;
+    if (fs.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+    if (fs.f_flag & ST_NODEV) flags |= MS_NODEV;
+    if (fs.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+    if (fs.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+    if (fs.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+    if (fs.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+    return flags;
+}
+
+std::string bindHostEntry(const std::string& name, bool readOnly) {
     const std::string from = std::string(kHostEtc) + "/" + name;
     const std::string to = std::string(kNewEtc) + "/" + name;
     struct stat st;
@@ -99,6 +115,10 @@ std::string bindHostEntry(const std::string& name) {
     if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         return failure("binding /etc/" + name);
     }
+    if (readOnly && mount(nullptr, to.c_str(), nullptr,
+                          MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags(to), nullptr) != 0) {
+        return failure("making /etc/" + name + " read-only");
+    }
     return "";
 }
 
@@ -110,7 +130,8 @@ std::string bindHostEntries(const Options& options) {
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || own.count(name) != 0) continue;
-        error = bindHostEntry(name);
+        if (options.hiddenEntries.count(name) != 0) continue;
+        error = bindHostEntry(name, options.hostEntriesReadOnly);
         if (!error.empty()) break;
     }
     closedir(dir);

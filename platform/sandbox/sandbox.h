@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace qel::sandbox {
@@ -31,6 +32,15 @@ struct Options {
     // "qel/copy-access-token"). A top-level entry named here hides the
     // machine's entry of that name entirely.
     std::map<std::string, EtcFile> etcFiles;
+    // Binds the machine's entries read-only, so that not even root inside
+    // can change them through the sandbox.
+    bool hostEntriesReadOnly = true;
+    // Top-level names of the machine's /etc that the scratch /etc leaves
+    // out altogether: by default what the copy command and the plug-in
+    // write there (the backup, work and lock files of the services file,
+    // and the token's directory), so that the scratch ones are used.
+    std::set<std::string> hiddenEntries = {"services-", "services+", "services-+",
+                                           "services.lock", "qel"};
 };
 
 // The fixture files most tests want: a services file with nothing in it,

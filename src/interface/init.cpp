@@ -12,6 +12,11 @@ namespace {
 int32_t fillTable(proIfTable& table) {
     table.init = caProIfTcpInit;
     table.query = caProIfTcpQuery;
+    table.gen = caProIfTcpGen;
+    table.verify = caProIfTcpVerify;
+    table.add = caProIfTcpAdd;
+    table.change = caProIfTcpChange;
+    table.del = caProIfTcpDelete;
     table.term = caProIfTcpTerm;
     return 0;
 }

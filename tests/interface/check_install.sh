@@ -9,7 +9,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
-for file in lib/libcaproiftcp.so lib/libqel.so.1 include/caproiftcp.h; do
+for file in lib/libcaproiftcp.so lib/libqel.so.1 bin/qelcacpy bin/qeltcp include/caproiftcp.h; do
     [ -e "$prefix/$file" ] || { echo "not installed: $file"; status=1; }
 done
 runpath=$(readelf -d "$prefix/lib/libcaproiftcp.so" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')

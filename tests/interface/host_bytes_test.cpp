@@ -29,7 +29,6 @@ TEST(HostBytes, UntouchedByEveryEntryPoint) {
     for (const uint32_t flags : {0u, 0xFFFFFFFFu}) {
         TraceRecorder::reset(flags);
         for (const auto& c : ops) {
-            if (Plugin::get().symbol(c.name) == nullptr) continue;  // not built yet
             SCOPED_TRACE(c.name);
             HostRecord rec;
             HostRangeNode first("qelcdb2", 50000, 0), second("", 50001, 50002);
@@ -46,7 +45,7 @@ TEST(HostBytes, UntouchedByEveryEntryPoint) {
             EXPECT_EQ(rec->rangeList, first.get());
             EXPECT_EQ(first->next, second.get());
         }
-        if (Plugin::get().symbol("caProIfTcpChange") != nullptr) {
+        {
             HostRecord oldRec, newRec;
             oldRec.setService("qelcdb9");
             newRec.setService("qelcdb9");

@@ -31,13 +31,7 @@ TEST(Init, FillsEverySlotWithItsEntryPoint) {
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(kSlotNames[i]);
         void* exported = Plugin::get().symbol(kSlotNames[i]);
-        if (exported == nullptr) {
-            // Not built yet: its slot stays as the host left it.
-            unsigned char untouched[sizeof(void*)];
-            std::memset(untouched, 0xEE, sizeof untouched);
-            EXPECT_EQ(std::memcmp(&filled[i], untouched, sizeof untouched), 0);
-            continue;
-        }
+        ASSERT_NE(exported, nullptr) << "not exported";
         EXPECT_EQ(filled[i], exported);
     }
 }

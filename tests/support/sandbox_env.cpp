@@ -1,5 +1,9 @@
 #include "sandbox_env.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,11 +12,14 @@
 
 namespace qeltest {
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+void writeFile(const std::string& path, const std::string& content, mode_t mode) {
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    const bool written =
+        write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool ok = written && fchown(fd, 0, 0) == 0 && fchmod(fd, mode) == 0;
+    if (close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 void writeEtcFile(const std::string& path, const std::string& content) {

@@ -2,6 +2,8 @@
 #ifndef QELTEST_SANDBOX_ENV_H
 #define QELTEST_SANDBOX_ENV_H
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace qeltest {
@@ -16,8 +18,9 @@ inline constexpr const char* kSandboxHostName = "qelhost";
 // Replaces the content of a file of the sandbox's /etc ("services").
 void writeEtcFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
-// Replaces the content of any file (one in /tmp, say), creating it.
-void writeFile(const std::string& path, const std::string& content);
+// Replaces any file (one in /tmp, say) by a new one, owned by root, with
+// the content and mode given.
+void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644);
 
 }  // namespace qeltest
 

@@ -1,0 +1,122 @@
+// The access token and the form of the source path.
+//
+// The accepted token is the first line of the token file, which must be a
+// regular file owned by root and writable by nobody else: whoever can write
+// it can install a services file. It is read here only, never taken from
+// the environment or the command line.
+#include "access.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "file_io.h"
+#include "interface/result_codes.h"
+#include "paths.h"
+#include "report.h"
+
+namespace qelcacpy {
+namespace {
+
+using caproiftcp::kCopyAccessDenied;
+using caproiftcp::kCopyInstalled;
+
+// The token and the end of its line: 16 characters and a newline.
+constexpr std::size_t kTokenLineMax = kTokenLength + 1;
+
+bool isAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isWellFormedToken(const char* text, std::size_t size) {
+    if (size < kTokenLength) return false;
+    for (std::size_t i = 0; i < kTokenLength; ++i) {
+        if (!isAlnum(text[i])) return false;
+    }
+    return size == kTokenLength || text[kTokenLength] == '\n';
+}
+
+int checkTokenFile(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return fail(kCopyAccessDenied, "cannot examine the access token file %s: %s", kTokenPath,
+                    std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(kCopyAccessDenied, "the access token file %s is not a regular file", kTokenPath);
+    }
+    if (st.st_uid != 0) {
+        return fail(kCopyAccessDenied, "the access token file %s is not owned by root", kTokenPath);
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
+                    kTokenPath);
+    }
+    return kCopyInstalled;
+}
+
+// Reads the first 17 bytes at most: a token line, or enough to see that the
+// first line is not one.
+int readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
+    UniqueFd fd(open(kTokenPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return fail(kCopyAccessDenied, "cannot open the access token file %s: %s", kTokenPath,
+                    std::strerror(errno));
+    }
+    const int status = checkTokenFile(fd.get());
+    if (status != kCopyInstalled) return status;
+    std::string text;
+    const ReadResult read = readWhole(fd.get(), kTokenLineMax, &text);
+    if (read == ReadResult::kFailed) {
+        return fail(kCopyAccessDenied, "cannot read the access token file %s: %s", kTokenPath,
+                    std::strerror(errno));
+    }
+    const std::size_t size = std::min(text.size(), kTokenLineMax);
+    const bool wellFormed = isWellFormedToken(text.data(), size);
+    std::memcpy(token, text.data(), size);
+    token[size] = '\0';
+    explicit_bzero(&text[0], text.size());
+    if (!wellFormed) {
+        return fail(kCopyAccessDenied, "the access token file %s does not begin with a token of 16 letters or digits",
+                    kTokenPath);
+    }
+    return kCopyInstalled;
+}
+
+// Every byte is looked at whatever the others hold, so the time taken
+// tells nothing about how much of a guess was right.
+bool tokensMatch(const char* given, const char* accepted) {
+    if (strnlen(given, kTokenLength + 1) != kTokenLength) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < kTokenLength; ++i) {
+        difference |= static_cast<unsigned char>(given[i] ^ accepted[i]);
+    }
+    return difference == 0;
+}
+
+}  // namespace
+
+int checkAccessToken(const char* given) {
+    char accepted[kTokenLineMax + 1] = {};
+    int status = readAcceptedToken(accepted);
+    if (status == kCopyInstalled && !tokensMatch(given, accepted)) {
+        status = fail(kCopyAccessDenied, "access denied: the access token is not the accepted one");
+    }
+    explicit_bzero(accepted, sizeof accepted);
+    return status;
+}
+
+bool isCopyPath(const char* path) {
+    static constexpr char kPrefix[] = "/tmp/services.";
+    if (std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* number = path + sizeof kPrefix - 1;
+    const std::size_t digits = std::strspn(number, "0123456789");
+    if (digits == 0 || digits > 3 || number[digits] != '\0') return false;
+    return digits == 1 || number[0] != '0';
+}
+
+}  // namespace qelcacpy

@@ -1,0 +1,149 @@
+// The atomic install:
+//   1. write the new file beside the services file, with its owner and
+//      mode, and flush it;
+//   2. keep the current file as the backup: a hard link (or, where links
+//      fail, a flushed copy) under a work name, renamed over the backup,
+//      so that the backup is always one whole earlier file;
+//   3. rename the new file over the services file;
+//   4. flush the directory, so that both renames last.
+// Until step 3 the services file is untouched, and a failure removes the
+// work files again. Killed at any point, the services file is either the
+// old one or the new one, whole; a work file left behind is removed by the
+// next installer.
+#include "install.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "interface/result_codes.h"
+#include "paths.h"
+#include "report.h"
+
+namespace qelcacpy {
+namespace {
+
+using caproiftcp::kCopyConflict;
+using caproiftcp::kCopyInstalled;
+using caproiftcp::kCopyIoFailure;
+
+int ioFailure(const char* what, const char* path, int error) {
+    return fail(kCopyIoFailure, "cannot %s %s: %s", what, path, std::strerror(error));
+}
+
+int copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return ioFailure("examine", path, errno);
+    if ((st.st_uid != like.st_uid || st.st_gid != like.st_gid) &&
+        fchown(fd, like.st_uid, like.st_gid) != 0) {
+        return ioFailure("set the owner of", path, errno);
+    }
+    // After the owner: changing the owner clears set-id bits.
+    if (fchmod(fd, like.st_mode & 07777) != 0) return ioFailure("set the mode of", path, errno);
+    return kCopyInstalled;
+}
+
+// Creates path afresh (never through a link) holding data, with the owner
+// and mode of like, and flushes it to disk.
+int writeBeside(const char* path, std::string_view data, const struct stat& like) {
+    UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                     S_IRUSR | S_IWUSR));
+    if (!fd.valid()) return ioFailure("create", path, errno);
+    const int error = writeWhole(fd.get(), data);
+    if (error != 0) return ioFailure("write", path, error);
+    const int status = copyOwnerAndMode(fd.get(), path, like);
+    if (status != kCopyInstalled) return status;
+    if (fsync(fd.get()) != 0) return ioFailure("flush", path, errno);
+    const int closeError = fd.close();
+    if (closeError != 0) return ioFailure("close", path, closeError);
+    return kCopyInstalled;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Links the services file to the work name; the link must be the very file
+// that was checked, or someone replaced it without taking the lock.
+int linkCurrent(const ServicesFile& current, bool* linked) {
+    *linked = link(kServicesPath, kBackupWorkPath) == 0;
+    if (!*linked) return kCopyInstalled;
+    struct stat st;
+    if (lstat(kBackupWorkPath, &st) != 0) return ioFailure("examine", kBackupWorkPath, errno);
+    if (!isSameFile(st, current.st)) {
+        return fail(kCopyConflict, "%s was replaced while the copy was being checked", kServicesPath);
+    }
+    return kCopyInstalled;
+}
+
+int keepBackup(const ServicesFile& current) {
+    bool linked = false;
+    int status = linkCurrent(current, &linked);
+    if (status == kCopyInstalled && !linked) status = writeBeside(kBackupWorkPath, current.bytes, current.st);
+    if (status != kCopyInstalled) return status;
+    if (rename(kBackupWorkPath, kBackupPath) != 0) return ioFailure("rename to", kBackupPath, errno);
+    // When the backup is this very file already (an installer was killed
+    // after keeping it), rename does nothing and the work name stays.
+    const int error = removeIfPresent(kBackupWorkPath);
+    if (error != 0) return ioFailure("remove", kBackupWorkPath, error);
+    return kCopyInstalled;
+}
+
+int removeWorkFiles() {
+    for (const char* path : {kNewPath, kBackupWorkPath}) {
+        const int error = removeIfPresent(path);
+        if (error != 0) return ioFailure("remove", path, error);
+    }
+    return kCopyInstalled;
+}
+
+int flushDirectory() {
+    UniqueFd dir(open(kServicesDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || fsync(dir.get()) != 0) {
+        return fail(kCopyIoFailure, "the new %s is in place, but %s cannot be flushed: %s",
+                    kServicesPath, kServicesDir, std::strerror(errno));
+    }
+    return kCopyInstalled;
+}
+
+}  // namespace
+
+int readServices(ServicesFile* current) {
+    current->fd = UniqueFd(open(kServicesPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!current->fd.valid() && errno == ELOOP) {
+        return fail(kCopyIoFailure, "%s is a symbolic link; it is not replaced", kServicesPath);
+    }
+    if (!current->fd.valid()) return ioFailure("open", kServicesPath, errno);
+    if (fstat(current->fd.get(), &current->st) != 0) return ioFailure("examine", kServicesPath, errno);
+    if (!S_ISREG(current->st.st_mode)) {
+        return fail(kCopyIoFailure, "%s is not a regular file; it is not replaced", kServicesPath);
+    }
+    const ReadResult read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes);
+    if (read == ReadResult::kFailed) return ioFailure("read", kServicesPath, errno);
+    // Every acceptable copy holds all of its lines, so none can be this large.
+    if (read == ReadResult::kTooLarge) {
+        return fail(kCopyConflict, "%s is larger than any acceptable copy", kServicesPath);
+    }
+    return kCopyInstalled;
+}
+
+int installCopy(const ServicesFile& current, std::string_view copy) {
+    int status = removeWorkFiles();
+    if (status != kCopyInstalled) return status;
+    status = writeBeside(kNewPath, copy, current.st);
+    if (status == kCopyInstalled) status = keepBackup(current);
+    if (status == kCopyInstalled && rename(kNewPath, kServicesPath) != 0) {
+        status = ioFailure("rename to", kServicesPath, errno);
+    }
+    if (status != kCopyInstalled) {
+        // Best effort: the next installer removes whatever stays.
+        removeIfPresent(kNewPath);
+        removeIfPresent(kBackupWorkPath);
+        return status;
+    }
+    return flushDirectory();
+}
+
+}  // namespace qelcacpy

@@ -1,0 +1,16 @@
+// The installers' lock.
+#ifndef QELCACPY_LOCK_H
+#define QELCACPY_LOCK_H
+
+#include "file_io.h"
+
+namespace qelcacpy {
+
+// Waits for the exclusive lock on the lock file beside the services file.
+// It is held as long as *lock stays open. Returns kCopyInstalled, or
+// kCopyIoFailure with the reason reported.
+int lockServices(UniqueFd* lock);
+
+}  // namespace qelcacpy
+
+#endif

@@ -1,0 +1,125 @@
+// Making the plug-in calls and reporting them.
+#include "calls.h"
+
+#include "services_file.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::Operation;
+
+Field text(const std::string& name, const std::string& value) { return {name, value}; }
+Field number(const std::string& name, int64_t value) { return {name, value}; }
+
+template <typename Call>
+CallReport call(Session& session, Operation operation, const Words& words, Call&& makeCall) {
+    CallReport report;
+    report.operation = operation;
+    report.words = words;
+    report.dryRun = session.dryRun();
+    const proIfTable& table = session.tableFor(operation);
+    report.result = makeCall(table);
+    report.parts = caproiftcp::text::decode(operation, report.result);
+    report.trace = session.takeTrace();
+    return report;
+}
+
+// An editing call, with the lines of /etc/services before and after it.
+template <typename Call>
+CallReport editCall(Session& session, Operation operation, const Words& words, Call&& makeCall) {
+    std::string error;
+    const auto before = readServicesLines(&error);
+    CallReport report = call(session, operation, words, makeCall);
+    const auto after = readServicesLines(&error);
+    if (before && after) {
+        report.diff = diffLines(*before, *after);
+    } else {
+        report.notices.push_back({"services-unreadable",
+                                  std::string("no diff: ") + kServicesPath + " cannot be read: " + error,
+                                  ""});
+    }
+    return report;
+}
+
+std::vector<RangeNode> nodesOf(const RangeList& list) {
+    std::vector<RangeNode> nodes;
+    for (const svceRangeRecord& node : list.nodes()) {
+        nodes.push_back({fieldText(node.serviceName), node.portLow, node.portHigh});
+    }
+    return nodes;
+}
+
+std::vector<Field> editFields(const tcpipRecord& record) {
+    return {text("instanceName", fieldText(record.instanceName)),
+            text("serviceName", fieldText(record.serviceName)), number("port", record.port),
+            number("suppressComment", record.suppressComment)};
+}
+
+}  // namespace
+
+CallReport callQuery(Session& session, tcpipRecord& record, const Words& words) {
+    const std::vector<Field> request = {number("protocol", record.protocol),
+                                        text("hostName", fieldText(record.hostName)),
+                                        text("serviceName", fieldText(record.serviceName))};
+    CallReport report = call(session, Operation::kQuery, words,
+                             [&](const proIfTable& table) { return table.query(&record); });
+    report.request = request;
+    report.written = {text("hostName", fieldText(record.hostName)),
+                      text("hostAddress", fieldText(record.hostAddress)),
+                      number("port", record.port)};
+    return report;
+}
+
+CallReport callGen(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
+                   const std::string& rangeOrigin) {
+    CallReport report = call(session, Operation::kGen, words, [&](const proIfTable& table) {
+        record.rangeList = list.head();
+        return table.gen(&record);
+    });
+    report.request = {text("instanceName", fieldText(record.instanceName))};
+    report.rangeList = nodesOf(list);
+    report.rangeOrigin = rangeOrigin;
+    report.written = {text("serviceName", fieldText(record.serviceName)),
+                      number("port", record.port)};
+    return report;
+}
+
+CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
+                      const std::string& rangeOrigin) {
+    CallReport report = call(session, Operation::kVerify, words, [&](const proIfTable& table) {
+        record.rangeList = list.head();
+        return table.verify(&record);
+    });
+    report.request = {text("serviceName", fieldText(record.serviceName)),
+                      number("port", record.port)};
+    report.rangeList = nodesOf(list);
+    report.rangeOrigin = rangeOrigin;
+    return report;
+}
+
+CallReport callAdd(Session& session, tcpipRecord& record, const Words& words) {
+    CallReport report = editCall(session, Operation::kAdd, words,
+                                 [&](const proIfTable& table) { return table.add(&record); });
+    report.request = editFields(record);
+    return report;
+}
+
+CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
+                      const Words& words) {
+    CallReport report =
+        editCall(session, Operation::kChange, words,
+                 [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); });
+    report.request = {text("serviceName", fieldText(oldRecord.serviceName)),
+                      number("port", oldRecord.port)};
+    report.newRequest = editFields(newRecord);
+    return report;
+}
+
+CallReport callDelete(Session& session, tcpipRecord& record, const Words& words) {
+    CallReport report = editCall(session, Operation::kDelete, words,
+                                 [&](const proIfTable& table) { return table.del(&record); });
+    report.request = {text("serviceName", fieldText(record.serviceName))};
+    return report;
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,21 @@
+// qeltcp delete: comment out a service's tcp line.
+#include "args.h"
+#include "calls.h"
+#include "commands.h"
+#include "values.h"
+
+namespace qeltcp {
+
+int deleteCommand(const Args& args, Session& session) {
+    const CommandArgs parsed("delete", synopsisOf("delete"), args, {{"dry-run", false}}, 1, 1);
+    const std::string service = checkServiceName("service name", parsed.operand(0));
+    if (parsed.has("dry-run")) session.enterDryRun();
+
+    tcpipRecord record = emptyRecord();
+    setField(record.serviceName, service);
+    const CallReport report = callDelete(session, record, {"delete", service});
+    session.print(report);
+    return exitStatusFor(report.outcome());
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,28 @@
+// qeltcp gen: a free service name and port for an instance.
+#include "args.h"
+#include "calls.h"
+#include "commands.h"
+#include "ephemeral.h"
+#include "range_options.h"
+#include "values.h"
+
+namespace qeltcp {
+
+int genCommand(const Args& args, Session& session) {
+    const CommandArgs parsed("gen", synopsisOf("gen"), args, rangeOptionDefs(true), 1, 1);
+    const std::string instance = checkInstanceName(parsed.operand(0));
+    const RangeRequest ranges = rangeRequestOf(parsed, false);
+
+    std::string origin;
+    RangeList list = buildRangeList(ranges, &origin);
+    tcpipRecord record = emptyRecord();
+    setField(record.instanceName, instance);
+    CallReport report = callGen(session, record, list, {"gen", instance}, origin);
+    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+        if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
+    }
+    session.print(report);
+    return exitStatusFor(report.outcome());
+}
+
+}  // namespace qeltcp

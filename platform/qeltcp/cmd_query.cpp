@@ -1,0 +1,36 @@
+// qeltcp query: the host's canonical name and address, a service's port.
+#include "args.h"
+#include "calls.h"
+#include "commands.h"
+#include "values.h"
+
+namespace qeltcp {
+
+int queryCommand(const Args& args, Session& session) {
+    const CommandArgs parsed("query", synopsisOf("query"), args,
+                             {{"host", true}, {"service", true}, {"ipv4", false}, {"ipv6", false}},
+                             0, 0);
+    if (parsed.has("ipv4") && parsed.has("ipv6")) parsed.fail("--ipv4 and --ipv6 exclude each other");
+    tcpipRecord record = emptyRecord();
+    Words words = {"query"};
+    if (const auto host = parsed.value("host")) {
+        setField(record.hostName, checkHostName(*host));
+        words.insert(words.end(), {"--host", *host});
+    }
+    if (const auto service = parsed.value("service")) {
+        setField(record.serviceName, checkServiceName("service name", *service));
+        words.insert(words.end(), {"--service", *service});
+    }
+    if (parsed.has("ipv4")) {
+        record.protocol = CAPROIFTCP_PROTOCOL_IPV4;
+        words.push_back("--ipv4");
+    } else if (parsed.has("ipv6")) {
+        record.protocol = CAPROIFTCP_PROTOCOL_IPV6;
+        words.push_back("--ipv6");
+    }
+    const CallReport report = callQuery(session, record, words);
+    session.print(report);
+    return exitStatusFor(report.outcome());
+}
+
+}  // namespace qeltcp

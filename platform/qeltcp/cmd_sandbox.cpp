@@ -1,0 +1,121 @@
+// qeltcp sandbox: a command, or a shell, in the trial sandbox, so that every
+// operation can be tried without touching the system.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "args.h"
+#include "commands.h"
+#include "errors.h"
+#include "services_file.h"
+#include "text_file.h"
+#include "trial_sandbox.h"
+
+namespace qeltcp {
+namespace {
+
+std::string sourceServices(const CommandArgs& parsed) {
+    std::string error;
+    if (const auto file = parsed.value("services")) {
+        const auto text = readWholeFile(*file, &error);
+        if (!text) throw UsageError("cannot read services file " + *file + ": " + error);
+        return *text;
+    }
+    const auto text = readWholeFile(kServicesPath, &error);
+    if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
+    return *text;
+}
+
+// The directory for --keep, opened now: inside the sandbox it may be out
+// of sight (below /tmp or /etc), but the descriptor still reaches it.
+int openKeepDirectory(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw UsageError("cannot make the directory " + dir + ": " + std::strerror(errno));
+    }
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw UsageError("cannot open the directory " + dir + ": " + std::strerror(errno));
+    return fd;
+}
+
+int runChild(const std::vector<std::string>& command) {
+    std::vector<std::string> words = command;
+    if (words.empty()) {
+        const char* shell = std::getenv("SHELL");
+        words.push_back(shell != nullptr && shell[0] == '/' ? shell : "/bin/sh");
+    }
+    const pid_t child = fork();
+    if (child < 0) throw Failure(std::string("cannot start the command: ") + std::strerror(errno));
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "qeltcp sandbox: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    // Interrupts are for the command; the sandbox ends when it does.
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+void keepScratchCopy(int dirFd, const std::string& dir) {
+    std::string error;
+    const auto text = readWholeFile(kServicesPath, &error);
+    const int fd = text ? openat(dirFd, "services", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                        : -1;
+    const bool written = fd >= 0 && write(fd, text->data(), text->size()) ==
+                                        static_cast<ssize_t>(text->size());
+    if (fd >= 0) close(fd);
+    if (written) {
+        std::fprintf(stderr, "qeltcp sandbox: the scratch copy is kept as %s/services\n", dir.c_str());
+    } else {
+        std::fprintf(stderr, "qeltcp sandbox: could not keep the scratch copy in %s\n", dir.c_str());
+    }
+}
+
+void announce(const TrialSandbox& sandbox, const std::string& source, const std::string& keep) {
+    const std::string end = keep.empty() ? "it is removed when the sandbox ends"
+                                         : "it is kept in " + keep + " when the sandbox ends";
+    std::fprintf(stderr,
+                 "qeltcp sandbox: /etc/services is a scratch copy of %s; /tmp is private.\n"
+                 "qeltcp sandbox: %s comes first on PATH, with a fresh access token for its "
+                 "qelcacpy%s.\n"
+                 "qeltcp sandbox: from outside, the scratch copy is /proc/%d/root/etc/services;"
+                 " %s.\n",
+                 source.c_str(), sandbox.binDirectory.c_str(),
+                 sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
+                 static_cast<int>(getpid()), end.c_str());
+}
+
+}  // namespace
+
+int sandboxCommand(const Args& args, Session& /*session*/) {
+    const CommandArgs parsed("sandbox", synopsisOf("sandbox"), args,
+                             {{"services", true}, {"keep", true}}, 0, 0);
+    const std::string services = sourceServices(parsed);
+    const std::string keep = parsed.value("keep").value_or("");
+    const int keepFd = keep.empty() ? -1 : openKeepDirectory(keep);
+
+    const TrialSandbox sandbox = enterTrialSandbox(services);
+    setenv("QELTCP_SANDBOX", "1", 1);
+    announce(sandbox, parsed.value("services").value_or(kServicesPath), keep);
+    const int status = runChild(parsed.rest());
+    if (keepFd >= 0) {
+        keepScratchCopy(keepFd, keep);
+        close(keepFd);
+    }
+    return status;
+}
+
+}  // namespace qeltcp

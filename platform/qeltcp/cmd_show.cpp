@@ -1,0 +1,38 @@
+// qeltcp show: a service's lines in /etc/services, commented out or not,
+// and what the services database answers for it.
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include "args.h"
+#include "commands.h"
+#include "errors.h"
+#include "services_file.h"
+#include "values.h"
+
+namespace qeltcp {
+namespace {
+
+std::optional<uint32_t> databasePort(const std::string& service, const char* protocol) {
+    const servent* entry = getservbyname(service.c_str(), protocol);
+    if (entry == nullptr) return std::nullopt;
+    return ntohs(static_cast<uint16_t>(entry->s_port));
+}
+
+}  // namespace
+
+int showCommand(const Args& args, Session& session) {
+    const CommandArgs parsed("show", synopsisOf("show"), args, {}, 1, 1);
+    ShowReport report;
+    report.serviceName = checkServiceName("service name", parsed.operand(0));
+
+    std::string error;
+    const auto lines = readServicesLines(&error);
+    if (!lines) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
+    report.lines = entryLinesNamed(*lines, report.serviceName);
+    report.tcpPort = databasePort(report.serviceName, "tcp");
+    report.udpPort = databasePort(report.serviceName, "udp");
+    session.print(report);
+    return report.found() ? kExitDone : kExitNotDone;
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,31 @@
+// qeltcp verify: the verdict on a service name and port.
+#include "args.h"
+#include "calls.h"
+#include "commands.h"
+#include "ephemeral.h"
+#include "range_options.h"
+#include "values.h"
+
+namespace qeltcp {
+
+int verifyCommand(const Args& args, Session& session) {
+    const CommandArgs parsed("verify", synopsisOf("verify"), args, rangeOptionDefs(false), 2, 2);
+    const std::string service = checkServiceName("service name", parsed.operand(0));
+    const uint32_t port = parsePort("port", parsed.operand(1));
+    const RangeRequest ranges = rangeRequestOf(parsed, false);
+
+    std::string origin;
+    RangeList list = buildRangeList(ranges, &origin);
+    tcpipRecord record = emptyRecord();
+    setField(record.serviceName, service);
+    record.port = port;
+    CallReport report =
+        callVerify(session, record, list, {"verify", service, std::to_string(port)}, origin);
+    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+        if (auto notice = ephemeralNotice(port)) report.notices.push_back(*notice);
+    }
+    session.print(report);
+    return exitStatusFor(report.outcome());
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,74 @@
+// The ephemeral port range check.
+#include "ephemeral.h"
+
+#include <sstream>
+
+#include "text_file.h"
+
+namespace qeltcp {
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+}
+
+}  // namespace
+
+std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSys) {
+    std::string error;
+    const std::optional<std::string> range =
+        readWholeFile(procSys + "/net/ipv4/ip_local_port_range", &error);
+    if (!range) return std::nullopt;
+    EphemeralSettings settings{};
+    std::istringstream fields(*range);
+    if (!(fields >> settings.low >> settings.high)) return std::nullopt;
+    const std::optional<std::string> reserved =
+        readWholeFile(procSys + "/net/ipv4/ip_local_reserved_ports", &error);
+    settings.reserved = reserved ? trimmed(*reserved) : "";
+    return settings;
+}
+
+bool listHolds(const std::string& reserved, uint32_t port) {
+    std::istringstream items(reserved);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        unsigned long low = 0;
+        unsigned long high = 0;
+        const std::size_t dash = item.find('-');
+        try {
+            low = std::stoul(item.substr(0, dash));
+            high = dash == std::string::npos ? low : std::stoul(item.substr(dash + 1));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (low <= port && port <= high) return true;
+    }
+    return false;
+}
+
+std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_t port) {
+    if (port < settings.low || port > settings.high || listHolds(settings.reserved, port)) {
+        return std::nullopt;
+    }
+    const std::string p = std::to_string(port);
+    Notice notice;
+    notice.kind = "ephemeral-port";
+    notice.text = "port " + p + " lies in the kernel's ephemeral port range " +
+                  std::to_string(settings.low) + "-" + std::to_string(settings.high) +
+                  " and is not reserved, so an outgoing connection may take it before the "
+                  "instance listens on it. To reserve it:";
+    // The kernel takes the whole list at once: keep what is reserved already.
+    const std::string list = settings.reserved.empty() ? p : settings.reserved + "," + p;
+    notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + list;
+    return notice;
+}
+
+std::optional<Notice> ephemeralNotice(uint32_t port) {
+    const std::optional<EphemeralSettings> settings = readEphemeralSettings();
+    if (!settings) return std::nullopt;
+    return ephemeralNotice(*settings, port);
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,122 @@
+// Human output.
+#include "human_output.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::outcomeName;
+
+constexpr std::size_t kWidth = 78;
+
+// Words of `text` in lines of at most kWidth columns, the first behind
+// `first`, the others behind as many blanks.
+std::string wrapped(const std::string& first, const std::string& text) {
+    const std::string indent(first.size(), ' ');
+    std::string out = first;
+    std::size_t column = first.size();
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!lineStart && column + 1 + word.size() > kWidth) {
+            out += "\n" + indent;
+            column = indent.size();
+            lineStart = true;
+        }
+        if (!lineStart) out += ' ', ++column;
+        out += word;
+        column += word.size();
+        lineStart = false;
+        at = end + 1;
+    }
+    return out + "\n";
+}
+
+std::string fieldValue(const Field& field) {
+    if (const auto* text = std::get_if<std::string>(&field.value)) return *text;
+    return std::to_string(std::get<int64_t>(field.value));
+}
+
+std::string heading(const CallReport& report) {
+    std::string words;
+    for (const std::string& word : report.words) words += (words.empty() ? "" : " ") + word;
+    if (report.dryRun) words += " (dry run)";
+    return words + ": result " + std::to_string(report.result) + " (" +
+           outcomeName(report.outcome()) + ")\n";
+}
+
+std::string diffText(const std::vector<DiffHunk>& hunks) {
+    if (hunks.empty()) return "  /etc/services: unchanged\n";
+    std::string out = "  /etc/services:\n";
+    for (const DiffHunk& hunk : hunks) {
+        out += "    " + hunkHeading(hunk) + "\n";
+        for (const std::string& line : hunk.removed) out += "    -" + line + "\n";
+        for (const std::string& line : hunk.added) out += "    +" + line + "\n";
+    }
+    return out;
+}
+
+std::string noticesText(const std::vector<Notice>& notices) {
+    std::string out;
+    for (const Notice& notice : notices) {
+        out += wrapped("  note: ", notice.text);
+        if (!notice.command.empty()) out += "        " + notice.command + "\n";
+    }
+    return out;
+}
+
+std::string entryText(const EntryLine& line) {
+    return "line " + std::to_string(line.number) + (line.commentedOut ? " (commented out)" : "") +
+           ": " + line.text;
+}
+
+}  // namespace
+
+std::string humanCall(const CallReport& report) {
+    std::string out = heading(report);
+    // One line a part, whatever its length, so that scripts can pick it.
+    for (const caproiftcp::text::ResultPart& part : report.parts) {
+        out += "  " + std::to_string(part.value) + ": " + part.text + "\n";
+    }
+    if (report.rangeList && !report.rangeList->empty()) {
+        out += wrapped("  range list: ", report.rangeOrigin);
+    }
+    for (const Field& field : report.written) {
+        out += "  " + field.name + ": " + fieldValue(field) + "\n";
+    }
+    if (report.diff) out += diffText(*report.diff);
+    out += noticesText(report.notices);
+    for (const std::string& line : report.trace) out += "  trace: " + line + "\n";
+    return out;
+}
+
+std::string humanShow(const ShowReport& report) {
+    std::string out = "show " + report.serviceName + ": " +
+                      (report.found() ? "found" : "not found") + "\n";
+    if (report.lines.empty()) {
+        out += "  /etc/services: no line of this name\n";
+    } else {
+        out += "  /etc/services:\n";
+        for (const EntryLine& line : report.lines) out += "    " + entryText(line) + "\n";
+    }
+    const auto port = [](const std::optional<uint32_t>& p) {
+        return p ? std::to_string(*p) : std::string("none");
+    };
+    out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) +
+           "\n";
+    return out;
+}
+
+std::string humanSetup(const SetupReport& report) {
+    std::string out = "setup " + report.instanceName + (report.dryRun ? " (dry run)" : "") +
+                      ": " + outcomeName(report.outcome);
+    if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;
+    out += "\n";
+    if (report.line) out += "  now in /etc/services, " + entryText(*report.line) + "\n";
+    out += noticesText(report.notices);
+    return out;
+}
+
+}  // namespace qeltcp

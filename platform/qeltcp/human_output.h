@@ -1,0 +1,19 @@
+// Reports as people read them: a heading with the result and its verdict,
+// then the decoded parts, the fields written, the diff and the notes,
+// indented beneath.
+#ifndef QELTCP_HUMAN_OUTPUT_H
+#define QELTCP_HUMAN_OUTPUT_H
+
+#include <string>
+
+#include "report.h"
+
+namespace qeltcp {
+
+std::string humanCall(const CallReport& report);
+std::string humanShow(const ShowReport& report);
+std::string humanSetup(const SetupReport& report);
+
+}  // namespace qeltcp
+
+#endif

@@ -1,0 +1,151 @@
+// JSON output.
+#include "json_output.h"
+
+#include "json_writer.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::ResultPart;
+
+void writeFields(JsonWriter& json, const std::vector<Field>& fields) {
+    json.beginObject();
+    for (const Field& field : fields) {
+        json.key(field.name);
+        if (const auto* text = std::get_if<std::string>(&field.value)) {
+            json.string(*text);
+        } else {
+            json.number(std::get<int64_t>(field.value));
+        }
+    }
+    json.endObject();
+}
+
+void writeRequest(JsonWriter& json, const CallReport& report) {
+    json.key("request");
+    if (report.newRequest.empty()) {
+        writeFields(json, report.request);
+        return;
+    }
+    json.beginObject().key("old");
+    writeFields(json, report.request);
+    json.key("new");
+    writeFields(json, report.newRequest);
+    json.endObject();
+}
+
+void writeRangeList(JsonWriter& json, const std::vector<RangeNode>& nodes) {
+    json.key("rangeList").beginArray();
+    for (const RangeNode& node : nodes) {
+        json.beginObject().key("serviceName").string(node.serviceName);
+        json.key("portLow").number(node.portLow).key("portHigh").number(node.portHigh);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeParts(JsonWriter& json, const std::vector<ResultPart>& parts) {
+    json.key("parts").beginArray();
+    for (const ResultPart& part : parts) {
+        json.beginObject().key("value").number(part.value);
+        json.key("source").string(caproiftcp::text::sourceName(part.source));
+        json.key("outcome").string(caproiftcp::text::outcomeName(part.outcome));
+        json.key("text").string(part.text).endObject();
+    }
+    json.endArray();
+}
+
+void writeDiff(JsonWriter& json, const std::vector<DiffHunk>& hunks) {
+    json.key("diff").beginArray();
+    for (const DiffHunk& hunk : hunks) {
+        json.beginObject().key("beforeLine").number(static_cast<int64_t>(hunk.beforeLine));
+        json.key("afterLine").number(static_cast<int64_t>(hunk.afterLine));
+        json.key("removed").beginArray();
+        for (const std::string& line : hunk.removed) json.string(line);
+        json.endArray().key("added").beginArray();
+        for (const std::string& line : hunk.added) json.string(line);
+        json.endArray().endObject();
+    }
+    json.endArray();
+}
+
+void writeNotices(JsonWriter& json, const std::vector<Notice>& notices) {
+    json.key("notices").beginArray();
+    for (const Notice& notice : notices) {
+        json.beginObject().key("kind").string(notice.kind).key("text").string(notice.text);
+        json.key("command");
+        notice.command.empty() ? json.null() : json.string(notice.command);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void writeEntryLine(JsonWriter& json, const EntryLine& line) {
+    json.beginObject().key("line").number(static_cast<int64_t>(line.number));
+    json.key("text").string(line.text).key("commentedOut").boolean(line.commentedOut);
+    json.endObject();
+}
+
+void writePort(JsonWriter& json, const std::optional<uint32_t>& port) {
+    port ? json.number(*port) : json.null();
+}
+
+}  // namespace
+
+std::string jsonCall(const CallReport& report) {
+    JsonWriter json;
+    json.beginObject().key("operation").string(caproiftcp::text::operationName(report.operation));
+    if (report.explainOnly) json.key("explainOnly").boolean(true);
+    if (report.dryRun) json.key("dryRun").boolean(true);
+    if (!report.explainOnly) writeRequest(json, report);
+    if (report.rangeList) writeRangeList(json, *report.rangeList);
+    json.key("result").number(report.result);
+    json.key("outcome").string(caproiftcp::text::outcomeName(report.outcome()));
+    writeParts(json, report.parts);
+    if (!report.explainOnly) {
+        json.key("written");
+        writeFields(json, report.written);
+    }
+    if (report.diff) writeDiff(json, *report.diff);
+    writeNotices(json, report.notices);
+    if (!report.trace.empty()) {
+        json.key("trace").beginArray();
+        for (const std::string& line : report.trace) json.string(line);
+        json.endArray();
+    }
+    json.endObject();
+    return json.text() + "\n";
+}
+
+std::string jsonShow(const ShowReport& report) {
+    JsonWriter json;
+    json.beginObject().key("operation").string("show");
+    json.key("serviceName").string(report.serviceName);
+    json.key("found").boolean(report.found());
+    json.key("lines").beginArray();
+    for (const EntryLine& line : report.lines) writeEntryLine(json, line);
+    json.endArray();
+    json.key("database").beginObject().key("tcp");
+    writePort(json, report.tcpPort);
+    json.key("udp");
+    writePort(json, report.udpPort);
+    json.endObject().endObject();
+    return json.text() + "\n";
+}
+
+std::string jsonSetup(const SetupReport& report) {
+    JsonWriter json;
+    json.beginObject().key("operation").string("setup");
+    json.key("instanceName").string(report.instanceName);
+    if (report.dryRun) json.key("dryRun").boolean(true);
+    json.key("outcome").string(caproiftcp::text::outcomeName(report.outcome));
+    json.key("stoppedAt");
+    report.stoppedAt.empty() ? json.null() : json.string(report.stoppedAt);
+    json.key("line");
+    report.line ? writeEntryLine(json, *report.line) : (void)json.null();
+    writeNotices(json, report.notices);
+    json.endObject();
+    return json.text() + "\n";
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,68 @@
+// qeltcp: the command-line host of the TCP/IP interface plug-in. It loads
+// the plug-in as a host does, calls its operations, and says in words what
+// every result means.
+#include <cstdio>
+
+#include "args.h"
+#include "commands.h"
+#include "errors.h"
+#include "session.h"
+
+#ifndef QELTCP_VERSION
+#error "QELTCP_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+using namespace qeltcp;
+
+int usage(const std::string& message) {
+    std::fprintf(stderr, "qeltcp: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+int printText(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return kExitDone;
+}
+
+// "help COMMAND" and "COMMAND --help".
+int help(const std::string& name) {
+    if (name.empty()) return printText(overallHelp());
+    const Command* command = findCommand(name);
+    if (command == nullptr) return usage("help: unknown command '" + name + "'");
+    return printText(commandHelp(*command));
+}
+
+int dispatch(const CommandLine& line) {
+    if (line.globals.version) return printText(std::string("qeltcp ") + QELTCP_VERSION + "\n");
+    if (line.command == "help") return help(line.args.empty() ? "" : line.args[0]);
+    if (line.globals.help) return help(line.command);
+    if (line.command.empty()) return usage("no command given (try 'qeltcp --help')");
+    const Command* command = findCommand(line.command);
+    if (command == nullptr) {
+        return usage("unknown command '" + line.command + "' (try 'qeltcp --help')");
+    }
+    Session session(line.globals);
+    try {
+        return command->run(line.args, session);
+    } catch (const UsageError& error) {
+        return usage(line.command + ": " + error.what());
+    } catch (const Failure& error) {
+        std::fprintf(stderr, "qeltcp %s: %s\n", line.command.c_str(), error.what());
+        return kExitNotDone;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return dispatch(parseCommandLine(argc, argv));
+    } catch (const UsageError& error) {
+        return usage(error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qeltcp: %s\n", error.what());
+        return kExitNotDone;
+    }
+}

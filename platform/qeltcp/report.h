@@ -1,0 +1,78 @@
+// What a qeltcp command has to tell: one report per plug-in call, and the
+// reports of the commands that make no call (show) or several (setup).
+// The human and the JSON output both print these.
+#ifndef QELTCP_REPORT_H
+#define QELTCP_REPORT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "interface/result_text.h"
+#include "services_diff.h"
+#include "services_file.h"
+
+namespace qeltcp {
+
+// A record field by name, with its text or number.
+struct Field {
+    std::string name;
+    std::variant<std::string, int64_t> value;
+};
+
+struct Notice {
+    std::string kind;     // "ephemeral-port", "no-copy-command", ...
+    std::string text;
+    std::string command;  // a command that helps, or empty
+};
+
+struct RangeNode {
+    std::string serviceName;
+    uint32_t portLow;
+    uint32_t portHigh;
+};
+
+struct CallReport {
+    caproiftcp::text::Operation operation = caproiftcp::text::Operation::kQuery;
+    std::vector<std::string> words;  // the request as the command line put it
+    bool dryRun = false;
+    bool explainOnly = false;  // decoded a given value; nothing was called
+
+    std::vector<Field> request;     // the record fields the call reads
+    std::vector<Field> newRequest;  // change: the new record's
+    std::optional<std::vector<RangeNode>> rangeList;  // as the call left it
+    std::string rangeOrigin;  // for people: where the nodes came from
+
+    int32_t result = 0;
+    std::vector<caproiftcp::text::ResultPart> parts;
+    std::vector<Field> written;  // record fields the call wrote
+    std::optional<std::vector<DiffHunk>> diff;  // editing calls: /etc/services
+    std::vector<Notice> notices;
+    std::vector<std::string> trace;
+
+    caproiftcp::text::Outcome outcome() const { return caproiftcp::text::outcomeOf(parts); }
+};
+
+struct ShowReport {
+    std::string serviceName;
+    std::vector<EntryLine> lines;
+    std::optional<uint32_t> tcpPort;  // what the services database answers
+    std::optional<uint32_t> udpPort;
+    bool found() const { return !lines.empty() || tcpPort || udpPort; }
+};
+
+struct SetupReport {
+    std::string instanceName;
+    bool dryRun = false;
+    caproiftcp::text::Outcome outcome = caproiftcp::text::Outcome::kDone;
+    std::string stoppedAt;              // the step that did not succeed, if any
+    std::optional<EntryLine> line;      // the instance's line now in /etc/services
+    std::vector<Notice> notices;
+};
+
+}  // namespace qeltcp
+
+#endif

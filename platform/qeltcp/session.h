@@ -1,0 +1,58 @@
+// One run of qeltcp as the host of the plug-in: the global options, the
+// plug-in (loaded when the first call needs it), the trace capture, and
+// the printing of reports in the chosen form.
+#ifndef QELTCP_SESSION_H
+#define QELTCP_SESSION_H
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "plugin_loader.h"
+#include "report.h"
+#include "trace_capture.h"
+
+namespace qeltcp {
+
+class Session {
+public:
+    explicit Session(const GlobalOptions& globals);
+
+    // For --dry-run: moves into a throwaway sandbox on a copy of the real
+    // /etc/services. Called after the input is checked, before any call.
+    void enterDryRun();
+    bool dryRun() const { return dryRun_; }
+
+    // The entry table, with the plug-in loaded on first use; throws Failure
+    // when the plug-in lacks the operation.
+    const proIfTable& tableFor(caproiftcp::text::Operation operation);
+
+    // Throws Failure unless the plug-in has all of these operations, so
+    // that a command of several calls does not stop half-way for want of one.
+    void require(std::initializer_list<caproiftcp::text::Operation> operations);
+
+    // The trace lines since the last call; empty without --trace.
+    std::vector<std::string> takeTrace();
+
+    void print(const CallReport& report);
+    void print(const ShowReport& report);
+    void print(const SetupReport& report);
+
+private:
+    void emit(const std::string& text);
+
+    GlobalOptions globals_;
+    std::unique_ptr<TraceCapture> trace_;
+    std::unique_ptr<LoadedPlugin> plugin_;
+    bool dryRun_ = false;
+    bool printedBefore_ = false;
+};
+
+// The exit status for an outcome: 0 done, 1 refused or failed.
+int exitStatusFor(caproiftcp::text::Outcome outcome);
+
+}  // namespace qeltcp
+
+#endif

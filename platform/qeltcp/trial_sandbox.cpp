@@ -1,0 +1,110 @@
+// Setting up the trial sandbox.
+#include "trial_sandbox.h"
+
+#include <dirent.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "errors.h"
+#include "plugin_loader.h"
+#include "sandbox.h"
+#include "text_file.h"
+
+namespace qeltcp {
+namespace {
+
+constexpr const char* kTokenFile = CAPROIFTCP_TOKEN_FILE;
+
+std::string machineHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "localhost";
+    return name;
+}
+
+// The token file's path below /etc, where the sandbox can hold it.
+std::string tokenPathInEtc() {
+    const std::string path = kTokenFile;
+    if (path.compare(0, 5, "/etc/") != 0 || path.size() == 5) {
+        throw Failure(std::string("the copy command's token file ") + kTokenFile +
+                      " is not below /etc, so a sandbox cannot hold one of its own");
+    }
+    return path.substr(5);
+}
+
+// The machine's other files of the services file's family (the copy
+// command's backup, its lock, its work files): the scratch /etc gets its own.
+std::set<std::string> servicesRelatives() {
+    std::set<std::string> names;
+    DIR* dir = opendir("/etc");
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 8 && name.compare(0, 8, "services") == 0) names.insert(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+qel::sandbox::Options trialOptions(const std::string& services) {
+    qel::sandbox::Options options;
+    options.hostName = machineHostName();
+    options.hostEntriesReadOnly = true;
+    options.hiddenEntries = servicesRelatives();
+    options.etcFiles["services"] = {services, 0644};
+    // Owned by root inside, not writable by others: as the copy command
+    // wants its token file. Not shown anywhere.
+    options.etcFiles[tokenPathInEtc()] = {randomToken() + "\n", 0640};
+    std::string error;
+    if (const auto nsswitch = readWholeFile("/etc/nsswitch.conf", &error)) {
+        options.etcFiles["nsswitch.conf"] = {servicesFromFiles(*nsswitch), 0644};
+    }
+    return options;
+}
+
+}  // namespace
+
+std::string randomToken() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kLetters = sizeof kAlphabet - 1;  // 62
+    std::string token;
+    while (token.size() < 16) {
+        unsigned char bytes[32];
+        const ssize_t n = getrandom(bytes, sizeof bytes, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Failure(std::string("no random bytes for a token: ") + std::strerror(errno));
+        for (ssize_t i = 0; i < n && token.size() < 16; ++i) {
+            // Bytes above the largest multiple of 62 would favour some letters.
+            if (bytes[i] < 256 - 256 % kLetters) token += kAlphabet[bytes[i] % kLetters];
+        }
+    }
+    return token;
+}
+
+std::string servicesFromFiles(const std::string& nsswitch) {
+    std::string out;
+    for (const std::string& line : splitLines(nsswitch)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool services = first != std::string::npos && line.compare(first, 9, "services:") == 0;
+        if (!services) out += line + "\n";
+    }
+    return out + "services: files\n";
+}
+
+TrialSandbox enterTrialSandbox(const std::string& services) {
+    const std::string bin = programDirectory();
+    const std::string error = qel::sandbox::enter(trialOptions(services));
+    if (!error.empty()) throw Failure(error);
+    // The copy command must take the token from the sandbox's file.
+    unsetenv("QEL_COPY_ACCESS_TOKEN");
+    const char* path = std::getenv("PATH");
+    const std::string rest = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + rest).c_str(), 1);
+    return {bin, access((bin + "/qelcacpy").c_str(), X_OK) == 0};
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The walk-through. On a fresh Debian 12 machine it installs what is missing
+# (scripts/install-deps.sh, which needs root only for that), builds the
+# x86_64 preset, and then shows, in a sandbox of qeltcp's, how an instance's
+# service is set up, looked at, verified, moved to another port and
+# removed: every step's decoded result and the lines of /etc/services it
+# changed. Nothing outside the sandbox changes, and no root is needed.
+#
+# Environment:
+#   QEL_JOBS      parallel build jobs (default: the number of cores, at most 4)
+#   QEL_INSTANCE  the instance to set up (default: demo)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cores=$(nproc)
+jobs=${QEL_JOBS:-$((cores < 4 ? cores : 4))}
+echo "Building the x86_64 preset (build/x86_64) ..."
+cmake --preset x86_64 >/dev/null
+# The plug-in and the trace library come with qeltcp; editing needs the copy command.
+cmake --build --preset x86_64 -j "$jobs" --target qeltcp qelcacpy >/dev/null
+
+# Runs inside the sandbox: /etc/services there is a scratch copy.
+walkthrough='
+set -e
+step() { printf "\n\$ %s\n" "$*"; "$@"; }
+step qeltcp setup "$1"
+# setup appends the instance'"'"'s line at the end of the file.
+service=$(tail -n 1 /etc/services | cut -f1 -d" ")
+port=$(tail -n 1 /etc/services | sed "s|^[^ ]* *\([0-9]*\)/tcp.*|\1|")
+step qeltcp show "$service"
+step qeltcp verify "$service" "$port"
+moved=$((port + 1))
+while getent services "$moved/tcp" >/dev/null || getent services "$moved/udp" >/dev/null; do
+    moved=$((moved + 1))
+done
+step qeltcp change "$service" "$port" "$service" "$moved"
+step qeltcp delete "$service"
+step qeltcp show "$service"
+'
+echo
+status=0
+build/x86_64/bin/qeltcp sandbox -- sh -c "$walkthrough" walkthrough "${QEL_INSTANCE:-demo}" ||
+  status=$?
+echo
+[ $status -eq 0 ] || echo "The walk-through stopped at the step above (status $status)."
+echo "The sandbox is gone; this machine's /etc/services is as it was."
+exit $status

@@ -1,0 +1,107 @@
+// caProIfTcpChange: moves an instance's line from the old record's name and
+// port to the new record's. The file is edited only when the old line is
+// there exactly once and the new line at most once; otherwise it is
+// installed again unchanged, and the findings say why.
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <cstring>
+
+#include "caproiftcp.h"
+#include "common/field_text.h"
+#include "interface/result_codes.h"
+#include "interface/trace.h"
+#include "ops/services_edit.h"
+#include "services/entry_edit.h"
+
+using caproiftcp::trace::Frame;
+using caproiftcp::trace::FunctionId;
+
+namespace caproiftcp {
+namespace {
+
+using Name = FieldText<CAPROIFTCP_SERVICE_NAME_FIELD>;
+
+// An entry's line: its name and port, "tcp".
+struct Wanted {
+    const char* name;
+    uint32_t port;
+
+    bool matches(const svceRecord& e) const {
+        return passesNameRule(e, name) && passesPortNumberRule(e, port) && passesProtocolRule(e);
+    }
+};
+
+struct Counts {
+    int32_t oldLines;
+    int32_t newLines;
+};
+
+int32_t findings(const Counts& counts) {
+    int32_t value = 0;
+    if (counts.oldLines == 0) value += kChangeOldEntryMissing;
+    if (counts.newLines == 1) value += kChangeNewLineOnce;
+    if (counts.oldLines > 1 || counts.newLines > 1) value += kChangeLinesDoubled;
+    return value;
+}
+
+// Comments the old line out and, when the new one is not there yet, appends
+// it. 0, or kReaderNoMemoryForNode with the list released.
+int32_t moveLine(ServicesEdit& file, const Wanted& old, const Counts& counts,
+                 const tcpipRecord& newRec) {
+    // Composed before anything is commented out, so that no memory for it
+    // leaves the file as it was.
+    svceRecord* entry = nullptr;
+    if (counts.newLines == 0) {
+        entry = caProIfTcpComposeEntry(&newRec);
+        if (entry == nullptr) {
+            file.abandon();
+            return kReaderNoMemoryForNode;
+        }
+    }
+    svceRecord* oldLine = firstEntry(file.list(), [&](const svceRecord& e) { return old.matches(e); });
+    if (caProIfTcpCommentOutEntry(oldLine) != 0) {
+        caProIfTcpFreeMemory(&entry);
+        file.abandon();
+        return kReaderNoMemoryForNode;
+    }
+    if (entry != nullptr) caProIfTcpAppendEntry(file.list(), entry);
+    return 0;
+}
+
+int32_t editFile(const Wanted& old, const Wanted& wanted, const tcpipRecord& newRec) {
+    ServicesEdit file;
+    const int32_t readCode = file.read();
+    if (readCode != 0) return readCode;
+    const Counts counts{
+        countEntries(file.list(), [&](const svceRecord& e) { return old.matches(e); }),
+        countEntries(file.list(), [&](const svceRecord& e) { return wanted.matches(e); }),
+    };
+    if (counts.oldLines == 1 && counts.newLines <= 1) {
+        const int32_t editCode = moveLine(file, old, counts, newRec);
+        if (editCode != 0) return findings(counts) + editCode;
+    }
+    return findings(counts) + file.write();
+}
+
+int32_t change(const tcpipRecord& oldRec, const tcpipRecord& newRec) {
+    const Name oldName(oldRec.serviceName);
+    const Name newName(newRec.serviceName);
+    if (std::strcmp(oldName.c_str(), newName.c_str()) == 0 && oldRec.port == newRec.port) {
+        return kChangeSameEntry;
+    }
+    const servent* known = getservbyname(oldName.c_str(), "tcp");
+    if (known == nullptr) return kChangeOldEntryMissing;
+    if (ntohs(static_cast<uint16_t>(known->s_port)) != oldRec.port) return kChangeOldPortDiffers;
+    if (newRec.port > CAPROIFTCP_PORT_MAX) return kChangePortOutOfRange;
+    return editFile({oldName.c_str(), oldRec.port}, {newName.c_str(), newRec.port}, newRec);
+}
+
+}  // namespace
+}  // namespace caproiftcp
+
+extern "C" int32_t caProIfTcpChange(tcpipRecord* oldRecord, tcpipRecord* newRecord) {
+    return caproiftcp::trace::traced(FunctionId::kChange, [oldRecord, newRecord](const Frame&) {
+        return caproiftcp::change(*oldRecord, *newRecord);
+    });
+}

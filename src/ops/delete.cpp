@@ -1,0 +1,54 @@
+// caProIfTcpDelete: comments out the instance's line. The line is known by
+// its service name and "tcp" alone, whatever its port, and is commented out
+// only when the file holds exactly one; otherwise the file is installed
+// again unchanged, and the finding says why.
+#include <netdb.h>
+
+#include "caproiftcp.h"
+#include "common/field_text.h"
+#include "interface/result_codes.h"
+#include "interface/trace.h"
+#include "ops/services_edit.h"
+#include "services/entry_edit.h"
+
+using caproiftcp::trace::Frame;
+using caproiftcp::trace::FunctionId;
+
+namespace caproiftcp {
+namespace {
+
+int32_t finding(int32_t lines) {
+    if (lines == 0) return kDeleteNoEntry;
+    return lines > 1 ? kDeleteSeveralLines : 0;
+}
+
+int32_t editFile(const char* name) {
+    ServicesEdit file;
+    const int32_t readCode = file.read();
+    if (readCode != 0) return readCode;
+    const auto isInstanceLine = [name](const svceRecord& e) {
+        return passesNameRule(e, name) && passesProtocolRule(e);
+    };
+    const int32_t lines = countEntries(file.list(), isInstanceLine);
+    // With one such line, the first one found is the one counted.
+    if (lines == 1 && caProIfTcpCommentOutEntry(firstEntry(file.list(), isInstanceLine)) != 0) {
+        file.abandon();
+        return kReaderNoMemoryForNode;
+    }
+    return finding(lines) + file.write();
+}
+
+int32_t remove(const tcpipRecord& rec) {
+    const FieldText<sizeof rec.serviceName> name(rec.serviceName);
+    if (getservbyname(name.c_str(), "tcp") == nullptr) return kDeleteNoEntry;
+    return editFile(name.c_str());
+}
+
+}  // namespace
+}  // namespace caproiftcp
+
+extern "C" int32_t caProIfTcpDelete(tcpipRecord* record) {
+    return caproiftcp::trace::traced(FunctionId::kDelete, [record](const Frame&) {
+        return caproiftcp::remove(*record);
+    });
+}

@@ -1,0 +1,152 @@
+// qeltcp gen and verify against the sandbox's services database: the range
+// list from --taken, --taken-file and the sockets bound in the test's own
+// network, the ephemeral port notice, and the verdicts.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "private_network.h"
+#include "process_runner.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+constexpr const char* kServices =
+    "ssh\t\t22/tcp\n"
+    "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
+    "qelcdb1\t\t50001/udp\n"
+    "udpname\t\t50020/udp\n";
+
+constexpr const char* kNote50000 =
+    "  note: port 50000 lies in the kernel's ephemeral port range 32768-60999 and\n"
+    "        is not reserved, so an outgoing connection may take it before the\n"
+    "        instance listens on it. To reserve it:\n"
+    "        sysctl -w net.ipv4.ip_local_reserved_ports=50000\n";
+
+class CliLookupTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { enterPrivateNetwork(); }
+    void SetUp() override {
+        writeEtcFile("services", kServices);
+        setReservedPorts("");
+    }
+
+    static std::string output(const std::vector<std::string>& args, int status) {
+        const Finished run = runQeltcp(args);
+        EXPECT_EQ(run.status, status) << run.err;
+        EXPECT_EQ(run.err, "");
+        return run.out;
+    }
+};
+
+TEST_F(CliLookupTest, GenProposesTheNextFreeNameAndPortWithTheEphemeralNote) {
+    EXPECT_EQ(output({"gen", "db1"}, 0),
+              std::string("gen db1: result 0 (done)\n"
+                          "  0: a free service name and a free port were found\n"
+                          "  serviceName: qelcdb10\n"
+                          "  port: 50000\n") +
+                  kNote50000);
+}
+
+TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
+    writeEtcFile("taken", "# more taken\nqelcdb11=50004\n\n   50005  \n");
+    const std::vector<std::string> args = {"gen",     "db1",          "--taken",      "qelcdb10",
+                                           "--taken", "50000-50003", "--taken-file", "/etc/taken"};
+    EXPECT_EQ(output(args, 0),
+              "gen db1: result 0 (done)\n"
+              "  0: a free service name and a free port were found\n"
+              "  range list: 4 given\n"
+              "  serviceName: qelcdb12\n"
+              "  port: 50006\n"
+              "  note: port 50006 lies in the kernel's ephemeral port range 32768-60999 and\n"
+              "        is not reserved, so an outgoing connection may take it before the\n"
+              "        instance listens on it. To reserve it:\n"
+              "        sysctl -w net.ipv4.ip_local_reserved_ports=50006\n");
+    std::vector<std::string> json = {"--json"};
+    json.insert(json.end(), args.begin(), args.end());
+    // The plug-in has filled in portHigh of the single-port nodes.
+    EXPECT_EQ(output(json, 0),
+              R"({"operation":"gen","request":{"instanceName":"db1"},"rangeList":[)"
+              R"({"serviceName":"qelcdb10","portLow":0,"portHigh":0},)"
+              R"({"serviceName":"","portLow":50000,"portHigh":50003},)"
+              R"({"serviceName":"qelcdb11","portLow":50004,"portHigh":50004},)"
+              R"({"serviceName":"","portLow":50005,"portHigh":50005}],)"
+              R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
+              R"("outcome":"done","text":"a free service name and a free port were found"}],)"
+              R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[{"kind":)"
+              R"("ephemeral-port","text":"port 50006 lies in the kernel's ephemeral port range )"
+              R"(32768-60999 and is not reserved, so an outgoing connection may take it before )"
+              R"(the instance listens on it. To reserve it:","command":"sysctl -w )"
+              R"(net.ipv4.ip_local_reserved_ports=50006"}]})"
+              "\n");
+}
+
+TEST_F(CliLookupTest, AvoidListeningPassesOverEveryBoundPort) {
+    const BoundSocket tcp(SOCK_STREAM, 50000);
+    const BoundSocket udp(SOCK_DGRAM, 50002);
+    const std::string out = output({"gen", "db2", "--avoid-listening"}, 0);
+    EXPECT_NE(out.find("  range list: 2 ports that sockets on this machine are bound to\n"
+                       "  serviceName: qelcdb2\n"
+                       "  port: 50001\n"),
+              std::string::npos)
+        << out;
+    // Bound ports and --taken items make one list.
+    EXPECT_NE(output({"gen", "db1", "--avoid-listening", "--taken", "50001"}, 0)
+                  .find("  port: 50003\n"),
+              std::string::npos);
+    // Without the option the bound ports count for nothing.
+    EXPECT_NE(output({"gen", "db2"}, 0).find("  port: 50000\n"), std::string::npos);
+}
+
+TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) {
+    setReservedPorts("50000");
+    EXPECT_EQ(output({"gen", "db1"}, 0).find("note:"), std::string::npos);
+    setReservedPorts("40000-40010");
+    EXPECT_NE(output({"gen", "db1"}, 0)
+                  .find("sysctl -w net.ipv4.ip_local_reserved_ports=40000-40010,50000\n"),
+              std::string::npos);
+}
+
+struct Verdict {
+    std::vector<std::string> args;
+    int status;
+    std::string heading;
+};
+
+TEST_F(CliLookupTest, VerifyGivesTheVerdictAndItsExitStatus) {
+    const std::vector<Verdict> cases = {
+        {{"qelcdb1", "50001"}, 0, "verify qelcdb1 50001: result 1 (done)"},
+        {{"qelcdb1", "50002"}, 1, "verify qelcdb1 50002: result 2 (refused)"},
+        {{"udpname", "50021"}, 1, "verify udpname 50021: result 2 (refused)"},
+        {{"qelcnew", "22"}, 1, "verify qelcnew 22: result 4 (refused)"},
+        {{"qelcnew", "50001"}, 1, "verify qelcnew 50001: result 4 (refused)"},
+        {{"qelcnew", "65535", "--taken", "qelcnew=6000"}, 1,
+         "verify qelcnew 65535: result 10 (refused)"},
+        {{"qelcnew", "6000", "--taken", "qelcnew=5990-6010"}, 0,
+         "verify qelcnew 6000: result 1 (done)"},
+        {{"qelcnew", "6000", "--taken", "5990-6010"}, 1, "verify qelcnew 6000: result 4 (refused)"},
+        {{"qelcnew", "6000"}, 0, "verify qelcnew 6000: result 0 (done)"},
+    };
+    for (const Verdict& verdict : cases) {
+        std::vector<std::string> args = {"verify"};
+        args.insert(args.end(), verdict.args.begin(), verdict.args.end());
+        const std::string out = output(args, verdict.status);
+        EXPECT_EQ(out.substr(0, out.find('\n')), verdict.heading);
+    }
+    EXPECT_EQ(output({"verify", "qelcnew", "65535"}, 1),
+              "verify qelcnew 65535: result 8 (refused)\n"
+              "  8: the port is above 65534\n");
+    EXPECT_EQ(output({"verify", "qelcnew", "50010"}, 0),
+              "verify qelcnew 50010: result 0 (done)\n"
+              "  0: the name and the port are both free\n"
+              "  note: port 50010 lies in the kernel's ephemeral port range 32768-60999 and\n"
+              "        is not reserved, so an outgoing connection may take it before the\n"
+              "        instance listens on it. To reserve it:\n"
+              "        sysctl -w net.ipv4.ip_local_reserved_ports=50010\n");
+}
+
+}  // namespace

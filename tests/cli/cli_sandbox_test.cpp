@@ -1,0 +1,151 @@
+// qeltcp sandbox: a scratch /etc/services, a private /tmp, qelcacpy first
+// on PATH with a fresh token that is never shown, nothing of the machine's
+// /etc changed, and the same for an ordinary user.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+constexpr const char* kSource = "/tmp/source-services";
+constexpr const char* kSourceText = "ssh\t\t22/tcp\nqelcdb1\t\t50001/tcp\n";
+constexpr unsigned kNobody = 65534;
+
+// What the command inside reports, one fact a line.
+constexpr const char* kLook =
+    "cat /etc/services; "
+    "echo token $(cat /etc/qel/copy-access-token); "
+    "stat -c 'token file %u %a' /etc/qel/copy-access-token; "
+    "echo path ${PATH%%:*}; "
+    "echo tmp $(ls -A /tmp | wc -l); "
+    "echo env ${QEL_COPY_ACCESS_TOKEN-unset}; "
+    "echo uid $(id -u); "
+    "echo 'extra 1/tcp' >> /etc/services; "
+    "(echo x >> /etc/hosts) 2>/dev/null || echo hosts unchanged; "
+    "exit 3";
+
+std::string tokenOf(const std::string& out) {
+    std::smatch match;
+    if (!std::regex_search(out, match, std::regex("token ([A-Za-z0-9]+)\n"))) return "";
+    return match[1];
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
+class CliSandboxTest : public testing::Test {
+protected:
+    void SetUp() override {
+        writeEtcFile("services", "machine\t1/tcp\n");
+        writeFile(kSource, kSourceText);
+        hostsBefore_ = readFile("/etc/hosts");
+    }
+    void TearDown() override {
+        EXPECT_EQ(readFile(kSource), kSourceText);
+        EXPECT_EQ(readFile("/etc/services"), "machine\t1/tcp\n");
+        EXPECT_EQ(readFile("/etc/hosts"), hostsBefore_);
+    }
+
+    // The facts kLook reports, for a sandbox on kSource.
+    static void expectSandbox(const Finished& run) {
+        EXPECT_EQ(run.status, 3) << run.err;
+        const std::string token = tokenOf(run.out);
+        EXPECT_EQ(token.size(), 16u) << run.out;
+        EXPECT_EQ(run.out, std::string(kSourceText) + "token " + token +
+                               "\n"
+                               "token file 0 640\n"
+                               "path " + binDir() +
+                               "\n"
+                               "tmp 0\n"
+                               "env unset\n"
+                               "uid 0\n"
+                               "hosts unchanged\n");
+        EXPECT_EQ(run.err.find(token), std::string::npos) << "the token was shown: " << run.err;
+        EXPECT_NE(run.err.find(std::string("scratch copy of ") + kSource), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("it is removed when the sandbox ends"), std::string::npos);
+    }
+
+    std::string hostsBefore_;
+};
+
+TEST_F(CliSandboxTest, CommandRunsOnAScratchCopyWithAFreshToken) {
+    const std::vector<std::string> args = {"sandbox", "--services", kSource, "--", "sh", "-c",
+                                           kLook};
+    const Finished first = runQeltcp(args, {"QEL_COPY_ACCESS_TOKEN=OutsideToken0123"});
+    expectSandbox(first);
+    const Finished second = runQeltcp(args);
+    expectSandbox(second);
+    EXPECT_NE(tokenOf(first.out), tokenOf(second.out));
+}
+
+TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest) {
+    // The copy command's backup and lock of the machine stay outside.
+    writeEtcFile("services-", "backup\n");
+    writeEtcFile("services.lock", "");
+    const Finished run = runQeltcp({"sandbox", "--keep", "/tmp/kept", "--", "sh", "-c",
+                                    "cat /etc/services; ls /etc | grep services; "
+                                    "echo 'extra 1/tcp' >> /etc/services"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "machine\t1/tcp\nservices\n");
+    EXPECT_EQ(readFile("/etc/services-"), "backup\n");
+    EXPECT_EQ(readFile("/tmp/kept/services"), "machine\t1/tcp\nextra 1/tcp\n");
+    EXPECT_NE(run.err.find("kept as /tmp/kept/services"), std::string::npos) << run.err;
+}
+
+// What the plug-in's writer does, by hand: a copy in /tmp, installed by
+// the copy command with the sandbox's token.
+TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
+    const Finished run = runQeltcp(
+        {"sandbox", "--services", kSource, "--keep", "/tmp/installed", "--", "sh", "-c",
+         "cp /etc/services /tmp/services.1 && echo 'qelcx 50000/tcp' >> /tmp/services.1 && "
+         "qelcacpy $(cat /etc/qel/copy-access-token) /tmp/services.1 && "
+         "getent services qelcx/tcp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "qelcx                 50000/tcp\n");
+    EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
+}
+
+TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
+    const Finished run = runQeltcp({"sandbox", "--", "/nonexistent/command"});
+    EXPECT_EQ(run.status, 127);
+    EXPECT_NE(run.err.find("cannot run /nonexistent/command"), std::string::npos) << run.err;
+}
+
+// Whether the user may make a user namespace here; some systems forbid it.
+bool userNamespacesFor(unsigned uid) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0 &&
+                        unshare(CLONE_NEWUSER) == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CliSandboxTest, WorksTheSameForAnOrdinaryUser) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+    if (!userNamespacesFor(kNobody)) GTEST_SKIP() << "user namespaces are closed to users here";
+    if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
+        GTEST_SKIP() << "the build tree is not open to user " << kNobody;
+    }
+    ASSERT_EQ(chmod(kSource, 0644), 0);
+    expectSandbox(runProgramAs(kNobody, qeltcpPath(),
+                               {"sandbox", "--services", kSource, "--", "sh", "-c", kLook}));
+}
+
+}  // namespace

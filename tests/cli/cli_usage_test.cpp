@@ -1,0 +1,140 @@
+// qeltcp's handling of its command line: bad input ends with one line that
+// names the problem and exit status 2 before anything is loaded or called;
+// help and version; a plug-in that lacks an operation, or is none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+// Loading this would fail with status 1, so status 2 shows nothing was.
+constexpr const char* kNoPlugin = "--plugin=/nonexistent/libcaproiftcp.so";
+
+struct BadInput {
+    std::vector<std::string> args;
+    std::string message;  // expected in the one line on standard error
+};
+
+class CliUsageTest : public testing::Test {
+protected:
+    void SetUp() override { writeEtcFile("services", "qelcdb1\t50001/tcp\n"); }
+};
+
+TEST_F(CliUsageTest, BadInputIsOneLineAndStatusTwoWithNothingCalled) {
+    writeEtcFile("bad-taken", "50000\nqelcx=6000-5000\n");
+    const std::vector<BadInput> cases = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"gen"}, "gen: too few arguments (usage: qeltcp gen INSTANCE"},
+        {{"gen", "database1"}, "instance name 'database1' is longer than 8 characters"},
+        {{"gen", "db 1"}, "instance name 'db 1' holds a blank"},
+        {{"gen", "db1", "db2"}, "unexpected argument 'db2'"},
+        {{"gen", "db1", "--frob"}, "unknown option '--frob'"},
+        {{"gen", "db1", "--taken", "6000-5000"}, "taken '6000-5000': the range runs backwards"},
+        {{"gen", "db1", "--taken", "70000"}, "taken '70000': port 70000 is above 65535"},
+        {{"gen", "db1", "--taken", "50000-"}, "taken '50000-': neither a name nor a port"},
+        {{"gen", "db1", "--taken", "qelcx=port"}, "taken 'qelcx=port': port 'port' is not a number"},
+        {{"gen", "db1", "--taken-file", "/nonexistent"},
+         "cannot read taken-file /nonexistent: No such file or directory"},
+        {{"gen", "db1", "--taken-file", "/etc"}, "cannot read taken-file /etc: Is a directory"},
+        {{"gen", "db1", "--taken-file", "/etc/bad-taken"}, "/etc/bad-taken:2: taken 'qelcx=6000-5000': the range runs backwards"},
+        {{"gen", "db1", "--taken"}, "--taken needs a value"},
+        {{"verify", "qelcdb1", "abc"}, "port 'abc' is not a number"},
+        {{"verify", "qelcdb1", "-5"}, "port '-5' is not a number"},
+        {{"verify", "qelcdb1", "65536"}, "port 65536 is above 65535"},
+        {{"verify", "qelcdb1verylong", "5"}, "'qelcdb1verylong' is longer than 14 characters"},
+        {{"add", "db1", "qelcdb1"}, "add: too few arguments"},
+        {{"add", "--dry-run", "db1", "qelcdb1", "x"}, "port 'x' is not a number"},
+        {{"change", "qelcdb1", "1", "qelcdb1", "x"}, "new port 'x' is not a number"},
+        {{"change", "qelcdb1", "1", "qelcdb1", "2", "--instance", "database1"},
+         "instance name 'database1' is longer"},
+        {{"delete", "#qelcdb1"}, "service name '#qelcdb1' begins with '#'"},
+        {{"setup", "db1", "--avoid-listening", "--no-avoid-listening"}, "exclude each other"},
+        {{"query", "--ipv4", "--ipv6"}, "--ipv4 and --ipv6 exclude each other"},
+        {{"query", "--host"}, "--host needs a value"},
+        {{"--trace", "lots", "query"}, "trace flags 'lots' are not"},
+        {{"--json=yes", "query"}, "--json takes no value"},
+        {{"explain", "frob", "1"}, "unknown operation 'frob'"},
+        {{"explain", "add", "1x"}, "result '1x' is not"},
+        {{"show"}, "show: too few arguments"},
+        {{"sandbox", "--keep"}, "--keep needs a value"},
+        {{"sandbox", "sh"}, "unexpected argument 'sh'"},
+        {{"sandbox", "--services", "/nonexistent"}, "cannot read services file /nonexistent"},
+        {{"help", "frob"}, "unknown command 'frob'"},
+    };
+    for (const BadInput& input : cases) {
+        std::vector<std::string> args = {kNoPlugin, "--trace", "0x40a"};
+        args.insert(args.end(), input.args.begin(), input.args.end());
+        const Finished run = runQeltcp(args);
+        const std::string shown = testing::PrintToString(input.args);
+        EXPECT_EQ(run.status, 2) << shown << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err.rfind("qeltcp", 0), 0u) << shown << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << ": one line, not " << run.err;
+        EXPECT_NE(run.err.find(input.message), std::string::npos) << shown << ": " << run.err;
+    }
+}
+
+TEST_F(CliUsageTest, HelpNamesEveryCommandAndEachCommandHasItsOwn) {
+    const Finished overall = runQeltcp({"--help"});
+    EXPECT_EQ(overall.status, 0);
+    for (const char* command : {"query", "gen", "verify", "add", "change", "delete", "setup",
+                                "show", "explain", "sandbox"}) {
+        EXPECT_NE(overall.out.find(std::string("\n  ") + command + " "), std::string::npos)
+            << command;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"help", command}, {command, "--help"}}) {
+            const Finished one = runQeltcp(args);
+            EXPECT_EQ(one.status, 0) << command;
+            EXPECT_EQ(one.out.rfind(std::string("usage: qeltcp ") + command + " ", 0), 0u)
+                << one.out;
+        }
+    }
+    EXPECT_EQ(runQeltcp({"--version"}).out, "qeltcp 1.0.0\n");
+}
+
+TEST_F(CliUsageTest, AnOlderPluginLacksOperationsAndSaysSo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"gen", "db1"}, "gen"},
+        {{"verify", "qelcdb1", "50001"}, "verify"},
+        {{"add", "db1", "qelcdb1", "50001"}, "add"},
+        {{"change", "qelcdb1", "50001", "qelcdb1", "50002"}, "change"},
+        {{"delete", "qelcdb1"}, "delete"},
+        {{"setup", "db1"}, "gen"},
+    };
+    for (const auto& [words, operation] : cases) {
+        std::vector<std::string> args = {std::string("--plugin=") + QELTEST_OLD_PLUGIN};
+        args.insert(args.end(), words.begin(), words.end());
+        const Finished run = runQeltcp(args);
+        EXPECT_EQ(run.status, 1) << words[0];
+        EXPECT_EQ(run.out, "") << words[0];
+        EXPECT_EQ(run.err, std::string("qeltcp ") + words[0] + ": the plug-in " +
+                               QELTEST_OLD_PLUGIN + " lacks the " + operation +
+                               " operation: its entry table has no entry point for it\n");
+    }
+    // What the older plug-in has still works.
+    const Finished query = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query",
+                                      "--service", "qelcdb1"});
+    EXPECT_EQ(query.status, 0) << query.err;
+    EXPECT_NE(query.out.find("  port: 50001\n"), std::string::npos) << query.out;
+}
+
+TEST_F(CliUsageTest, AFileThatIsNoPluginIsAFailureNotAUsageError) {
+    const Finished missing = runQeltcp({kNoPlugin, "query"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("qeltcp query: cannot load the plug-in: /nonexistent/"),
+              std::string::npos)
+        << missing.err;
+    const Finished other = runQeltcp({std::string("--plugin=") + QELTEST_TRACE_LIBRARY, "query"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("is not the plug-in: it has no caProIfTcpInit"), std::string::npos)
+        << other.err;
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Runs a built program as a separate process, with a small fixed
+// environment, and collects its exit status and its output.
+#ifndef QELTEST_PROCESS_RUNNER_H
+#define QELTEST_PROCESS_RUNNER_H
+
+#include <string>
+#include <vector>
+
+namespace qeltest {
+
+struct Finished {
+    int status;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// The program gets PATH (this build's bin/ first), LC_ALL=C, the
+// sanitizers' settings if any, and `env` ("NAME=value") on top.
+Finished runProgram(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {});
+
+// The same as the user `uid` (and its group of the same number), which
+// only root can do.
+Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
+// This build's qeltcp.
+Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+std::string binDir();
+std::string qeltcpPath();
+
+}  // namespace qeltest
+
+#endif

@@ -1,0 +1,32 @@
+// main() of the copy command's tests: they run inside the sandbox, whose
+// /etc holds the services file and the access token file as plain files
+// of its own, or not at all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "copy_fixture.h"
+#include "sandbox.h"
+#include "sandbox_env.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const std::string tokenFile = qeltest::kTokenFile;
+    // Only the sandbox's /etc is private; a token file elsewhere would be the machine's.
+    if (tokenFile.rfind("/etc/", 0) != 0) {
+        std::fprintf(stderr, "The token file %s is not under /etc; these tests cannot run.\n",
+                     tokenFile.c_str());
+        return 1;
+    }
+    qel::sandbox::Options options = qel::sandbox::defaultOptions();
+    options.hostName = qeltest::kSandboxHostName;
+    options.etcFiles[tokenFile.substr(5)] = {std::string(qeltest::kToken) + "\n", 0640};
+    const std::string error = qel::sandbox::enter(options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\nThese tests run only inside the sandbox; none was run.\n",
+                     error.c_str());
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,85 @@
+// The fixture of the copy command's tests: the sandbox's token file and
+// services file in a known state, copies under /tmp, and qelcacpy run as
+// a real process on them.
+#ifndef QELTEST_COPY_FIXTURE_H
+#define QELTEST_COPY_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command_runner.h"
+#include "sandbox_env.h"
+
+namespace qeltest {
+
+inline constexpr const char* kToken = "Qel0Copy1Token23";
+inline constexpr const char* kTokenFile = CAPROIFTCP_TOKEN_FILE;
+inline constexpr const char* kQelcacpy = QELCACPY_PATH;
+inline constexpr const char* kServices = "/etc/services";
+inline constexpr const char* kBackup = "/etc/services-";
+inline constexpr std::size_t kMaxCopySize = 16u << 20;
+
+// The services file each test starts from: comments, a blank line, a line
+// longer than the plug-in's line field, and a last line without a newline.
+extern const std::string kBaseServices;
+// What /etc/services- holds at the start: an earlier file.
+extern const std::string kEarlierServices;
+
+bool exists(const std::string& path);
+// Removes a file or an empty directory, if there is one.
+void removeEtcEntry(const std::string& path);
+struct stat statOf(const std::string& path);
+
+class CopyCommandTest : public testing::Test {
+protected:
+    void SetUp() override;
+
+    // /tmp/services.N holding text; returns its path.
+    static std::string writeCopy(int number, const std::string& text, mode_t mode = 0644);
+    // The copy of the base file with one line added: the usual edit.
+    static std::string baseWithLine(const std::string& line);
+
+    static std::vector<std::string> commandLine(const std::string& path, const std::string& token = kToken);
+    static Outcome install(const std::string& path, const std::string& token = kToken);
+    static Outcome installUnder(const std::vector<std::string>& straceOptions, const std::string& path);
+};
+
+// The installers' work files found in /etc; none should outlive a run.
+std::vector<std::string> workFilesLeft();
+
+// The installers' lock, held by the test itself for as long as it lives.
+class HeldLock {
+public:
+    HeldLock();
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Waits up to 30 s for condition; false when it never held.
+bool waitFor(const std::function<bool()>& condition);
+// Whether process pid has path open.
+bool hasOpen(pid_t pid, const std::string& path);
+// Whether process pid runs qelcacpy by now.
+bool isRunningQelcacpy(pid_t pid);
+// The qelcacpy that process pid (strace) started, once there is one; 0 when none came.
+pid_t traceeOf(pid_t pid);
+// Waits until process pid has the lock file open, that is until it has
+// checked its source and waits for the lock.
+bool waitUntilWaitingForLock(pid_t pid);
+
+// The services file and its backup are as they were, and no work file stays.
+void expectUntouched();
+// Exactly one line on standard error, holding fragment; nothing on stdout.
+void expectReason(const Outcome& outcome, const std::string& fragment);
+
+}  // namespace qeltest
+
+#endif

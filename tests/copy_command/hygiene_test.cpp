@@ -1,0 +1,198 @@
+// Privilege hygiene: interruptions ignored once the install has begun, and,
+// installed setuid root, the source opened with the caller's identity.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copy_fixture.h"
+#include "fake_cache_daemon.h"
+#include "interface/result_codes.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+using namespace caproiftcp;
+
+namespace {
+
+TEST_F(CopyCommandTest, InterruptionsAreIgnoredOnceTheInstallHasBegun) {
+    const std::string copy = baseWithLine("new 1/tcp");
+    for (const char* sig : {"TERM", "INT", "HUP", "QUIT", "ALRM", "USR1"}) {
+        SCOPED_TRACE(sig);
+        writeFile(kServices, kBaseServices);
+        const Outcome outcome = installUnder(
+            {"-e", std::string("inject=rename,renameat,renameat2:signal=") + sig + ":when=2"}, writeCopy(1, copy));
+        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+        EXPECT_EQ(readFile(kServices), copy);
+    }
+    // Before the lock is held, nothing is under way and a signal ends the command.
+    writeFile(kServices, kBaseServices);
+    writeFile(kBackup, kEarlierServices);
+    const Outcome outcome = installUnder({"-e", "inject=flock:signal=TERM"}, writeCopy(1, copy));
+    EXPECT_EQ(outcome.signal, SIGTERM) << outcome;
+    expectUntouched();
+}
+
+// Descriptors 0 to 2 closed by the caller: the files the command opens must
+// not become its standard error, or its report would be written into them.
+TEST_F(CopyCommandTest, ReportsNeverGoIntoFilesWhenStandardDescriptorsAreClosed) {
+    Command command(underStrace({"-y", "-s", "256", "-o", "/tmp/strace.log", "-e", "trace=write,fsync", "-e",
+                                 "inject=fsync:error=EIO:when=1"},
+                                commandLine(writeCopy(1, baseWithLine("new 1/tcp")))));
+    // The shell closes them, then strace runs the command without them.
+    command.argv.insert(command.argv.begin(), {"sh", "-c", "exec 0<&- 1>&- 2>&- \"$@\"", "sh"});
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    const std::string log = readFile("/tmp/strace.log");
+    EXPECT_NE(log.find("write(2</dev/null>, \"qelcacpy: cannot flush /etc/services+"), std::string::npos) << log;
+    expectUntouched();
+}
+
+TEST_F(CopyCommandTest, AProcessStateThatCannotBeMadeSafeIsAFailure) {
+    const Outcome outcome =
+        installUnder({"-e", "inject=close_range:error=EPERM"}, writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, "cannot set up a safe process state");
+    expectUntouched();
+}
+
+// Too little memory for the copy ends the command with a reason, not a crash.
+TEST_F(CopyCommandTest, RunningOutOfMemoryIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings do not fit a data limit";
+#endif
+    std::string copy = kBaseServices + "\n";
+    while (copy.size() < kMaxCopySize - 100) copy += std::string(99, 'x') + "\n";
+    Command command(commandLine(writeCopy(1, copy)));
+    command.inChild = [] {
+        const struct rlimit small = {8u << 20, 8u << 20};
+        setrlimit(RLIMIT_DATA, &small);
+    };
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, "out of memory");
+    expectUntouched();
+}
+
+// The command installed for real: setuid root, run by an ordinary user who
+// cannot read the token file.
+class SetuidTest : public CopyCommandTest {
+protected:
+    static constexpr uid_t kUser = 65534;
+    static constexpr gid_t kGroup = 65534;
+    static constexpr const char* kDir = "/tmp/suid";
+    static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
+
+    void SetUp() override {
+        CopyCommandTest::SetUp();
+        if (!isRealRoot()) GTEST_SKIP() << "needs root outside a user namespace";
+        ASSERT_EQ(mkdir(kDir, 0755), 0);
+        // The sandbox's /tmp is nosuid; this mount is not.
+        ASSERT_EQ(mount("suid", kDir, "tmpfs", MS_NODEV, "mode=0755"), 0);
+        mounted_ = true;
+        writeFile(kInstalled, readFile(kQelcacpy), 04755);
+        writeFile(kTokenFile, std::string(kToken) + "\n", 0600);
+    }
+
+    void TearDown() override {
+        if (mounted_) umount2(kDir, MNT_DETACH);
+        rmdir(kDir);
+    }
+
+    static bool isRealRoot() {
+        return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
+    }
+
+    static Outcome installAsUser(const std::string& path) {
+        Command command{{kInstalled, kToken, path}};
+        command.inChild = [] {
+            if (setgroups(0, nullptr) != 0 || setresgid(kGroup, kGroup, kGroup) != 0 ||
+                setresuid(kUser, kUser, kUser) != 0) {
+                _exit(126);
+            }
+        };
+        return run(command);
+    }
+
+    static std::string userCopy(int number, const std::string& text, uid_t owner = kUser, mode_t mode = 0644) {
+        const std::string path = writeCopy(number, text, mode);
+        EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
+        return path;
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_F(SetuidTest, TheCallersCopyIsInstalledAsRootsFile) {
+    ASSERT_EQ(chmod(kServices, 0640), 0);
+    const std::string copy = baseWithLine("new 1/tcp");
+    const Outcome outcome = installAsUser(userCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+    const struct stat st = statOf(kServices);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SetuidTest, RootsReadableCopiesAreAccepted) {
+    const Outcome outcome = installAsUser(userCopy(1, baseWithLine("new 1/tcp"), 0, 0644));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+}
+
+// What the caller may not read, the command does not read for it.
+TEST_F(SetuidTest, ACopyTheCallerCannotReadIsRefused) {
+    const Outcome outcome = installAsUser(userCopy(1, baseWithLine("new 1/tcp"), 0, 0600));
+    EXPECT_EQ(outcome.exitCode, kCopyBadSource) << outcome;
+    expectReason(outcome, "cannot open /tmp/services.1: Permission denied");
+    expectUntouched();
+}
+
+TEST_F(SetuidTest, AnotherUsersCopyIsRefused) {
+    const Outcome outcome = installAsUser(userCopy(1, baseWithLine("new 1/tcp"), 4321));
+    EXPECT_EQ(outcome.exitCode, kCopyBadSource) << outcome;
+    expectReason(outcome, "owned neither by the caller nor by root");
+    expectUntouched();
+}
+
+TEST_F(SetuidTest, TheCacheDaemonRunsAsRootWithNothingOfTheCallers) {
+    FakeCacheDaemon daemon;
+    if (!daemon.error().empty()) GTEST_SKIP() << daemon.error();
+    const Outcome outcome = installAsUser(userCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    const auto record = daemon.record();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->at("ids"), "0 0");
+    EXPECT_EQ(record->at("env"), "");
+    EXPECT_EQ(record->at("parent-cmdline").find(kToken), std::string::npos);
+}
+
+// Switching to the caller's identity and back, made to fail.
+TEST_F(SetuidTest, IdentitySwitchFailuresAreRefusals) {
+    const passwd* user = getpwuid(kUser);
+    if (user == nullptr) GTEST_SKIP() << "no user " << kUser;
+    const struct {
+        const char* when;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"1", kCopyBadSource, "cannot open /tmp/services.1: Operation not permitted"},
+        {"2", kCopyIoFailure, "cannot take back the command's own identity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
+        const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e",
+                                                  std::string("inject=setresuid,setresuid32:error=EPERM:when=") + c.when},
+                                                 {kInstalled, kToken, path})});
+        EXPECT_EQ(outcome.exitCode, c.status) << outcome;
+        expectReason(outcome, c.reason);
+        expectUntouched();
+    }
+}
+
+}  // namespace

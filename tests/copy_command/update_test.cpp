@@ -1,0 +1,217 @@
+// No lost update: a copy is installed only when it keeps every line of the
+// current services file, in order, as it is or commented out, and adds
+// lines only at the end; checked under the installers' lock.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "copy_fixture.h"
+#include "interface/result_codes.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+using namespace caproiftcp;
+
+namespace {
+
+struct UpdateCase {
+    const char* name;
+    std::string current;
+    std::string copy;
+};
+
+const std::string kLong(300, 'L');
+
+TEST_F(CopyCommandTest, CopiesThatCommentOutAndAppendAreInstalled) {
+    const UpdateCase cases[] = {
+        {"a line appended", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
+        {"lines appended", "a 1/tcp\n", "a 1/tcp\nc 3/tcp\nd 4/tcp\n"},
+        {"a line commented out", "a 1/tcp\nb 2/tcp\n", "#a 1/tcp\nb 2/tcp\n"},
+        {"commented out and appended", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\n#b 2/tcp\nb 3/tcp\n"},
+        {"a comment commented again", "# about\na 1/tcp\n", "## about\na 1/tcp\n"},
+        {"a blank line commented", "a 1/tcp\n\nb 2/tcp\n", "a 1/tcp\n#\nb 2/tcp\n"},
+        {"last line given its newline", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcp\n"},
+        {"appended after a last line without newline", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
+        {"carriage returns kept", "a 1/tcp\r\nb 2/tcp\r\n", "#a 1/tcp\r\nb 2/tcp\r\nc 3/tcp\n"},
+        {"a long line commented", "a 1/tcp\n" + kLong + "\n", "a 1/tcp\n#" + kLong + "\nc 3/tcp\n"},
+        {"an empty services file", "", "a 1/tcp\n"},
+        {"the base file, edited", kBaseServices, "#" + kBaseServices + "\nnew 1/tcp\n"},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(kServices, c.current);
+        const Outcome outcome = install(writeCopy(1, c.copy));
+        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(readFile(kServices), c.copy);
+        EXPECT_EQ(readFile(kBackup), c.current);
+    }
+}
+
+TEST_F(CopyCommandTest, CopiesThatLoseOrChangeALineAreConflicts) {
+    const std::string base = "a 1/tcp\nb 2/tcp\nc 3/tcp\n";
+    const UpdateCase cases[] = {
+        {"a line removed", base, "a 1/tcp\nc 3/tcp\n"},
+        {"the last line removed", base, "a 1/tcp\nb 2/tcp\n"},
+        {"a line changed", base, "a 1/tcp\nb 9/tcp\nc 3/tcp\n"},
+        {"lines reordered", base, "b 2/tcp\na 1/tcp\nc 3/tcp\n"},
+        {"a line inserted before the end", base, "a 1/tcp\nnew 4/tcp\nb 2/tcp\nc 3/tcp\n"},
+        {"commented with a blank", base, "# a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
+        {"a mark at the end", base, "a 1/tcp#\nb 2/tcp\nc 3/tcp\n"},
+        {"a comment taken back", "#a 1/tcp\n", "a 1/tcp\n"},
+        {"a blank line dropped", "a 1/tcp\n\nb 2/tcp\n", "a 1/tcp\nb 2/tcp\n"},
+        {"a trailing blank line dropped", "a 1/tcp\n\n", "a 1/tcp\n"},
+        {"an empty copy", base, ""},
+        {"joined to the last line", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcpc 3/tcp\n"},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(kServices, c.current);
+        const Outcome outcome = install(writeCopy(1, c.copy));
+        EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+        expectReason(outcome, "has changed since the copy was taken");
+        EXPECT_EQ(readFile(kServices), c.current);
+        EXPECT_EQ(readFile(kBackup), kEarlierServices);
+        EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(CopyCommandTest, ACopyEqualToTheServicesFileChangesNothing) {
+    const struct stat before = statOf(kServices);
+    const Outcome outcome = install(writeCopy(2, kBaseServices));
+    EXPECT_EQ(outcome.exitCode, kCopyUnchanged) << outcome;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(statOf(kServices).st_ino, before.st_ino);
+    expectUntouched();
+}
+
+// The plug-in took its copy; then another installation added a line.
+TEST_F(CopyCommandTest, ALineGainedAfterTheCopyWasTakenIsNeverLost) {
+    const std::string mine = writeCopy(1, baseWithLine("mine 60001/tcp"));
+    const std::string theirs = baseWithLine("theirs 60002/tcp");
+    writeFile(kServices, theirs);
+    const Outcome outcome = install(mine);
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    EXPECT_EQ(readFile(kServices), theirs);
+}
+
+// The check is made with the lock held: a change made while an installer
+// waits for the lock is seen by it.
+TEST_F(CopyCommandTest, TheCheckSeesChangesMadeWhileWaitingForTheLock) {
+    std::optional<HeldLock> lock(std::in_place);
+    Running installer(Command(commandLine(writeCopy(1, baseWithLine("mine 60001/tcp")))));
+    ASSERT_TRUE(waitUntilWaitingForLock(installer.pid()));
+    const std::string theirs = baseWithLine("theirs 60002/tcp");
+    writeFile(kServices, theirs);
+    lock.reset();
+    const Outcome outcome = installer.finish();
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    EXPECT_EQ(readFile(kServices), theirs);
+}
+
+// Two instances set up at once. Each installer is held for a while between
+// writing its new file and renaming it, so that without a working lock both
+// would pass the check on the same file and the second would drop the
+// first one's line.
+TEST_F(CopyCommandTest, RacingInstallersNeverLoseALine) {
+    const std::vector<std::string> slowFlush = {"-e", "inject=fsync:delay_enter=300000:when=1"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writeFile(kServices, kBaseServices);
+        const std::string copies[2] = {baseWithLine("first 60001/tcp"), baseWithLine("second 60002/tcp")};
+        std::unique_ptr<Running> installers[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = writeCopy(i + 1, copies[i]);
+            installers[i] = std::make_unique<Running>(Command{underStrace(slowFlush, commandLine(path))});
+        }
+        const Outcome outcomes[2] = {installers[0]->finish(), installers[1]->finish()};
+        const int winners = (outcomes[0].exitCode == kCopyInstalled) + (outcomes[1].exitCode == kCopyInstalled);
+        ASSERT_EQ(winners, 1) << outcomes[0] << " / " << outcomes[1];
+        const int winner = outcomes[0].exitCode == kCopyInstalled ? 0 : 1;
+        EXPECT_EQ(outcomes[1 - winner].exitCode, kCopyConflict) << outcomes[1 - winner];
+        EXPECT_EQ(readFile(kServices), copies[winner]);
+    }
+}
+
+// One installer at work, one waiting for it, and one arriving while the
+// second is at work: each must see the file the one before installed. (A
+// lock on the services file itself would fail here: the second waits on
+// the replaced inode, the third locks the new one, and both go ahead.)
+TEST_F(CopyCommandTest, EachInstallerInARowSeesTheFileTheOneBeforeInstalled) {
+    const std::vector<std::string> slowFlush = {"-e", "inject=fsync:delay_enter=300000:when=1"};
+    const std::string first = baseWithLine("first 60001/tcp");
+    const std::string second = first + "second 60002/tcp\n";
+    const std::string third = first + "third 60003/tcp\n";
+    auto start = [&](int number, const std::string& copy) {
+        return std::make_unique<Running>(Command(underStrace(slowFlush, commandLine(writeCopy(number, copy)))));
+    };
+    auto atWork = [](const Running& installer) {
+        const pid_t command = traceeOf(installer.pid());
+        return command != 0 && waitFor([&] { return hasOpen(command, "/etc/services+"); });
+    };
+    const auto installerA = start(1, first);
+    ASSERT_TRUE(atWork(*installerA));
+    const auto installerB = start(2, second);
+    ASSERT_NE(traceeOf(installerB->pid()), 0);
+    usleep(50000);  // B is waiting by now
+    const Outcome a = installerA->finish();
+    ASSERT_TRUE(atWork(*installerB));
+    const auto installerC = start(3, third);
+    const Outcome c = installerC->finish();
+    const Outcome b = installerB->finish();
+    EXPECT_EQ(a.exitCode, kCopyInstalled) << a;
+    EXPECT_EQ(b.exitCode, kCopyInstalled) << b;
+    EXPECT_EQ(c.exitCode, kCopyConflict) << c;
+    EXPECT_EQ(readFile(kServices), second);
+}
+
+std::vector<std::string> realServicesFiles() {
+    std::vector<std::string> paths;
+    DIR* dir = opendir(QELTEST_SERVICES_DATA);
+    if (dir == nullptr) return paths;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 9 && name.compare(name.size() - 9, 9, ".services") == 0) {
+            paths.push_back(std::string(QELTEST_SERVICES_DATA) + "/" + name);
+        }
+    }
+    closedir(dir);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The first line that is not a comment or blank, commented out.
+std::string commentOutFirstEntry(const std::string& text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start && text[start] != '#') return text.substr(0, start) + "#" + text.substr(start);
+        start = end + 1;
+    }
+    return text;
+}
+
+TEST_F(CopyCommandTest, RealServicesFilesAreEditedAndInstalledWhole) {
+    const std::vector<std::string> files = realServicesFiles();
+    ASSERT_FALSE(files.empty()) << "no services files in " << QELTEST_SERVICES_DATA;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string original = readFile(file);
+        writeFile(kServices, original);
+        std::string copy = commentOutFirstEntry(original);
+        if (!copy.empty() && copy.back() != '\n') copy += "\n";
+        copy += "qelcinst1       50000/tcp                       # database server instance\n";
+        const std::string path = writeCopy(5, copy);
+        Outcome outcome = install(path);
+        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+        EXPECT_EQ(readFile(kServices), copy);
+        EXPECT_EQ(readFile(kBackup), original);
+        outcome = install(path);
+        EXPECT_EQ(outcome.exitCode, kCopyUnchanged) << outcome;
+    }
+}
+
+}  // namespace
