@@ -114,7 +114,10 @@ std::string humanSetup(const SetupReport& report) {
                       ": " + outcomeName(report.outcome);
     if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;
     out += "\n";
-    if (report.line) out += "  now in /etc/services, " + entryText(*report.line) + "\n";
+    if (report.line) {
+        out += std::string(report.dryRun ? "  would be in" : "  now in") + " /etc/services, " +
+               entryText(*report.line) + "\n";
+    }
     out += noticesText(report.notices);
     return out;
 }
