@@ -94,7 +94,7 @@ std::string humanCall(const CallReport& report) {
 
 std::string humanShow(const ShowReport& report) {
     std::string out = "show " + report.serviceName + ": " +
-                      (report.found() ? "found" : "not found") + "\n";
+                      (report.found() ? "registered" : "not registered") + "\n";
     if (report.lines.empty()) {
         out += "  /etc/services: no line of this name\n";
     } else {

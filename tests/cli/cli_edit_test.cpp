@@ -115,7 +115,7 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
 
     EXPECT_EQ(output({"show", "qelcdb2"}, 0),
-              "show qelcdb2: found\n"
+              "show qelcdb2: registered\n"
               "  /etc/services:\n"
               "    line 5: " + line2 + "\n"
               "  services database: tcp 50002, udp none\n");
@@ -143,7 +143,7 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
 
     // Commented-out lines are shown, but the name is no longer registered.
     EXPECT_EQ(output({"show", "qelcdb2"}, 1),
-              "show qelcdb2: not found\n"
+              "show qelcdb2: not registered\n"
               "  /etc/services:\n"
               "    line 5 (commented out): #" + line2 + "\n"
               "    line 6 (commented out): #" + line3 + "\n"
