@@ -86,6 +86,7 @@ protected:
 };
 
 TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
+    // setup passes over the bound 50000 and the registered 50001.
     const BoundSocket listening(SOCK_STREAM, 50000);
     const std::string line2 = "qelcdb2         50002/tcp   # Connection port for QEL instance db2";
     const std::string line3 = "qelcdb2         50003/tcp   # Connection port for QEL instance db2";
