@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -122,6 +123,20 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
     const Finished run = runQeltcp({"sandbox", "--", "/nonexistent/command"});
     EXPECT_EQ(run.status, 127);
     EXPECT_NE(run.err.find("cannot run /nonexistent/command"), std::string::npos) << run.err;
+}
+
+// The private /tmp would hide a qeltcp that lies under /tmp, with its
+// plug-in and copy command.
+TEST_F(CliSandboxTest, AQeltcpUnderTmpSaysItCannotWork) {
+    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin && cp " + qeltcpPath() + " /tmp/tree/bin/").c_str()),
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sandbox", "--", "true"}, {"delete", "--dry-run", "x"}}) {
+        const Finished run = runProgram("/tmp/tree/bin/qeltcp", args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("this qeltcp lies under /tmp (/tmp/tree/bin)"), std::string::npos)
+            << run.err;
+    }
 }
 
 // Whether the user may make a user namespace here; some systems forbid it.
