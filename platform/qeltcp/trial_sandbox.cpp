@@ -97,13 +97,10 @@ std::string servicesFromFiles(const std::string& nsswitch) {
 
 TrialSandbox enterTrialSandbox(const std::string& services) {
     const std::string bin = programDirectory();
-    if (bin.compare(0, 5, "/tmp/") == 0) {
-        throw Failure("this qeltcp lies under /tmp (" + bin +
-                      "), which the sandbox replaces with an empty one of its own, so neither "
-                      "it nor its plug-in and copy command could be found inside; use a qeltcp "
-                      "built or installed outside /tmp");
-    }
-    const std::string error = qel::sandbox::enter(trialOptions(services));
+    qel::sandbox::Options options = trialOptions(services);
+    // qeltcp, its plug-in and its copy command, should they lie below /tmp.
+    options.keptTmpDirectories = {bin + "/.."};
+    const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) throw Failure(error);
     // The copy command must take the token from the sandbox's file.
     unsetenv("QEL_COPY_ACCESS_TOKEN");

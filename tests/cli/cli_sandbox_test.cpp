@@ -125,18 +125,22 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
     EXPECT_NE(run.err.find("cannot run /nonexistent/command"), std::string::npos) << run.err;
 }
 
-// The private /tmp would hide a qeltcp that lies under /tmp, with its
-// plug-in and copy command.
-TEST_F(CliSandboxTest, AQeltcpUnderTmpSaysItCannotWork) {
-    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin && cp " + qeltcpPath() + " /tmp/tree/bin/").c_str()),
+// A qeltcp that lies under /tmp (in a clone there, say) keeps its own tree
+// visible in the sandbox's private /tmp, with its plug-in and copy command.
+TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
+    const std::string bin = qeltcpPath().substr(0, qeltcpPath().rfind('/'));
+    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin /tmp/tree/lib && cp " + bin + "/qeltcp " + bin +
+                      "/qelcacpy /tmp/tree/bin/ && cp " + bin + "/../lib/libcaproiftcp.so " + bin +
+                      "/../lib/libqel.so.1 /tmp/tree/lib/")
+                         .c_str()),
               0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"sandbox", "--", "true"}, {"delete", "--dry-run", "x"}}) {
-        const Finished run = runProgram("/tmp/tree/bin/qeltcp", args);
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("this qeltcp lies under /tmp (/tmp/tree/bin)"), std::string::npos)
-            << run.err;
-    }
+    const Finished run = runProgram(
+        "/tmp/tree/bin/qeltcp",
+        {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
+    const Finished dryRun = runProgram("/tmp/tree/bin/qeltcp", {"delete", "--dry-run", "qelcx"});
+    EXPECT_NE(dryRun.out.find("2048"), std::string::npos) << dryRun.out << dryRun.err;
 }
 
 // Whether the user may make a user namespace here; some systems forbid it.
