@@ -12,10 +12,13 @@
 // augtool is given a root folder of its own in the private /tmp.
 //
 //   add_bench [--runs N] [--lines M] [--augtool PATH] FILE
+//   add_bench --lines M --write-grown OUT FILE
 //
 // measures on FILE and on FILE grown to M lines (50,000 unless told) by
 // repeating its entry lines with renamed services; --lines 0 skips the
-// grown file. Prints every run, then the medians and the ratios.
+// grown file. Prints every run, then the medians and the ratios. With
+// --write-grown it only writes the grown file to OUT, for timing the
+// commands by other means.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -298,7 +301,9 @@ void report(const std::vector<Measured>& all) {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: add_bench [--runs N] [--lines M] [--augtool PATH] FILE\n");
+    std::fprintf(stderr,
+                 "usage: add_bench [--runs N] [--lines M] [--augtool PATH] FILE\n"
+                 "       add_bench --lines M --write-grown OUT FILE\n");
     std::exit(2);
 }
 
@@ -309,6 +314,7 @@ int main(int argc, char** argv) {
     std::size_t lines = 50000;
     std::string augtool = "augtool";
     std::string file;
+    std::string grownOut;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -318,6 +324,8 @@ int main(int argc, char** argv) {
             lines = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--augtool" && hasValue) {
             augtool = argv[++i];
+        } else if (arg == "--write-grown" && hasValue) {
+            grownOut = argv[++i];
         } else if (arg.empty() || arg[0] == '-' || !file.empty()) {
             usage();
         } else {
@@ -328,6 +336,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> texts = {readFile(file)};
     if (texts[0].empty() || texts[0].back() != '\n') texts[0] += '\n';
     if (lines > lineCount(texts[0])) texts.push_back(grown(texts[0], lines));
+    if (!grownOut.empty()) {
+        writeFile(grownOut, texts.back());
+        return 0;
+    }
     for (const std::string& text : texts) {
         if (text.find(kService) != std::string::npos) die(std::string("the file already names ") + kService);
     }
