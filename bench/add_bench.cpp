@@ -130,7 +130,8 @@ std::size_t lineCount(const std::string& text) {
 }
 
 double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    using std::chrono::steady_clock;
+    return std::chrono::duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 proIfTable loadPlugin() {
@@ -157,10 +158,9 @@ void freshServices(const std::string& text) {
 // The file now holds the original and, after it, one line of the entry.
 void checkAdded(const std::string& path, const std::string& original, const char* who) {
     const std::string after = readFile(path);
-    const std::string prefix = original.substr(0, original.size() - 1);  // augtool may rewrite the last newline
     const std::string added = after.size() > original.size() ? after.substr(original.size()) : "";
-    const bool ok = after.compare(0, prefix.size(), prefix) == 0 && lineCount(after) == lineCount(original) + 1 &&
-                    added.find(kService) != std::string::npos &&
+    const bool ok = after.compare(0, original.size(), original) == 0 &&
+                    lineCount(added) == 1 && added.find(kService) != std::string::npos &&
                     added.find(std::to_string(kPort) + "/tcp") != std::string::npos;
     if (!ok) die(std::string(who) + " did not leave the file with the entry appended");
 }
@@ -217,7 +217,8 @@ double augtoolAdd(const std::string& augtool, const std::string& text) {
     const std::string file = std::string(kAugRoot) + "/etc/services";
     writeFile(file, text);
     const double seconds = runProcess(
-        {augtool, "-r", kAugRoot, "-A", "-t", "Services.lns incl /etc/services", "-f", kAugCommands},
+        {augtool, "-r", kAugRoot, "-A", "-t", "Services.lns incl /etc/services", "-f",
+         kAugCommands},
         "augtool");
     checkAdded(file, text, "augtool");
     return seconds;
@@ -338,7 +339,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const std::string& text : texts) {
-        if (text.find(kService) != std::string::npos) die(std::string("the file already names ") + kService);
+        if (text.find(kService) != std::string::npos) {
+            die(std::string("the file already names ") + kService);
+        }
     }
 
     const std::string tokenFile = CAPROIFTCP_TOKEN_FILE;
@@ -350,7 +353,8 @@ int main(int argc, char** argv) {
     // The real copy command first on the search path, its token from the
     // sandbox's token file only.
     const char* path = std::getenv("PATH");
-    setenv("PATH", (std::string(QELCACPY_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    const std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+    setenv("PATH", (std::string(QELCACPY_DIR) + ":" + rest).c_str(), 1);
     unsetenv("QEL_COPY_ACCESS_TOKEN");
     prepareAugtool();
     const proIfTable table = loadPlugin();
