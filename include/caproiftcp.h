@@ -17,7 +17,8 @@
  * that the call met, 0 when none arose. The lookup operations (query, gen,
  * verify) use 1, 2, 4 and 8; the editing operations (add, change, delete) add
  * a finding that is a multiple of 256 to the services-file reader's or
- * writer's code, which is always below 256. docs/results.md lists them all.
+ * writer's code, which is always below 256. `qeltcp explain OPERATION RESULT`
+ * says what any result means.
  *
  * Layouts: the offsets written beside each field are those of the 32-bit x86
  * target, the shipped plug-in. An x86-64 build uses the same declarations

@@ -37,7 +37,8 @@ while getent services "$moved/tcp" >/dev/null || getent services "$moved/udp" >/
 done
 step qeltcp change "$service" "$port" "$service" "$moved"
 step qeltcp delete "$service"
-step qeltcp show "$service"
+# Its lines stay behind a "#"; show now exits with 1: not registered.
+step qeltcp show "$service" || echo "(exit status $?)"
 '
 echo
 status=0

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "text_file.h"
 
@@ -36,6 +37,10 @@ std::vector<PortRange> boundPortRanges(const std::string& procNet) {
         const std::vector<uint32_t> more = portsOfTable(*text);
         ports.insert(ports.end(), more.begin(), more.end());
     }
+    return rangesOf(std::move(ports));
+}
+
+std::vector<PortRange> rangesOf(std::vector<uint32_t> ports) {
     std::sort(ports.begin(), ports.end());
     ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
     std::vector<PortRange> ranges;

@@ -23,6 +23,9 @@ std::vector<PortRange> boundPortRanges(const std::string& procNet = "/proc/net")
 // The local ports of one table's text.
 std::vector<uint32_t> portsOfTable(const std::string& table);
 
+// The ports sorted, with neighbouring ports joined into ranges.
+std::vector<PortRange> rangesOf(std::vector<uint32_t> ports);
+
 // How many ports the ranges hold.
 std::size_t portCount(const std::vector<PortRange>& ranges);
 

@@ -53,12 +53,14 @@ const std::vector<Command> kCommands = {
      "setup INSTANCE [--taken ITEM]... [--taken-file F] [--no-avoid-listening] "
      "[--no-comment] [--dry-run]",
      "gen, verify and add in one go, then show the new line",
-     "Ports that sockets on this machine are bound to count as taken, unless\n"
+     "Ports that sockets on this machine are bound to count as taken, and so do\n"
+     "the ports from 50000 up that the services database lists, unless\n"
      "--no-avoid-listening is given.\n",
      setupCommand},
     {"show", "show SERVICE",
      "a service's lines in /etc/services and its database entries",
-     "Exit status 0 when the name is in the file or the database, 1 when nowhere.\n",
+     "Exit status 0 when the name is registered (a line of it that is not commented\n"
+     "out, or a database entry), 1 when it is not.\n",
      showCommand},
     {"explain", "explain OPERATION RESULT",
      "what a result code of an operation means, without calling anything",
@@ -136,7 +138,8 @@ std::string commandHelp(const Command& command) {
     if (synopsis.find("--taken") != std::string::npos) out += kRangeHelp;
     if (synopsis.find("--avoid-listening") != std::string::npos) {
         out += "  --avoid-listening  count every port that a socket on this machine is bound\n"
-               "                     to as taken (from /proc/net/tcp, tcp6, udp, udp6)\n";
+               "                     to as taken (from /proc/net/tcp, tcp6, udp, udp6), and\n"
+               "                     the ports from 50000 up that the services database lists\n";
     }
     if (synopsis.find("--dry-run") != std::string::npos) out += kDryRunHelp;
     return out;

@@ -94,7 +94,7 @@ std::string humanCall(const CallReport& report) {
 
 std::string humanShow(const ShowReport& report) {
     std::string out = "show " + report.serviceName + ": " +
-                      (report.found() ? "found" : "not found") + "\n";
+                      (report.found() ? "registered" : "not registered") + "\n";
     if (report.lines.empty()) {
         out += "  /etc/services: no line of this name\n";
     } else {
@@ -114,7 +114,10 @@ std::string humanSetup(const SetupReport& report) {
                       ": " + outcomeName(report.outcome);
     if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;
     out += "\n";
-    if (report.line) out += "  now in /etc/services, " + entryText(*report.line) + "\n";
+    if (report.line) {
+        out += std::string(report.dryRun ? "  would be in" : "  now in") + " /etc/services, " +
+               entryText(*report.line) + "\n";
+    }
     out += noticesText(report.notices);
     return out;
 }

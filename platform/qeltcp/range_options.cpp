@@ -2,8 +2,16 @@
 #include "range_options.h"
 
 #include "bound_ports.h"
+#include "registered_ports.h"
 
 namespace qeltcp {
+namespace {
+
+std::string portsText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " port" : " ports");
+}
+
+}  // namespace
 
 std::vector<OptionDef> rangeOptionDefs(bool listening) {
     std::vector<OptionDef> defs = {{"taken", true}, {"taken-file", true}};
@@ -28,17 +36,26 @@ RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidBoundByDefault) {
 RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
     RangeList list;
     addToList(list, request.taken);
-    std::string given = request.taken.empty() ? "" : std::to_string(request.taken.size()) +
-                                                       " given";
-    std::string bound;
+    std::vector<std::string> sources;
+    if (!request.taken.empty()) sources.push_back(std::to_string(request.taken.size()) + " given");
     if (request.avoidBound) {
-        const std::vector<PortRange> ranges = boundPortRanges();
-        for (const PortRange& range : ranges) list.add("", range.low, range.high);
-        const std::size_t count = portCount(ranges);
-        bound = std::to_string(count) + (count == 1 ? " port" : " ports") +
-                " that sockets on this machine are bound to";
+        const std::vector<PortRange> bound = boundPortRanges();
+        for (const PortRange& range : bound) list.add("", range.low, range.high);
+        sources.push_back(portsText(portCount(bound)) +
+                          " that sockets on this machine are bound to");
+        // Without these, a bound port could push gen onto a registered one.
+        const std::vector<PortRange> registered = registeredPortRanges();
+        for (const PortRange& range : registered) list.add("", range.low, range.high);
+        if (!registered.empty()) {
+            sources.push_back(portsText(portCount(registered)) +
+                              " from 50000 up that the services database holds");
+        }
     }
-    *origin = given.empty() || bound.empty() ? given + bound : given + ", and " + bound;
+    origin->clear();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i > 0) *origin += i + 1 == sources.size() ? ", and " : ", ";
+        *origin += sources[i];
+    }
     return list;
 }
 

@@ -61,7 +61,13 @@ struct ShowReport {
     std::vector<EntryLine> lines;
     std::optional<uint32_t> tcpPort;  // what the services database answers
     std::optional<uint32_t> udpPort;
-    bool found() const { return !lines.empty() || tcpPort || udpPort; }
+    // Registered: a line that is not commented out, or a database entry.
+    bool found() const {
+        for (const EntryLine& line : lines) {
+            if (!line.commentedOut) return true;
+        }
+        return tcpPort || udpPort;
+    }
 };
 
 struct SetupReport {

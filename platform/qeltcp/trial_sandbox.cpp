@@ -97,7 +97,10 @@ std::string servicesFromFiles(const std::string& nsswitch) {
 
 TrialSandbox enterTrialSandbox(const std::string& services) {
     const std::string bin = programDirectory();
-    const std::string error = qel::sandbox::enter(trialOptions(services));
+    qel::sandbox::Options options = trialOptions(services);
+    // qeltcp, its plug-in and its copy command, should they lie below /tmp.
+    options.keptTmpDirectories = {bin + "/.."};
+    const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) throw Failure(error);
     // The copy command must take the token from the sandbox's file.
     unsetenv("QEL_COPY_ACCESS_TOKEN");

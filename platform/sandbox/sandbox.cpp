@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -180,6 +181,59 @@ std::string buildEtc(const Options& options) {
     return "";
 }
 
+// A directory of the machine's /tmp, held open while /tmp is replaced.
+struct KeptDirectory {
+    std::string path;  // absolute, without "." or ".." parts or links
+    int fd;
+};
+
+// Opens the kept directories that lie below /tmp.
+std::string openKeptDirectories(const Options& options, std::vector<KeptDirectory>* kept) {
+    for (const std::string& wanted : options.keptTmpDirectories) {
+        char* resolved = realpath(wanted.c_str(), nullptr);
+        if (resolved == nullptr && errno == ENOENT) continue;  // nothing there to keep
+        if (resolved == nullptr) return failure("finding " + wanted);
+        const std::string path = resolved;
+        std::free(resolved);
+        if (path.compare(0, 5, "/tmp/") != 0) continue;
+        const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return failure("opening " + path);
+        kept->push_back({path, fd});
+    }
+    return "";
+}
+
+std::string makeDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
+            return failure("making " + path.substr(0, slash));
+        }
+    }
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return failure("making " + path);
+    return "";
+}
+
+// Binds each kept directory at its place in the private /tmp.
+std::string bindKeptDirectories(const std::vector<KeptDirectory>& kept) {
+    for (const KeptDirectory& dir : kept) {
+        std::string error = makeDirectories(dir.path);
+        if (!error.empty()) return error;
+        const std::string source = "/proc/self/fd/" + std::to_string(dir.fd);
+        if (mount(source.c_str(), dir.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            return failure("keeping " + dir.path + " visible");
+        }
+    }
+    return "";
+}
+
+std::string mountPrivateTmp(const std::vector<KeptDirectory>& kept) {
+    if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        return failure("mounting the private /tmp");
+    }
+    return bindKeptDirectories(kept);
+}
+
 }  // namespace
 
 Options defaultOptions() {
@@ -207,12 +261,15 @@ Options defaultOptions() {
 }
 
 std::string enter(const Options& options) {
+    // The kept directories are opened in the new mount namespace, whose
+    // mounts alone can be bound there, and before anything hides them.
+    std::vector<KeptDirectory> kept;
     std::string error = enterNamespaces();
+    if (error.empty()) error = openKeptDirectories(options, &kept);
     if (error.empty()) error = buildEtc(options);
+    if (error.empty()) error = mountPrivateTmp(kept);
+    for (const KeptDirectory& dir : kept) close(dir.fd);
     if (!error.empty()) return error;
-    if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
-        return failure("mounting the private /tmp");
-    }
     if (sethostname(options.hostName.data(), options.hostName.size()) != 0) {
         return failure("setting the host name");
     }

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qel::sandbox {
 
@@ -41,6 +42,11 @@ struct Options {
     // and the token's directory), so that the scratch ones are used.
     std::set<std::string> hiddenEntries = {"services-", "services+", "services-+",
                                            "services.lock", "qel"};
+    // Directories of the machine's /tmp that stay visible (and writable) at
+    // the same place in the private /tmp: a checkout or build tree there,
+    // say. Paths outside /tmp are visible anyway, and paths where nothing
+    // is, are passed over.
+    std::vector<std::string> keptTmpDirectories;
 };
 
 // The fixture files most tests want: a services file with nothing in it,

@@ -88,10 +88,14 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
 TEST_F(CliLookupTest, AvoidListeningPassesOverEveryBoundPort) {
     const BoundSocket tcp(SOCK_STREAM, 50000);
     const BoundSocket udp(SOCK_DGRAM, 50002);
+    // 50001 between them is registered: the plug-in would not ask the
+    // database about it after passing over 50000 in the list.
     const std::string out = output({"gen", "db2", "--avoid-listening"}, 0);
-    EXPECT_NE(out.find("  range list: 2 ports that sockets on this machine are bound to\n"
+    EXPECT_NE(out.find("  range list: 2 ports that sockets on this machine are bound to, and "
+                       "2 ports\n"
+                       "              from 50000 up that the services database holds\n"
                        "  serviceName: qelcdb2\n"
-                       "  port: 50001\n"),
+                       "  port: 50003\n"),
               std::string::npos)
         << out;
     // Bound ports and --taken items make one list.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -22,18 +23,31 @@ constexpr const char* kSource = "/tmp/source-services";
 constexpr const char* kSourceText = "ssh\t\t22/tcp\nqelcdb1\t\t50001/tcp\n";
 constexpr unsigned kNobody = 65534;
 
-// What the command inside reports, one fact a line.
-constexpr const char* kLook =
-    "cat /etc/services; "
-    "echo token $(cat /etc/qel/copy-access-token); "
-    "stat -c 'token file %u %a' /etc/qel/copy-access-token; "
-    "echo path ${PATH%%:*}; "
-    "echo tmp $(ls -A /tmp | wc -l); "
-    "echo env ${QEL_COPY_ACCESS_TOKEN-unset}; "
-    "echo uid $(id -u); "
-    "echo 'extra 1/tcp' >> /etc/services; "
-    "(echo x >> /etc/hosts) 2>/dev/null || echo hosts unchanged; "
-    "exit 3";
+
+// The entry of /tmp that holds this build, when it lies below /tmp: the
+// sandbox keeps it visible, and it is the only entry of the private /tmp.
+std::string keptTmpEntry() {
+    const std::string bin = binDir();
+    if (bin.compare(0, 5, "/tmp/") != 0) return "";
+    return bin.substr(5, bin.find('/', 5) - 5);
+}
+
+// What the command inside reports, one fact a line; the private /tmp
+// counts as empty when it holds only the kept build.
+std::string look() {
+    const std::string kept = keptTmpEntry();
+    const std::string entries = kept.empty() ? "ls -A /tmp" : "ls -A /tmp | grep -vxF " + kept;
+    return "cat /etc/services; "
+           "echo token $(cat /etc/qel/copy-access-token); "
+           "stat -c 'token file %u %a' /etc/qel/copy-access-token; "
+           "echo path ${PATH%%:*}; "
+           "echo tmp $(" + entries + " | wc -l); "
+           "echo env ${QEL_COPY_ACCESS_TOKEN-unset}; "
+           "echo uid $(id -u); "
+           "echo 'extra 1/tcp' >> /etc/services; "
+           "(echo x >> /etc/hosts) 2>/dev/null || echo hosts unchanged; "
+           "exit 3";
+}
 
 std::string tokenOf(const std::string& out) {
     std::smatch match;
@@ -58,7 +72,7 @@ protected:
         EXPECT_EQ(readFile("/etc/hosts"), hostsBefore_);
     }
 
-    // The facts kLook reports, for a sandbox on kSource.
+    // The facts look() reports, for a sandbox on kSource.
     static void expectSandbox(const Finished& run) {
         EXPECT_EQ(run.status, 3) << run.err;
         const std::string token = tokenOf(run.out);
@@ -83,7 +97,7 @@ protected:
 
 TEST_F(CliSandboxTest, CommandRunsOnAScratchCopyWithAFreshToken) {
     const std::vector<std::string> args = {"sandbox", "--services", kSource, "--", "sh", "-c",
-                                           kLook};
+                                           look()};
     const Finished first = runQeltcp(args, {"QEL_COPY_ACCESS_TOKEN=OutsideToken0123"});
     expectSandbox(first);
     const Finished second = runQeltcp(args);
@@ -124,6 +138,24 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
     EXPECT_NE(run.err.find("cannot run /nonexistent/command"), std::string::npos) << run.err;
 }
 
+// A qeltcp that lies under /tmp (in a clone there, say) keeps its own tree
+// visible in the sandbox's private /tmp, with its plug-in and copy command.
+TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
+    const std::string bin = qeltcpPath().substr(0, qeltcpPath().rfind('/'));
+    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin /tmp/tree/lib && cp " + bin + "/qeltcp " + bin +
+                      "/qelcacpy /tmp/tree/bin/ && cp " + bin + "/../lib/libcaproiftcp.so " + bin +
+                      "/../lib/libqel.so.1 /tmp/tree/lib/")
+                         .c_str()),
+              0);
+    const Finished run = runProgram(
+        "/tmp/tree/bin/qeltcp",
+        {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
+    const Finished dryRun = runProgram("/tmp/tree/bin/qeltcp", {"delete", "--dry-run", "qelcx"});
+    EXPECT_NE(dryRun.out.find("2048"), std::string::npos) << dryRun.out << dryRun.err;
+}
+
 // Whether the user may make a user namespace here; some systems forbid it.
 bool userNamespacesFor(unsigned uid) {
     const pid_t child = fork();
@@ -145,7 +177,7 @@ TEST_F(CliSandboxTest, WorksTheSameForAnOrdinaryUser) {
     }
     ASSERT_EQ(chmod(kSource, 0644), 0);
     expectSandbox(runProgramAs(kNobody, qeltcpPath(),
-                               {"sandbox", "--services", kSource, "--", "sh", "-c", kLook}));
+                               {"sandbox", "--services", kSource, "--", "sh", "-c", look()}));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(CliTranscriptTest, FailedQueryWithItsTrace) {
 
 TEST_F(CliTranscriptTest, ShowMarksCommentedOutLinesAndAsksTheDatabase) {
     EXPECT_EQ(output({"show", "qelcdb1"}, 0),
-              "show qelcdb1: found\n"
+              "show qelcdb1: registered\n"
               "  /etc/services:\n"
               "    line 3: qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
               "    line 4: qelcdb1\t\t50001/udp\n"

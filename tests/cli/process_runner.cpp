@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,14 @@ std::string qeltcpPath() { return binDir() + "/qeltcp"; }
 Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env = baseEnvironment();
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string& entry : extraEnv) {
+        // A variable given again replaces the base one: the program would see only the first.
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&name](const std::string& base) { return base.rfind(name, 0) == 0; }),
+                  env.end());
+        env.push_back(entry);
+    }
     const int out = memfd_create("out", MFD_CLOEXEC);
     const int err = memfd_create("err", MFD_CLOEXEC);
     if (out < 0 || err < 0) throw std::runtime_error(std::strerror(errno));

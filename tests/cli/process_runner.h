@@ -15,7 +15,8 @@ struct Finished {
 };
 
 // The program gets PATH (this build's bin/ first), LC_ALL=C, the
-// sanitizers' settings if any, and `env` ("NAME=value") on top.
+// sanitizers' settings if any, and `env` ("NAME=value") on top, each
+// replacing a base variable of the same name.
 Finished runProgram(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {});
 

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
                      tokenFile.c_str());
         return 1;
     }
-    qel::sandbox::Options options = qel::sandbox::defaultOptions();
-    options.hostName = qeltest::kSandboxHostName;
+    qel::sandbox::Options options = qeltest::sandboxOptions();
     options.etcFiles[tokenFile.substr(5)] = {std::string(qeltest::kToken) + "\n", 0640};
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) {

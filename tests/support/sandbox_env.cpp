@@ -12,6 +12,13 @@
 
 namespace qeltest {
 
+qel::sandbox::Options sandboxOptions() {
+    qel::sandbox::Options options = qel::sandbox::defaultOptions();
+    options.hostName = kSandboxHostName;
+    options.keptTmpDirectories = {QELTEST_SOURCE_DIR, QELTEST_BUILD_DIR, QELTEST_SERVICES_DATA};
+    return options;
+}
+
 void writeFile(const std::string& path, const std::string& content, mode_t mode) {
     unlink(path.c_str());
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "sandbox.h"
+
 namespace qeltest {
 
 // Host names in the sandbox's /etc/hosts:
@@ -14,6 +16,11 @@ namespace qeltest {
 //   v6only   2001:db8::6 only
 //   dual     192.0.2.20 and 2001:db8::20
 inline constexpr const char* kSandboxHostName = "qelhost";
+
+// The sandbox of the test programs: the default fixtures, the host name
+// above, and the checkout, the build tree and the fixture data kept visible
+// should they lie below /tmp.
+qel::sandbox::Options sandboxOptions();
 
 // Replaces the content of a file of the sandbox's /etc ("services").
 void writeEtcFile(const std::string& path, const std::string& content);

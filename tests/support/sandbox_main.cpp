@@ -9,9 +9,7 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    qel::sandbox::Options options = qel::sandbox::defaultOptions();
-    options.hostName = qeltest::kSandboxHostName;
-    const std::string error = qel::sandbox::enter(options);
+    const std::string error = qel::sandbox::enter(qeltest::sandboxOptions());
     if (!error.empty()) {
         std::fprintf(stderr, "%s\nThese tests run only inside the sandbox; none was run.\n",
                      error.c_str());

@@ -1,0 +1,353 @@
+// qeltcp add, change, delete and setup as a process in the sandbox, with
+// the real copy command installing what the plug-in writes: golden
+// transcripts of an instance's life (human and JSON), the exit status of
+// every kind of refusal and failure, and --dry-run, which shows the diff
+// that the real run then makes while the file stays byte for byte as it was.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "private_network.h"
+#include "process_runner.h"
+#include "sandbox_env.h"
+#include "services_api.h"
+#include "token_file.h"
+
+using namespace qeltest;
+
+namespace {
+
+constexpr const char* kToken = "CliEdit0Token123";
+
+constexpr const char* kServices =
+    "# fixture\n"
+    "ssh\t\t22/tcp\n"
+    "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
+    "qelcdb1\t\t50001/udp\n";
+
+std::string note(unsigned port) {
+    return "  note: port " + std::to_string(port) +
+           " lies in the kernel's ephemeral port range 32768-60999 and\n"
+           "        is not reserved, so an outgoing connection may take it before the\n"
+           "        instance listens on it. To reserve it:\n"
+           "        sysctl -w net.ipv4.ip_local_reserved_ports=" +
+           std::to_string(port) + "\n";
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// `text` without the words that mark a dry run.
+std::string withoutDryRun(const std::string& text) {
+    const std::string plain = replaced(replaced(text, " (dry run)", ""), "\"dryRun\":true,", "");
+    return replaced(plain, "  would be in /etc/services", "  now in /etc/services");
+}
+
+class CliEditTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { enterPrivateNetwork(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(token_.usable()) << "this build keeps the token file outside /etc";
+        token_.write(std::string(kToken) + "\n");
+        given(kServices);
+    }
+
+    static void given(const std::string& services) {
+        writeEtcFile("services", services);
+        unlink("/etc/services-");
+        services::removeTempCopies();
+    }
+
+    // Standard output, after checking the status and that nothing went to
+    // standard error.
+    static std::string output(const std::vector<std::string>& args, int status) {
+        const Finished run = runQeltcp(args);
+        EXPECT_EQ(run.status, status) << testing::PrintToString(args) << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << testing::PrintToString(args);
+        return run.out;
+    }
+
+    TokenFile token_;
+};
+
+TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
+    // setup passes over the bound 50000 and the registered 50001.
+    const BoundSocket listening(SOCK_STREAM, 50000);
+    const std::string line2 = "qelcdb2         50002/tcp   # Connection port for QEL instance db2";
+    const std::string line3 = "qelcdb2         50003/tcp   # Connection port for QEL instance db2";
+
+    EXPECT_EQ(output({"setup", "db2"}, 0),
+              "gen db2: result 0 (done)\n"
+              "  0: a free service name and a free port were found\n"
+              "  range list: 1 port that sockets on this machine are bound to, and 1 port\n"
+              "              from 50000 up that the services database holds\n"
+              "  serviceName: qelcdb2\n"
+              "  port: 50002\n"
+              "\n"
+              "verify qelcdb2 50002: result 0 (done)\n"
+              "  0: the name and the port are both free\n"
+              "  range list: 1 port that sockets on this machine are bound to, and 1 port\n"
+              "              from 50000 up that the services database holds\n"
+              "\n"
+              "add db2 qelcdb2 50002: result 0 (done)\n"
+              "  0: the new line was appended and the services file installed\n"
+              "  /etc/services:\n"
+              "    @@ -4,0 +5 @@\n"
+              "    +" + line2 + "\n"
+              "\n"
+              "setup db2: done\n"
+              "  now in /etc/services, line 5: " + line2 + "\n" +
+                  note(50002));
+    EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
+
+    EXPECT_EQ(output({"show", "qelcdb2"}, 0),
+              "show qelcdb2: registered\n"
+              "  /etc/services:\n"
+              "    line 5: " + line2 + "\n"
+              "  services database: tcp 50002, udp none\n");
+
+    EXPECT_EQ(output({"change", "qelcdb2", "50002", "qelcdb2", "50003"}, 0),
+              "change qelcdb2 50002 qelcdb2 50003 --instance db2: result 0 (done)\n"
+              "  0: the old line was commented out, the new line appended and the services file "
+              "installed\n"
+              "  /etc/services:\n"
+              "    @@ -5 +5,2 @@\n"
+              "    -" + line2 + "\n"
+              "    +#" + line2 + "\n"
+              "    +" + line3 + "\n" +
+                  note(50003));
+
+    EXPECT_EQ(output({"delete", "qelcdb2"}, 0),
+              "delete qelcdb2: result 0 (done)\n"
+              "  0: the name's one tcp line was commented out and the services file installed\n"
+              "  /etc/services:\n"
+              "    @@ -6 +6 @@\n"
+              "    -" + line3 + "\n"
+              "    +#" + line3 + "\n");
+    const std::string removed = std::string(kServices) + "#" + line2 + "\n#" + line3 + "\n";
+    EXPECT_EQ(readFile("/etc/services"), removed);
+
+    // Commented-out lines are shown, but the name is no longer registered.
+    EXPECT_EQ(output({"show", "qelcdb2"}, 1),
+              "show qelcdb2: not registered\n"
+              "  /etc/services:\n"
+              "    line 5 (commented out): #" + line2 + "\n"
+              "    line 6 (commented out): #" + line3 + "\n"
+              "  services database: tcp none, udp none\n");
+
+    EXPECT_EQ(output({"delete", "qelcdb2"}, 1),
+              "delete qelcdb2: result 2048 (refused)\n"
+              "  2048: either the services database has no tcp entry for the name (the file was "
+              "not read or written), or the file has no tcp line of the name (it was installed "
+              "unchanged)\n"
+              "  /etc/services: unchanged\n");
+    EXPECT_EQ(readFile("/etc/services"), removed);
+}
+
+TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
+    const std::string moved = "qelcdb1         50005/tcp   # Connection port for QEL instance db1";
+    EXPECT_EQ(output({"--json", "add", "db1", "qelcdb1", "50005"}, 0),
+              R"({"operation":"add","request":{"instanceName":"db1","serviceName":"qelcdb1",)"
+              R"("port":50005,"suppressComment":0},"result":1024,"outcome":"done","parts":[)"
+              R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
+              R"(registered on another port; its line was commented out and the new line )"
+              R"(appended"}],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+              R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
+              R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]},)"
+              R"({"beforeLine":4,"afterLine":5,"removed":[],"added":[")" + moved +
+                  R"("]}],"notices":[{"kind":"ephemeral-port","text":"port 50005 lies in the )"
+                  R"(kernel's ephemeral port range 32768-60999 and is not reserved, so an )"
+                  R"(outgoing connection may take it before the instance listens on it. To )"
+                  R"(reserve it:","command":"sysctl -w net.ipv4.ip_local_reserved_ports=50005"}]})"
+                  "\n");
+
+    // The line of the new name is there already: only the old one goes.
+    given(std::string(kServices) + "qelcdb7 50007/tcp\n");
+    EXPECT_EQ(output({"--json", "change", "qelcdb1", "50001", "qelcdb7", "50007", "--no-comment"},
+                     0),
+              R"({"operation":"change","request":{"old":{"serviceName":"qelcdb1","port":50001},)"
+              R"("new":{"instanceName":"db1","serviceName":"qelcdb7","port":50007,)"
+              R"("suppressComment":1}},"result":1024,"outcome":"done","parts":[{"value":1024,)"
+              R"("source":"finding","outcome":"done","text":"the new line was already in the file )"
+              R"(once, so only the old line was commented out"}],)"
+              R"("written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+              R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
+              R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]}],)"
+              R"("notices":[{"kind":"ephemeral-port","text":"port 50007 lies in the kernel's )"
+              R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
+              R"(may take it before the instance listens on it. To reserve it:","command":)"
+              R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
+              "\n");
+}
+
+// A copy command that finds the services file changed since the plug-in
+// read it: another line lands first, then the real one checks.
+void installRacingCopyCommand() {
+    ASSERT_TRUE(mkdir("/tmp/racing", 0755) == 0 || errno == EEXIST) << std::strerror(errno);
+    writeFile("/tmp/racing/qelcacpy",
+              "#!/bin/sh\necho 'other 9/tcp' >> /etc/services\nexec " + binDir() +
+                  "/qelcacpy \"$@\"\n",
+              0755);
+}
+
+struct EditCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string heading;  // the first line of standard output
+    std::string also;     // in standard output or standard error, if not empty
+    std::string services = kServices;
+    std::vector<std::string> env = {};
+    std::optional<std::string> after = std::nullopt;  // /etc/services; unchanged unless given
+
+    EditCase on(const std::string& text) const { return with(&EditCase::services, text); }
+    EditCase withEnv(const std::string& entry) const {
+        return with(&EditCase::env, std::vector<std::string>{entry});
+    }
+    EditCase leaving(const std::string& text) const {
+        return with(&EditCase::after, std::optional<std::string>(text));
+    }
+
+private:
+    template <typename Member, typename Value>
+    EditCase with(Member member, const Value& value) const {
+        EditCase copy = *this;
+        copy.*member = value;
+        return copy;
+    }
+};
+
+TEST_F(CliEditTest, ExitStatusesOfDoneRefusedAndFailed) {
+    const std::string withNewLine = std::string(kServices) + "qelcdb1 50009/tcp\n";
+    const std::string doubled = std::string(kServices) + "qelcdb1 50001/tcp\n";
+    const std::string noCopyCommand = "PATH=/usr/bin:/bin";
+    installRacingCopyCommand();
+    const std::vector<EditCase> cases = {
+        EditCase{"a new name", {"add", "db3", "qelcdb3", "50003", "--no-comment"}, 0,
+                 "add db3 qelcdb3 50003 --no-comment: result 0 (done)", ""}
+            .leaving(std::string(kServices) + "qelcdb3         50003/tcp\n"),
+        EditCase{"already there", {"add", "db1", "qelcdb1", "50001"}, 0,
+                 "add db1 qelcdb1 50001: result 512 (done)",
+                 "the services file was not read or written"},
+        EditCase{"port out of range", {"add", "db1", "qelcdb1", "65535"}, 1,
+                 "add db1 qelcdb1 65535: result 4096 (refused)", ""},
+        EditCase{"same name and port", {"change", "qelcdb1", "50001", "qelcdb1", "50001"}, 1,
+                 "change qelcdb1 50001 qelcdb1 50001 --instance db1: result 256 (refused)", ""},
+        EditCase{"old name unknown", {"change", "qelcdb9", "50001", "qelcdb8", "50008"}, 1,
+                 "change qelcdb9 50001 qelcdb8 50008: result 4096 (refused)", ""},
+        EditCase{"old name registered on another port",
+                 {"change", "qelcdb1", "50002", "qelcdb1", "50003"}, 1,
+                 "change qelcdb1 50002 qelcdb1 50003: result 8192 (refused)", ""},
+        EditCase{"new port out of range", {"change", "qelcdb1", "50001", "qelcdb1", "65535"}, 1,
+                 "change qelcdb1 50001 qelcdb1 65535 --instance db1: result 32768 (refused)", ""},
+        EditCase{"new line there once", {"change", "qelcdb1", "50001", "qelcdb1", "50009"}, 0,
+                 "change qelcdb1 50001 qelcdb1 50009 --instance db1: result 1024 (done)", ""}
+            .on(withNewLine)
+            .leaving("# fixture\nssh\t\t22/tcp\n"
+                     "#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
+                     "qelcdb1\t\t50001/udp\nqelcdb1 50009/tcp\n"),
+        EditCase{"old line twice", {"change", "qelcdb1", "50001", "qelcdb1", "50002"}, 1,
+                 "change qelcdb1 50001 qelcdb1 50002: result 16400 (refused)",
+                 "16: the copy command reported the file unchanged"}
+            .on(doubled),
+        EditCase{"delete, no line", {"delete", "qelcdb9"}, 1,
+                 "delete qelcdb9: result 2048 (refused)", ""},
+        EditCase{"delete, two lines", {"delete", "qelcdb1"}, 1,
+                 "delete qelcdb1: result 4112 (refused)",
+                 "4096: the file has two or more tcp lines of the name"}
+            .on(withNewLine),
+        EditCase{"no copy command", {"add", "db3", "qelcdb3", "50003"}, 1,
+                 "add db3 qelcdb3 50003: result 127 (failed)",
+                 "127: the shell could not find the copy command"}
+            .withEnv(noCopyCommand),
+        EditCase{"a token the copy command refuses", {"add", "db3", "qelcdb3", "50003"}, 1,
+                 "add db3 qelcdb3 50003: result 2 (failed)", "2: the copy command denied access"}
+            .withEnv("QEL_COPY_ACCESS_TOKEN=WrongToken000000"),
+        EditCase{"a conflict", {"add", "db3", "qelcdb3", "50003"}, 1,
+                 "add db3 qelcdb3 50003: result 4 (failed)",
+                 "4: /etc/services changed since it was read"}
+            .withEnv("PATH=/tmp/racing:" + binDir() + ":/usr/bin:/bin")
+            .leaving(std::string(kServices) + "other 9/tcp\n"),
+        EditCase{"setup, no free port", {"setup", "db3", "--taken", "50000-65534"}, 1,
+                 "gen db3: result 2 (failed)", "setup db3: failed at gen"},
+        EditCase{"setup, no copy command", {"setup", "db3"}, 1, "gen db3: result 0 (done)",
+                 "setup db3: failed at add"}
+            .withEnv(noCopyCommand),
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        given(c.services);
+        const Finished run = runQeltcp(c.args, c.env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(firstLine(run.out), c.heading) << run.out;
+        if (!c.also.empty()) {
+            EXPECT_NE((run.out + run.err).find(c.also), std::string::npos) << run.out << run.err;
+        }
+        EXPECT_EQ(readFile("/etc/services"), c.after.value_or(c.services));
+    }
+}
+
+TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
+    token_.remove();
+    const Finished run = runQeltcp({"add", "db3", "qelcdb3", "50003"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(firstLine(run.out), "add db3 qelcdb3 50003: result 96 (failed)");
+    EXPECT_EQ(readFile("/etc/services"), kServices);
+    EXPECT_EQ(services::tempCopies().size(), 2u) << "both copies stay";
+}
+
+// The dry run of each command, then the real one: the dry run shows what
+// the real run does, and leaves no trace. No token file is needed for it.
+TEST_F(CliEditTest, DryRunShowsTheRealRunsDiffAndChangesNothing) {
+    const BoundSocket listening(SOCK_STREAM, 50000);
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", "db1", "qelcdb1", "50005"},
+        {"change", "qelcdb1", "50001", "qelcdb9", "50001"},
+        {"delete", "qelcdb1"},
+        {"delete", "qelcdb9"},
+        {"setup", "db3"},
+        {"--json", "setup", "db3", "--no-comment"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(testing::PrintToString(command));
+        given(kServices);
+        token_.remove();
+        std::vector<std::string> dry = command;
+        dry.push_back("--dry-run");
+        const Finished trial = runQeltcp(dry);
+        EXPECT_EQ(trial.err, "");
+        EXPECT_EQ(readFile("/etc/services"), kServices);
+        struct stat info;
+        EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran outside";
+        EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
+        if (command[0] == "--json") {
+            EXPECT_NE(trial.out.find(R"({"operation":"setup","instanceName":"db3","dryRun":true,)"),
+                      std::string::npos)
+                << trial.out;
+        } else {
+            EXPECT_NE(trial.out.find(" (dry run): result "), std::string::npos) << trial.out;
+        }
+
+        token_.write(std::string(kToken) + "\n");
+        const Finished real = runQeltcp(command);
+        EXPECT_EQ(trial.status, real.status);
+        EXPECT_EQ(withoutDryRun(trial.out), real.out);
+    }
+}
+
+}  // namespace
