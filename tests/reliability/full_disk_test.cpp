@@ -20,10 +20,12 @@ using namespace caproiftcp;
 
 namespace {
 
-constexpr const char* kSmall = "ssh\t22/tcp\n";  // less than a stdio buffer
+constexpr const char* kSmall = "ssh\t22/tcp\n";  // written when its copy is closed
 constexpr const char* kEarlier = "# an earlier services file\n";
 
-std::string bigFile() { return readFile(std::string(QELTEST_SERVICES_DATA) + "/debian-netbase.services"); }
+// Larger than the stream buffer of a copy (64 KiB), so that its copy is
+// written while the lines are.
+std::string bigFile() { return readFile(std::string(QELTEST_SERVICES_DATA) + "/freebsd.services"); }
 
 std::size_t pagesOf(const std::string& text) {
     return (text.size() + FullFileSystem::kPage - 1) / FullFileSystem::kPage;
