@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +91,21 @@ std::string writtenBack(const svceRecord* list) {
 
 }  // namespace
 
+// The sandbox, with the directories of QELFUZZ_KEPT_DIRECTORIES (":"
+// between them) kept visible: the corpora and inputs may lie below /tmp.
+qel::sandbox::Options sandboxOptions() {
+    qel::sandbox::Options options = qel::sandbox::defaultOptions();
+    const std::string kept = QELFUZZ_KEPT_DIRECTORIES;
+    for (std::size_t at = 0; at <= kept.size();) {
+        const std::size_t end = std::min(kept.find(':', at), kept.size());
+        if (end > at) options.keptTmpDirectories.push_back(kept.substr(at, end - at));
+        at = end + 1;
+    }
+    return options;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string error = qel::sandbox::enter(qel::sandbox::defaultOptions());
+    const std::string error = qel::sandbox::enter(sandboxOptions());
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
