@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/token_form.h"
 #include "file_io.h"
 #include "interface/result_codes.h"
 #include "paths.h"
@@ -24,19 +25,14 @@ namespace {
 
 using caproiftcp::kCopyAccessDenied;
 using caproiftcp::kCopyInstalled;
+using caproiftcp::kTokenLength;
 
 // The token and the end of its line: 16 characters and a newline.
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
-bool isAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
+// The token alone, or the token and the newline that ends its line.
 bool isWellFormedToken(const char* text, std::size_t size) {
-    if (size < kTokenLength) return false;
-    for (std::size_t i = 0; i < kTokenLength; ++i) {
-        if (!isAlnum(text[i])) return false;
-    }
+    if (size < kTokenLength || !caproiftcp::isToken(text, kTokenLength)) return false;
     return size == kTokenLength || text[kTokenLength] == '\n';
 }
 

@@ -21,7 +21,6 @@ inline constexpr const char* kLockPath = "/etc/services.lock";
 
 // The one file that holds the accepted access token (a build option).
 inline constexpr const char* kTokenPath = CAPROIFTCP_TOKEN_FILE;
-inline constexpr std::size_t kTokenLength = 16;
 
 // Copies are written by the plug-in from /etc/services; nothing larger
 // than this is a services file.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/token_form.h"
 #include "errors.h"
 #include "plugin_loader.h"
 #include "sandbox.h"
@@ -72,12 +73,12 @@ std::string randomToken() {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned kLetters = sizeof kAlphabet - 1;  // 62
     std::string token;
-    while (token.size() < 16) {
+    while (token.size() < caproiftcp::kTokenLength) {
         unsigned char bytes[32];
         const ssize_t n = getrandom(bytes, sizeof bytes, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Failure(std::string("no random bytes for a token: ") + std::strerror(errno));
-        for (ssize_t i = 0; i < n && token.size() < 16; ++i) {
+        for (ssize_t i = 0; i < n && token.size() < caproiftcp::kTokenLength; ++i) {
             // Bytes above the largest multiple of 62 would favour some letters.
             if (bytes[i] < 256 - 256 % kLetters) token += kAlphabet[bytes[i] % kLetters];
         }

@@ -1,5 +1,4 @@
-// fetchAccessToken. Only letters and digits pass, so the token can never
-// change what the shell does with the command line it is put into.
+// fetchAccessToken. Only a text of the token's form passes.
 #include "services/access_token.h"
 
 #include <fcntl.h>
@@ -17,19 +16,6 @@ namespace caproiftcp {
 namespace {
 
 constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
-
-bool isTokenCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Whether the `length` characters at `text` make a valid token.
-bool isToken(const char* text, std::size_t length) {
-    if (length != kTokenLength) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (!isTokenCharacter(text[i])) return false;
-    }
-    return true;
-}
 
 bool takeToken(char (&token)[kTokenBufferSize], const char* text, std::size_t length) {
     if (!isToken(text, length)) return false;

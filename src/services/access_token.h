@@ -5,9 +5,10 @@
 
 #include <cstddef>
 
+#include "common/token_form.h"
+
 namespace caproiftcp {
 
-inline constexpr std::size_t kTokenLength = 16;  // letters and digits
 inline constexpr std::size_t kTokenBufferSize = kTokenLength + 1;
 
 // Whether a valid token was found; if so, `token` holds it, terminated.

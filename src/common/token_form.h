@@ -1,0 +1,29 @@
+// The form of the copy command's access token, which the plug-in, the copy
+// command and anything that makes a token agree on: exactly 16 letters or
+// digits, so that a token can never change what a shell does with a command
+// line it is put into.
+#ifndef CAPROIFTCP_TOKEN_FORM_H
+#define CAPROIFTCP_TOKEN_FORM_H
+
+#include <cstddef>
+
+namespace caproiftcp {
+
+inline constexpr std::size_t kTokenLength = 16;
+
+inline bool isTokenCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether the `length` characters at `text` are a token.
+inline bool isToken(const char* text, std::size_t length) {
+    if (length != kTokenLength) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!isTokenCharacter(text[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace caproiftcp
+
+#endif
