@@ -1,5 +1,6 @@
-// Runs a built program as a separate process, with a small fixed
-// environment, and collects its exit status and its output.
+// Runs a built program as a separate process (through command_runner.h),
+// with a small fixed environment and standard input from /dev/null, and
+// collects its exit status and its output.
 #ifndef QELTEST_PROCESS_RUNNER_H
 #define QELTEST_PROCESS_RUNNER_H
 
@@ -9,7 +10,7 @@
 namespace qeltest {
 
 struct Finished {
-    int status;  // exit status, or 128 + signal
+    int status;  // exit status, or 128 + signal (SIGKILL after a minute's hang)
     std::string out;
     std::string err;
 };
