@@ -15,6 +15,9 @@ namespace qeltcp {
 Session::Session(const GlobalOptions& globals) : globals_(globals) {}
 
 void Session::enterDryRun() {
+    // The sandbox has a /tmp of its own, so a plug-in from under /tmp is
+    // loaded while it can still be seen.
+    loadPlugin();
     std::string error;
     const std::optional<std::string> services = readWholeFile(kServicesPath, &error);
     if (!services) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
@@ -26,13 +29,15 @@ void Session::enterDryRun() {
     dryRun_ = true;
 }
 
+void Session::loadPlugin() {
+    if (plugin_ != nullptr) return;
+    if (globals_.traceFlags) trace_ = std::make_unique<TraceCapture>(*globals_.traceFlags);
+    const std::string path = globals_.pluginPath.empty() ? defaultPluginPath() : globals_.pluginPath;
+    plugin_ = std::make_unique<LoadedPlugin>(path);
+}
+
 const proIfTable& Session::tableFor(caproiftcp::text::Operation operation) {
-    if (plugin_ == nullptr) {
-        if (globals_.traceFlags) trace_ = std::make_unique<TraceCapture>(*globals_.traceFlags);
-        const std::string path =
-            globals_.pluginPath.empty() ? defaultPluginPath() : globals_.pluginPath;
-        plugin_ = std::make_unique<LoadedPlugin>(path);
-    }
+    loadPlugin();
     plugin_->require(operation);
     return plugin_->table();
 }

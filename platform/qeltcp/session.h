@@ -41,6 +41,7 @@ public:
     void print(const SetupReport& report);
 
 private:
+    void loadPlugin();
     void emit(const std::string& text);
 
     GlobalOptions globals_;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,10 +52,6 @@ std::string tokenOf(const std::string& out) {
     std::smatch match;
     if (!std::regex_search(out, match, std::regex("token ([A-Za-z0-9]+)\n"))) return "";
     return match[1];
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::trunc) << text;
 }
 
 class CliSandboxTest : public testing::Test {
@@ -153,7 +148,24 @@ TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
     const Finished dryRun = runProgram("/tmp/tree/bin/qeltcp", {"delete", "--dry-run", "qelcx"});
-    EXPECT_NE(dryRun.out.find("2048"), std::string::npos) << dryRun.out << dryRun.err;
+    EXPECT_EQ(dryRun.status, 1) << dryRun.err;
+    EXPECT_EQ(dryRun.err, "");
+    EXPECT_NE(dryRun.out.find("2048"), std::string::npos) << dryRun.out;
+}
+
+// The dry run's sandbox has a /tmp of its own; a plug-in from under the
+// real one must still be the one called.
+TEST_F(CliSandboxTest, ADryRunCallsAPluginFromUnderTmp) {
+    const std::string lib = qeltcpPath().substr(0, qeltcpPath().rfind('/')) + "/../lib";
+    ASSERT_EQ(system(("mkdir -p /tmp/plugin && cp " + lib + "/libcaproiftcp.so " + lib +
+                      "/libqel.so.1 /tmp/plugin/")
+                         .c_str()),
+              0);
+    const Finished run = runQeltcp(
+        {"--plugin", "/tmp/plugin/libcaproiftcp.so", "delete", "--dry-run", "qelcx"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("2048"), std::string::npos) << run.out;
 }
 
 // Whether the user may make a user namespace here; some systems forbid it.
@@ -175,7 +187,6 @@ TEST_F(CliSandboxTest, WorksTheSameForAnOrdinaryUser) {
     if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
         GTEST_SKIP() << "the build tree is not open to user " << kNobody;
     }
-    ASSERT_EQ(chmod(kSource, 0644), 0);
     expectSandbox(runProgramAs(kNobody, qeltcpPath(),
                                {"sandbox", "--services", kSource, "--", "sh", "-c", look()}));
 }
