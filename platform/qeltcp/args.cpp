@@ -54,7 +54,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
     bool ended = false;  // after "--", everything belongs to the subcommand
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = std::string(argv[i]) == "-h" ? "--help" : argv[i];
+        const std::string arg = !ended && std::string(argv[i]) == "-h" ? "--help" : argv[i];
         if (ended || !isOption(arg)) {
             ended = ended || arg == "--";
             if (line.command.empty() && !ended) {

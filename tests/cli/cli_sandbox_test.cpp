@@ -127,6 +127,13 @@ TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
     EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
 }
 
+// After "--" every argument is the command's, "-h" too.
+TEST_F(CliSandboxTest, TheCommandGetsItsArgumentsAsGiven) {
+    const Finished run = runQeltcp({"sandbox", "--", "echo", "-h", "--help", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "-h --help --json\n");
+}
+
 TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
     const Finished run = runQeltcp({"sandbox", "--", "/nonexistent/command"});
     EXPECT_EQ(run.status, 127);
