@@ -1,6 +1,8 @@
 // Making the plug-in calls and reporting them.
 #include "calls.h"
 
+#include <utility>
+
 #include "services_file.h"
 
 namespace qeltcp {
@@ -11,11 +13,15 @@ using caproiftcp::text::Operation;
 Field text(const std::string& name, const std::string& value) { return {name, value}; }
 Field number(const std::string& name, int64_t value) { return {name, value}; }
 
+// The request is taken before the call: the plug-in may write into the
+// fields it was given.
 template <typename Call>
-CallReport call(Session& session, Operation operation, const Words& words, Call&& makeCall) {
+CallReport call(Session& session, Operation operation, const Words& words,
+                std::vector<Field> request, Call&& makeCall) {
     CallReport report;
     report.operation = operation;
     report.words = words;
+    report.request = std::move(request);
     report.dryRun = session.dryRun();
     const proIfTable& table = session.tableFor(operation);
     report.result = makeCall(table);
@@ -26,10 +32,11 @@ CallReport call(Session& session, Operation operation, const Words& words, Call&
 
 // An editing call, with the lines of /etc/services before and after it.
 template <typename Call>
-CallReport editCall(Session& session, Operation operation, const Words& words, Call&& makeCall) {
+CallReport editCall(Session& session, Operation operation, const Words& words,
+                    std::vector<Field> request, Call&& makeCall) {
     std::string error;
     const auto before = readServicesLines(&error);
-    CallReport report = call(session, operation, words, makeCall);
+    CallReport report = call(session, operation, words, std::move(request), makeCall);
     const auto after = readServicesLines(&error);
     if (before && after) {
         report.diff = diffLines(*before, *after);
@@ -58,12 +65,11 @@ std::vector<Field> editFields(const tcpipRecord& record) {
 }  // namespace
 
 CallReport callQuery(Session& session, tcpipRecord& record, const Words& words) {
-    const std::vector<Field> request = {number("protocol", record.protocol),
-                                        text("hostName", fieldText(record.hostName)),
-                                        text("serviceName", fieldText(record.serviceName))};
-    CallReport report = call(session, Operation::kQuery, words,
+    std::vector<Field> request = {number("protocol", record.protocol),
+                                  text("hostName", fieldText(record.hostName)),
+                                  text("serviceName", fieldText(record.serviceName))};
+    CallReport report = call(session, Operation::kQuery, words, std::move(request),
                              [&](const proIfTable& table) { return table.query(&record); });
-    report.request = request;
     report.written = {text("hostName", fieldText(record.hostName)),
                       text("hostAddress", fieldText(record.hostAddress)),
                       number("port", record.port)};
@@ -72,11 +78,12 @@ CallReport callQuery(Session& session, tcpipRecord& record, const Words& words) 
 
 CallReport callGen(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
                    const std::string& rangeOrigin) {
-    CallReport report = call(session, Operation::kGen, words, [&](const proIfTable& table) {
-        record.rangeList = list.head();
-        return table.gen(&record);
-    });
-    report.request = {text("instanceName", fieldText(record.instanceName))};
+    CallReport report = call(session, Operation::kGen, words,
+                             {text("instanceName", fieldText(record.instanceName))},
+                             [&](const proIfTable& table) {
+                                 record.rangeList = list.head();
+                                 return table.gen(&record);
+                             });
     report.rangeList = nodesOf(list);
     report.rangeOrigin = rangeOrigin;
     report.written = {text("serviceName", fieldText(record.serviceName)),
@@ -86,40 +93,38 @@ CallReport callGen(Session& session, tcpipRecord& record, RangeList& list, const
 
 CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
                       const std::string& rangeOrigin) {
-    CallReport report = call(session, Operation::kVerify, words, [&](const proIfTable& table) {
-        record.rangeList = list.head();
-        return table.verify(&record);
-    });
-    report.request = {text("serviceName", fieldText(record.serviceName)),
-                      number("port", record.port)};
+    CallReport report = call(session, Operation::kVerify, words,
+                             {text("serviceName", fieldText(record.serviceName)),
+                              number("port", record.port)},
+                             [&](const proIfTable& table) {
+                                 record.rangeList = list.head();
+                                 return table.verify(&record);
+                             });
     report.rangeList = nodesOf(list);
     report.rangeOrigin = rangeOrigin;
     return report;
 }
 
 CallReport callAdd(Session& session, tcpipRecord& record, const Words& words) {
-    CallReport report = editCall(session, Operation::kAdd, words,
-                                 [&](const proIfTable& table) { return table.add(&record); });
-    report.request = editFields(record);
-    return report;
+    return editCall(session, Operation::kAdd, words, editFields(record),
+                    [&](const proIfTable& table) { return table.add(&record); });
 }
 
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
                       const Words& words) {
+    std::vector<Field> newRequest = editFields(newRecord);
     CallReport report =
         editCall(session, Operation::kChange, words,
+                 {text("serviceName", fieldText(oldRecord.serviceName)), number("port", oldRecord.port)},
                  [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); });
-    report.request = {text("serviceName", fieldText(oldRecord.serviceName)),
-                      number("port", oldRecord.port)};
-    report.newRequest = editFields(newRecord);
+    report.newRequest = std::move(newRequest);
     return report;
 }
 
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words) {
-    CallReport report = editCall(session, Operation::kDelete, words,
-                                 [&](const proIfTable& table) { return table.del(&record); });
-    report.request = {text("serviceName", fieldText(record.serviceName))};
-    return report;
+    return editCall(session, Operation::kDelete, words,
+                    {text("serviceName", fieldText(record.serviceName))},
+                    [&](const proIfTable& table) { return table.del(&record); });
 }
 
 }  // namespace qeltcp
