@@ -22,6 +22,10 @@ static void set_field(char *field, size_t width, const char *text) {
 }
 
 static void query(const proIfTable *table, const char *service) {
+    if (table->query == NULL) {
+        printf("query: not in this plug-in\n");
+        return;
+    }
     tcpipRecord record;
     memset(&record, 0, sizeof record); /* empty hostName: this host */
     set_field(record.serviceName, sizeof record.serviceName, service);
@@ -64,7 +68,7 @@ int main(int argc, char **argv) {
     }
     query(&table, argv[2]);
     propose(&table, argv[3]);
-    table.term();
+    if (table.term != NULL) table.term();
     dlclose(plugin);
     return 0;
 }

@@ -145,12 +145,13 @@ TEST_F(CliTranscriptTest, EmbeddingExampleQueriesAndProposesThroughTheTable) {
     EXPECT_EQ(run.status, 0) << run.err;
     // The fixture has qelcdb1, so the proposal is qelcdb10, on the first
     // free port.
-    const std::string gen = Plugin::get().table().gen != nullptr
-                                ? "gen: result 0, service qelcdb10, port 50000\n"
-                                : "gen: not in this plug-in\n";
-    EXPECT_EQ(run.out,
-              "query: result 0, host qelhost.example.test, address 192.0.2.10, port 50001\n" +
-                  gen);
+    const std::string query =
+        "query: result 0, host qelhost.example.test, address 192.0.2.10, port 50001\n";
+    EXPECT_EQ(run.out, query + "gen: result 0, service qelcdb10, port 50000\n");
+    // A slot that the plug-in leaves empty is never called.
+    const Finished old = runProgram(QELTEST_EMBED_EXAMPLE, {QELTEST_OLD_PLUGIN, "qelcdb1", "db1"});
+    EXPECT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(old.out, query + "gen: not in this plug-in\n");
     EXPECT_EQ(runProgram(QELTEST_EMBED_EXAMPLE, {}).status, 2);
 }
 

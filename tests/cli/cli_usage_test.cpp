@@ -137,4 +137,13 @@ TEST_F(CliUsageTest, AFileThatIsNoPluginIsAFailureNotAUsageError) {
         << other.err;
 }
 
+TEST_F(CliUsageTest, APluginWhoseInitFailsIsAFailure) {
+    const Finished run = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query"},
+                                   {"QELTEST_OLD_PLUGIN_REFUSES=1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("qeltcp query: caProIfTcpInit of ") + QELTEST_OLD_PLUGIN +
+                           " returned 1\n");
+}
+
 }  // namespace
