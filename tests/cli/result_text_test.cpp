@@ -58,7 +58,15 @@ std::vector<OperationResults> everyResult() {
     return all;
 }
 
+// The text of an exit status that the copy command does not define: any
+// value below 256 that has no text of its own would end up there.
+bool isUndefinedStatus(const ResultPart& part) {
+    return part.source == Source::kCopyCommand &&
+           part.text.find("which it does not define") != std::string::npos;
+}
+
 TEST(ResultTextTest, EveryResultOfEveryOperationHasTextForEachPart) {
+    ASSERT_TRUE(isUndefinedStatus(decode(Operation::kAdd, 200).back()));
     for (const OperationResults& entry : everyResult()) {
         for (int32_t result : entry.results) {
             const std::vector<ResultPart> parts = decode(entry.operation, result);
@@ -66,6 +74,8 @@ TEST(ResultTextTest, EveryResultOfEveryOperationHasTextForEachPart) {
             int32_t sum = 0;
             for (const ResultPart& part : parts) {
                 EXPECT_NE(part.source, Source::kUnknown)
+                    << operationName(entry.operation) << " " << result << ": " << part.value;
+                EXPECT_FALSE(isUndefinedStatus(part))
                     << operationName(entry.operation) << " " << result << ": " << part.value;
                 EXPECT_FALSE(part.text.empty());
                 sum += part.value;
