@@ -24,9 +24,7 @@ NewComment commentFromPresentLine(const std::string& service, uint32_t port, boo
     if (!lines) return {"", suppressed};
     std::vector<EntryLine> present;
     for (const EntryLine& line : entryLinesNamed(*lines, service)) {
-        if (!line.commentedOut && line.proto == "tcp" && portNumber(line.port) == port) {
-            present.push_back(line);
-        }
+        if (isLiveTcpLine(line, port)) present.push_back(line);
     }
     if (present.size() != 1) return {"", suppressed};
     const std::optional<std::string> instance = instanceOfComment(present[0].rest);

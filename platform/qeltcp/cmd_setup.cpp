@@ -21,7 +21,7 @@ std::optional<EntryLine> presentLine(const std::string& service, uint32_t port) 
     if (!lines) return std::nullopt;
     std::optional<EntryLine> found;
     for (const EntryLine& line : entryLinesNamed(*lines, service)) {
-        if (!line.commentedOut && line.proto == "tcp" && portNumber(line.port) == port) found = line;
+        if (isLiveTcpLine(line, port)) found = line;
     }
     return found;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/instance_comment.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -13,6 +14,9 @@ std::optional<std::vector<std::string>> readServicesLines(std::string* error) {
     return splitLines(*text);
 }
 
+namespace {
+
+// The line as an entry, or nullopt when it is no entry line.
 std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& text) {
     EntryLine entry;
     entry.number = number;
@@ -39,6 +43,13 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& t
     return entry;
 }
 
+// The port text as a number, read the way atoi reads it.
+uint32_t portNumber(const std::string& port) {
+    return static_cast<uint32_t>(std::atoi(port.c_str()));
+}
+
+}  // namespace
+
 std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
                                        const std::string& name) {
     std::vector<EntryLine> found;
@@ -49,12 +60,14 @@ std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
     return found;
 }
 
-uint32_t portNumber(const std::string& port) {
-    return static_cast<uint32_t>(std::atoi(port.c_str()));
+bool isLiveTcpLine(const EntryLine& line, uint32_t port) {
+    return !line.commentedOut && line.proto == "tcp" && portNumber(line.port) == port;
 }
 
 std::optional<std::string> instanceOfComment(const std::string& rest) {
-    const std::string comment = kInstanceComment;
+    // Found from its "#" on, so that a comment behind a tab counts too.
+    const std::string written = caproiftcp::kInstanceComment;
+    const std::string comment = written.substr(written.find('#'));
     const std::size_t at = rest.rfind(comment);
     if (at == std::string::npos) return std::nullopt;
     std::string instance = rest.substr(at + comment.size());

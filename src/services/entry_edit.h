@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "caproiftcp.h"
+#include "common/instance_comment.h"
 #include "services/svce_record.h"
 
 // A new entry for the record, owned by the caller until it is appended: its
@@ -35,9 +36,6 @@ void caProIfTcpAppendEntry(svceRecord* list, svceRecord* entry);
 int32_t caProIfTcpCommentOutEntry(svceRecord* entry);
 
 namespace caproiftcp {
-
-// What a composed line carries between "/tcp" and the instance name.
-inline constexpr const char* kInstanceComment = "   # Connection port for QEL instance ";
 
 // The matching rules: exact comparisons, case counting.
 
