@@ -74,9 +74,8 @@ void keepScratchCopy(int dirFd, const std::string& dir) {
     const auto text = readWholeFile(kServicesPath, &error);
     const int fd = text ? openat(dirFd, "services", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
                         : -1;
-    const bool written = fd >= 0 && write(fd, text->data(), text->size()) ==
-                                        static_cast<ssize_t>(text->size());
-    if (fd >= 0) close(fd);
+    bool written = fd >= 0 && writeWhole(fd, *text);
+    if (fd >= 0 && close(fd) != 0) written = false;
     if (written) {
         std::fprintf(stderr, "qeltcp sandbox: the scratch copy is kept as %s/services\n", dir.c_str());
     } else {

@@ -6,15 +6,6 @@
 #include "text_file.h"
 
 namespace qeltcp {
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
-}
-
-}  // namespace
 
 std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSys) {
     std::string error;

@@ -8,10 +8,6 @@
 namespace qeltcp {
 namespace {
 
-bool isNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // Digits and dashes alone are a mistyped range, not a name.
 bool looksLikePorts(const std::string& text) {
     return text.find_first_not_of("0123456789-") == std::string::npos;
@@ -38,9 +34,9 @@ TakenItem parseItem(const std::string& text) {
         return taken;
     }
     const std::size_t dash = text.find('-');
-    const bool ports = isNumber(text) || (dash != std::string::npos &&
-                                          isNumber(text.substr(0, dash)) &&
-                                          isNumber(text.substr(dash + 1)));
+    const bool ports = isDecimal(text) || (dash != std::string::npos &&
+                                           isDecimal(text.substr(0, dash)) &&
+                                           isDecimal(text.substr(dash + 1)));
     if (ports) {
         parsePorts(text, taken);
     } else if (looksLikePorts(text)) {
@@ -49,12 +45,6 @@ TakenItem parseItem(const std::string& text) {
         taken.serviceName = checkServiceName("name", text);
     }
     return taken;
-}
-
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 }  // namespace

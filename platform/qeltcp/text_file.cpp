@@ -1,4 +1,4 @@
-// Reading whole files.
+// Whole files, and the text of their lines.
 #include "text_file.h"
 
 #include <fcntl.h>
@@ -39,6 +39,17 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
     return text;
 }
 
+bool writeWhole(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -52,6 +63,13 @@ std::vector<std::string> splitLines(const std::string& text) {
         start = newline + 1;
     }
     return lines;
+}
+
+std::string trimmed(const std::string& text) {
+    constexpr const char* kSpace = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace qeltcp

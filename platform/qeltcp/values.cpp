@@ -54,6 +54,8 @@ std::string checkName(const std::string& what, const std::string& text, std::siz
 
 }  // namespace
 
+bool isDecimal(const std::string& text) { return allDigits(text, 10); }
+
 uint32_t parsePort(const std::string& what, const std::string& text) {
     if (!allDigits(text, 10)) throw UsageError(what + " '" + text + "' is not a number");
     const std::size_t first = text.find_first_not_of('0');

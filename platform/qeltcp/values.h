@@ -9,6 +9,9 @@
 
 namespace qeltcp {
 
+// Whether `text` is one or more decimal digits and nothing else.
+bool isDecimal(const std::string& text);
+
 // A port number, 0 to 65535, in plain decimal. `what` names it in messages.
 uint32_t parsePort(const std::string& what, const std::string& text);
 
