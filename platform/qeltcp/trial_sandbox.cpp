@@ -36,8 +36,9 @@ std::string tokenPathInEtc() {
     return path.substr(5);
 }
 
-// The machine's other files of the services file's family (the copy
-// command's backup, its lock, its work files): the scratch /etc gets its own.
+// The machine's other files of the services file's family, beyond the
+// copy command's own that the sandbox hides anyway (an editor's backup,
+// say): the scratch /etc gets its own.
 std::set<std::string> servicesRelatives() {
     std::set<std::string> names;
     DIR* dir = opendir("/etc");
@@ -53,8 +54,8 @@ std::set<std::string> servicesRelatives() {
 qel::sandbox::Options trialOptions(const std::string& services) {
     qel::sandbox::Options options;
     options.hostName = machineHostName();
-    options.hostEntriesReadOnly = true;
-    options.hiddenEntries = servicesRelatives();
+    std::set<std::string> relatives = servicesRelatives();
+    options.hiddenEntries.merge(relatives);
     options.etcFiles["services"] = {services, 0644};
     // Owned by root inside, not writable by others: as the copy command
     // wants its token file. Not shown anywhere.
