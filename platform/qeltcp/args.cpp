@@ -30,7 +30,12 @@ const OptionDef* findDef(const std::vector<OptionDef>& defs, const std::string& 
 }
 
 const std::vector<OptionDef> kGlobalDefs = {
-    {"plugin", true}, {"json", false}, {"trace", true}, {"help", false}, {"version", false},
+    {"plugin", "PATH", "the plug-in to load (default: ../lib/libcaproiftcp.so\nbeside this program)"},
+    {"json", nullptr, "one JSON object a line instead of text (docs/cli.md)"},
+    {"trace", "FLAGS",
+     "trace flags for the plug-in (0x40a: entry, exit and\nerror probes); its trace lines are shown with each call"},
+    {"help", nullptr, "this text; with a command, the command's"},
+    {"version", nullptr, "the version"},
 };
 
 void applyGlobal(GlobalOptions& globals, const std::string& name, const std::string& value) {
@@ -49,6 +54,8 @@ void applyGlobal(GlobalOptions& globals, const std::string& name, const std::str
 }
 
 }  // namespace
+
+const std::vector<OptionDef>& globalOptionDefs() { return kGlobalDefs; }
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
@@ -70,21 +77,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.args.push_back(arg);  // the subcommand's, or unknown: it will say
             continue;
         }
-        if (def->takesValue && !inlineValue) {
+        if (def->takesValue() && !inlineValue) {
             if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
             inlineValue = argv[++i];
         }
-        if (!def->takesValue && inlineValue) throw UsageError("--" + name + " takes no value");
+        if (!def->takesValue() && inlineValue) throw UsageError("--" + name + " takes no value");
         applyGlobal(line.globals, name, inlineValue.value_or(""));
     }
     return line;
 }
 
-CommandArgs::CommandArgs(const std::string& command, const std::string& synopsis,
-                         const std::vector<std::string>& args,
+CommandArgs::CommandArgs(const std::string& synopsis, const std::vector<std::string>& args,
                          const std::vector<OptionDef>& options, std::size_t minOperands,
                          std::size_t maxOperands)
-    : command_(command), synopsis_(synopsis) {
+    : synopsis_(synopsis) {
     take(args, options);
     if (operands_.size() < minOperands) fail("too few arguments");
     if (operands_.size() > maxOperands) fail("unexpected argument '" + operands_[maxOperands] + "'");
@@ -105,11 +111,11 @@ void CommandArgs::take(const std::vector<std::string>& args,
         auto [name, inlineValue] = splitOption(arg);
         const OptionDef* def = isOption(arg) ? findDef(options, name) : nullptr;
         if (def == nullptr) fail("unknown option '" + arg + "'");
-        if (def->takesValue && !inlineValue) {
+        if (def->takesValue() && !inlineValue) {
             if (i + 1 >= args.size()) fail("--" + name + " needs a value");
             inlineValue = args[++i];
         }
-        if (!def->takesValue && inlineValue) fail("--" + name + " takes no value");
+        if (!def->takesValue() && inlineValue) fail("--" + name + " takes no value");
         values_.emplace(name, inlineValue.value_or(""));
     }
 }

@@ -31,25 +31,33 @@ struct CommandLine {
 // Throws UsageError for a malformed global option.
 CommandLine parseCommandLine(int argc, char** argv);
 
+// An option, as its parser takes it and as --help and the synopsis show it.
 struct OptionDef {
-    const char* name;  // without the leading "--"
-    bool takesValue;
+    const char* name;         // without the leading "--"
+    const char* placeholder;  // the value's name, "ITEM"; nullptr for an option without one
+    const char* help;         // its lines in --help, "\n" between them
+    bool repeatable = false;  // may be given more than once, each value counting
+
+    bool takesValue() const { return placeholder != nullptr; }
 };
+
+// The options that may stand anywhere on the line.
+const std::vector<OptionDef>& globalOptionDefs();
 
 // One subcommand's arguments, checked against its options and the number
 // of operands it takes. Throws UsageError naming the first problem.
 class CommandArgs {
 public:
-    CommandArgs(const std::string& command, const std::string& synopsis,
-                const std::vector<std::string>& args, const std::vector<OptionDef>& options,
-                std::size_t minOperands, std::size_t maxOperands);
+    // `synopsis` is the command's, as usage messages show it.
+    CommandArgs(const std::string& synopsis, const std::vector<std::string>& args,
+                const std::vector<OptionDef>& options, std::size_t minOperands,
+                std::size_t maxOperands);
 
     bool has(const std::string& option) const { return values_.count(option) != 0; }
     // The last value given for the option; nullopt when it was not given.
     std::optional<std::string> value(const std::string& option) const;
     // Every value given for the option, in command-line order.
     std::vector<std::string> values(const std::string& option) const;
-    const std::vector<std::string>& operands() const { return operands_; }
     const std::string& operand(std::size_t i) const { return operands_.at(i); }
     // Arguments after "--", for commands that run another command.
     const std::vector<std::string>& rest() const { return rest_; }
@@ -60,7 +68,6 @@ public:
 private:
     void take(const std::vector<std::string>& args, const std::vector<OptionDef>& options);
 
-    std::string command_;
     std::string synopsis_;
     std::multimap<std::string, std::string> values_;
     std::vector<std::string> operands_;

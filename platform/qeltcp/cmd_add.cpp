@@ -7,9 +7,7 @@
 
 namespace qeltcp {
 
-int addCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("add", synopsisOf("add"), args,
-                             {{"no-comment", false}, {"dry-run", false}}, 3, 3);
+int addCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const std::string service = checkServiceName("service name", parsed.operand(1));
     const uint32_t port = parsePort("port", parsed.operand(2));

@@ -34,10 +34,7 @@ NewComment commentFromPresentLine(const std::string& service, uint32_t port, boo
 
 }  // namespace
 
-int changeCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("change", synopsisOf("change"), args,
-                             {{"instance", true}, {"no-comment", false}, {"dry-run", false}}, 4,
-                             4);
+int changeCommand(const CommandArgs& parsed, Session& session) {
     const std::string oldService = checkServiceName("old service name", parsed.operand(0));
     const uint32_t oldPort = parsePort("old port", parsed.operand(1));
     const std::string newService = checkServiceName("new service name", parsed.operand(2));

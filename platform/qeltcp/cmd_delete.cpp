@@ -6,8 +6,7 @@
 
 namespace qeltcp {
 
-int deleteCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("delete", synopsisOf("delete"), args, {{"dry-run", false}}, 1, 1);
+int deleteCommand(const CommandArgs& parsed, Session& session) {
     const std::string service = checkServiceName("service name", parsed.operand(0));
     if (parsed.has("dry-run")) session.enterDryRun();
 

@@ -5,8 +5,7 @@
 
 namespace qeltcp {
 
-int explainCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("explain", synopsisOf("explain"), args, {}, 2, 2);
+int explainCommand(const CommandArgs& parsed, Session& session) {
     CallReport report;
     if (!caproiftcp::text::operationFromName(parsed.operand(0), &report.operation)) {
         parsed.fail("unknown operation '" + parsed.operand(0) +

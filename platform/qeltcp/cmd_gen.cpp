@@ -8,8 +8,7 @@
 
 namespace qeltcp {
 
-int genCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("gen", synopsisOf("gen"), args, rangeOptionDefs(true), 1, 1);
+int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 

@@ -6,10 +6,7 @@
 
 namespace qeltcp {
 
-int queryCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("query", synopsisOf("query"), args,
-                             {{"host", true}, {"service", true}, {"ipv4", false}, {"ipv6", false}},
-                             0, 0);
+int queryCommand(const CommandArgs& parsed, Session& session) {
     if (parsed.has("ipv4") && parsed.has("ipv6")) parsed.fail("--ipv4 and --ipv6 exclude each other");
     tcpipRecord record = emptyRecord();
     Words words = {"query"};

@@ -99,9 +99,7 @@ void announce(const TrialSandbox& sandbox, const std::string& source, const std:
 
 }  // namespace
 
-int sandboxCommand(const Args& args, Session& /*session*/) {
-    const CommandArgs parsed("sandbox", synopsisOf("sandbox"), args,
-                             {{"services", true}, {"keep", true}}, 0, 0);
+int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
     const std::string services = sourceServices(parsed);
     const std::string keep = parsed.value("keep").value_or("");
     const int keepFd = keep.empty() ? -1 : openKeepDirectory(keep);

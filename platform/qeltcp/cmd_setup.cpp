@@ -61,11 +61,7 @@ void runSteps(Session& session, const RangeRequest& ranges, bool noComment,
 
 }  // namespace
 
-int setupCommand(const Args& args, Session& session) {
-    std::vector<OptionDef> options = rangeOptionDefs(true);
-    options.push_back({"no-comment", false});
-    options.push_back({"dry-run", false});
-    const CommandArgs parsed("setup", synopsisOf("setup"), args, options, 1, 1);
+int setupCommand(const CommandArgs& parsed, Session& session) {
     SetupReport summary;
     summary.instanceName = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, true);

@@ -20,8 +20,7 @@ std::optional<uint32_t> databasePort(const std::string& service, const char* pro
 
 }  // namespace
 
-int showCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("show", synopsisOf("show"), args, {}, 1, 1);
+int showCommand(const CommandArgs& parsed, Session& session) {
     ShowReport report;
     report.serviceName = checkServiceName("service name", parsed.operand(0));
 

@@ -8,8 +8,7 @@
 
 namespace qeltcp {
 
-int verifyCommand(const Args& args, Session& session) {
-    const CommandArgs parsed("verify", synopsisOf("verify"), args, rangeOptionDefs(false), 2, 2);
+int verifyCommand(const CommandArgs& parsed, Session& session) {
     const std::string service = checkServiceName("service name", parsed.operand(0));
     const uint32_t port = parsePort("port", parsed.operand(1));
     const RangeRequest ranges = rangeRequestOf(parsed, false);

@@ -6,38 +6,46 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "session.h"
 
 namespace qeltcp {
 
-using Args = std::vector<std::string>;
+// Each runs with its arguments already checked against its Command entry.
+int queryCommand(const CommandArgs& args, Session& session);
+int genCommand(const CommandArgs& args, Session& session);
+int verifyCommand(const CommandArgs& args, Session& session);
+int addCommand(const CommandArgs& args, Session& session);
+int changeCommand(const CommandArgs& args, Session& session);
+int deleteCommand(const CommandArgs& args, Session& session);
+int setupCommand(const CommandArgs& args, Session& session);
+int showCommand(const CommandArgs& args, Session& session);
+int explainCommand(const CommandArgs& args, Session& session);
+int sandboxCommand(const CommandArgs& args, Session& session);
 
-int queryCommand(const Args& args, Session& session);
-int genCommand(const Args& args, Session& session);
-int verifyCommand(const Args& args, Session& session);
-int addCommand(const Args& args, Session& session);
-int changeCommand(const Args& args, Session& session);
-int deleteCommand(const Args& args, Session& session);
-int setupCommand(const Args& args, Session& session);
-int showCommand(const Args& args, Session& session);
-int explainCommand(const Args& args, Session& session);
-int sandboxCommand(const Args& args, Session& session);
-
+// A subcommand. Its options are the one list from which its parser, its
+// synopsis and its --help are all made.
 struct Command {
     const char* name;
-    const char* synopsis;  // as in "usage: qeltcp SYNOPSIS"
-    const char* summary;   // one line for the list of commands
-    const char* details;   // the rest of its --help
-    int (*run)(const Args& args, Session& session);
+    const char* operands;  // as the synopsis shows them: "INSTANCE SERVICE PORT"
+    std::size_t minOperands;
+    std::size_t maxOperands;
+    std::vector<OptionDef> options;
+    const char* trailer;  // shown after the options: "[-- COMMAND...]"
+    const char* summary;  // one line for the list of commands
+    const char* details;  // its --help between the summary and the options
+    int (*run)(const CommandArgs& args, Session& session);
 };
-
-const std::vector<Command>& allCommands();
 
 // The command of that name; nullptr for none.
 const Command* findCommand(const std::string& name);
 
-// The synopsis of a command by name, for its usage messages.
-const char* synopsisOf(const std::string& name);
+// "gen INSTANCE [--taken ITEM]... [--taken-file F] ...", as in "usage: qeltcp SYNOPSIS".
+std::string synopsisOf(const Command& command);
+
+// The command's arguments checked against its operands and options;
+// throws UsageError naming the first problem.
+CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args);
 
 std::string overallHelp();
 std::string commandHelp(const Command& command);

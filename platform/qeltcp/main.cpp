@@ -45,7 +45,7 @@ int dispatch(const CommandLine& line) {
     }
     Session session(line.globals);
     try {
-        return command->run(line.args, session);
+        return command->run(parseArgs(*command, line.args), session);
     } catch (const UsageError& error) {
         return usage(line.command + ": " + error.what());
     } catch (const Failure& error) {

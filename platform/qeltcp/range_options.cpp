@@ -14,10 +14,21 @@ std::string portsText(std::size_t count) {
 }  // namespace
 
 std::vector<OptionDef> rangeOptionDefs(bool listening) {
-    std::vector<OptionDef> defs = {{"taken", true}, {"taken-file", true}};
+    std::vector<OptionDef> defs = {
+        {"taken", "ITEM",
+         "count ITEM as taken besides the services database:\n"
+         "NAME, PORT, LOW-HIGH, NAME=PORT or NAME=LOW-HIGH",
+         true},
+        {"taken-file", "F",
+         "read one ITEM a line from F (blank lines and # comments\nare passed over)", true},
+    };
     if (listening) {
-        defs.push_back({"avoid-listening", false});
-        defs.push_back({"no-avoid-listening", false});
+        defs.push_back({"avoid-listening", nullptr,
+                        "count every port that a socket on this machine is bound\n"
+                        "to as taken (from /proc/net/tcp, tcp6, udp, udp6), and\n"
+                        "the ports from 50000 up that the services database lists"});
+        defs.push_back({"no-avoid-listening", nullptr,
+                        "count only the services database and the items given"});
     }
     return defs;
 }
