@@ -40,7 +40,6 @@ public:
     svceRangeRecord* head();
 
     const std::vector<svceRangeRecord>& nodes() const { return nodes_; }
-    bool empty() const { return nodes_.empty(); }
 
 private:
     std::vector<svceRangeRecord> nodes_;

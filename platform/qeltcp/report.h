@@ -24,7 +24,7 @@ struct Field {
 };
 
 struct Notice {
-    std::string kind;     // "ephemeral-port", "no-copy-command", ...
+    std::string kind;     // "ephemeral-port", "services-unreadable", ...
     std::string text;
     std::string command;  // a command that helps, or empty
 };
