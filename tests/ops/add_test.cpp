@@ -145,17 +145,9 @@ TEST_F(AddTest, ReaderAndWriterFailures) {
         void (*arrange)(EditTest&);
     } cases[] = {
         {"unreadable file", "qelcdb2", 5, 20, 0,
-         [](EditTest&) {
-             libc::fakes().fault = [](const std::string& call, int) {
-                 return call == "fopen" ? EACCES : 0;
-             };
-         }},
+         [](EditTest&) { failOpeningTheServicesFile(); }},
         {"unreadable file, name moving", "moved", 1024 + 5, 20, 0,
-         [](EditTest&) {
-             libc::fakes().fault = [](const std::string& call, int) {
-                 return call == "fopen" ? EACCES : 0;
-             };
-         }},
+         [](EditTest&) { failOpeningTheServicesFile(); }},
         {"empty file", "qelcdb2", 6, 20, 0, [](EditTest& t) { writeEtcFile("services", ""); (void)t; }},
         {"copy command not found", "moved", 1024 + 127, 30, 2,
          [](EditTest&) { setenv("PATH", "/nonexistent", 1); }},

@@ -149,26 +149,31 @@ TEST_F(ChangeTest, Moves) {
     }
 }
 
+// No memory for the new line, or for the old line once "#" makes it too
+// long for the line field: nothing is installed, and the new line already
+// composed is released (the sanitizer and memcheck runs see a leak).
 TEST_F(ChangeTest, FailuresOfTheReadAndOfMemory) {
+    const std::string start = "qelcold\t\t5000/tcp\t# ";
+    const std::string longOld = start + std::string(132 - start.size(), 'x') + "\n";
     const struct {
         const char* title;
+        std::string services;
         void (*arrange)();
         int32_t result;
         std::size_t copiesLeft;
     } cases[] = {
-        {"the file cannot be opened",
-         [] {
-             libc::fakes().fault = [](const std::string& call, int) {
-                 return call == "fopen" ? EACCES : 0;
-             };
-         },
-         5, 0},
-        {"no memory for the new line", [] { failAllocationAfterRead(); }, 9, 1},
+        {"the file cannot be opened", kHeader + kOld, [] { failOpeningTheServicesFile(); }, 5, 0},
+        {"no memory for the new line", kHeader + kOld, [] { failAllocationAfterRead(); }, 9, 1},
+        // The new line is composed first (allocation 0).
+        {"no memory to comment out a long old line", kHeader + longOld,
+         [] { failAllocationAfterRead(1); }, 9, 1},
+        {"no memory to comment out a long old line, the new one there", kHeader + longOld + kNew,
+         [] { failAllocationAfterRead(0); }, 1024 + 9, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         SetUp();
-        given(kHeader + kOld);
+        given(c.services);
         c.arrange();
         HostRecord oldRec = record("qelcold", 5000), newRec = record("qelcnew", 6000);
         const Aftermath after = change(oldRec, newRec);
@@ -177,6 +182,33 @@ TEST_F(ChangeTest, FailuresOfTheReadAndOfMemory) {
         EXPECT_EQ(after.services, original_);
         EXPECT_FALSE(after.commandRun);
         EXPECT_EQ(after.copies.size(), c.copiesLeft);
+        TearDown();
+    }
+}
+
+// A copy command that refuses: its status behind the findings, nothing
+// installed, both copies left.
+TEST_F(ChangeTest, ARefusedInstallComesBackBehindTheFindings) {
+    const struct {
+        const char* title;
+        std::string services;
+        int32_t findings;
+    } cases[] = {
+        {"the line moved", kHeader + kOld, 0},
+        {"no old line in the file", kHeader + kAlias, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        given(c.services);
+        FakeCopyCommand& command = fakeCommand();
+        command.exitWith(4);
+        HostRecord oldRec = record("qelcold", 5000), newRec = record("qelcnew", 6000, "db2");
+        const Aftermath after = change(oldRec, newRec);
+        EXPECT_EQ(after.result, c.findings + 4);
+        EXPECT_EQ(command.runs(), 1);
+        EXPECT_EQ(after.services, original_);
+        EXPECT_EQ(after.copies.size(), 2u);
         TearDown();
     }
 }

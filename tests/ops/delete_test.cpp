@@ -105,11 +105,7 @@ TEST_F(DeleteTest, FailuresOfTheReadAndOfMemory) {
         std::size_t copiesLeft;
     } cases[] = {
         {"the file cannot be opened", kHeader + "qelcdb1\t50001/tcp\n",
-         [] {
-             libc::fakes().fault = [](const std::string& call, int) {
-                 return call == "fopen" ? EACCES : 0;
-             };
-         },
+         [] { failOpeningTheServicesFile(); },
          5, 0},
         {"no memory for the commented-out line", kHeader + longLine + "\n",
          [] { failAllocationAfterRead(); }, 9, 1},
@@ -126,6 +122,33 @@ TEST_F(DeleteTest, FailuresOfTheReadAndOfMemory) {
         EXPECT_EQ(after.services, c.services);
         EXPECT_FALSE(after.commandRun);
         EXPECT_EQ(after.copies.size(), c.copiesLeft);
+        TearDown();
+    }
+}
+
+// A copy command that refuses: its status behind the finding, nothing
+// installed, both copies left.
+TEST_F(DeleteTest, ARefusedInstallComesBackBehindTheFinding) {
+    const struct {
+        const char* title;
+        std::string services;
+        int32_t finding;
+    } cases[] = {
+        {"the line commented out", kHeader + "qelcdb1\t50001/tcp\n", 0},
+        {"the name only in an alias", kHeader + "other\t50001/tcp\tqelcdb1\n", 2048},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        given(c.services);
+        FakeCopyCommand& command = fakeCommand();
+        command.exitWith(4);
+        HostRecord rec = record("qelcdb1", 0);
+        const Aftermath after = remove(rec);
+        EXPECT_EQ(after.result, c.finding + 4);
+        EXPECT_EQ(command.runs(), 1);
+        EXPECT_EQ(after.services, c.services);
+        EXPECT_EQ(after.copies.size(), 2u);
         TearDown();
     }
 }

@@ -100,6 +100,10 @@ Aftermath EditTest::remove(HostRecord& rec) {
     return out;
 }
 
+void EditTest::failOpeningTheServicesFile() {
+    libc::fakes().fault = [](const std::string& call, int) { return call == "fopen" ? EACCES : 0; };
+}
+
 void EditTest::failAllocationAfterRead(int nth) {
     // The reader closes the services file, then its backup copy: after the
     // second close the list is built and the backup copy written.

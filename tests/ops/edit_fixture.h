@@ -64,6 +64,9 @@ protected:
     Aftermath change(HostRecord& oldRec, HostRecord& newRec);
     Aftermath remove(HostRecord& rec);
 
+    // Makes the plug-in's opening of the services file fail (EACCES).
+    static void failOpeningTheServicesFile();
+
     // Makes the plug-in's `nth` allocation (from 0) after its read of the
     // services file fail, so that the edit, not the read, finds no memory.
     static void failAllocationAfterRead(int nth = 0);
