@@ -276,6 +276,18 @@ TEST_F(ReaderTest, EveryFailureLeavesNothingToRelease) {
     }
 }
 
+// The first node is in the caller's head before its long line's copy is
+// asked for; without that memory the head is null again, not left unset.
+TEST_F(ReaderTest, NoMemoryForTheFirstLinesLongCopy) {
+    start(std::string(150, 'l') + "\nb 2/tcp\n");
+    failCall("calloc", 2, ENOMEM);
+    Session s;
+    EXPECT_EQ(s.read(), 9);
+    EXPECT_EQ(s.list, nullptr);
+    EXPECT_TRUE(services::tempCopies().empty());
+    expectAllReleased();
+}
+
 TEST_F(ReaderTest, ClosingTheBackupCopyFailsAfterAllWasWritten) {
     start(kFourLines);
     failCall("fclose", 1, EIO);

@@ -2,7 +2,10 @@
 // command: the command line, what each exit status and each failure
 // returns and leaves on disk, and where the access token comes from.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,21 @@ TEST_F(WriterTest, NoShell) {
     failCallFromNow("system", 0, EAGAIN);
     EXPECT_EQ(s.write(), 255);
     EXPECT_EQ(command.runs(), 0);
+    expectCopies({kBackup, kCopy});
+    expectReleased(s);
+}
+
+// A backupPath without a terminator names no file: nothing is removed.
+TEST_F(WriterTest, AnUnterminatedBackupPathIsNotRemoved) {
+    FakeCopyCommand command;
+    Session s;
+    read(s);
+    std::memset(s.backupPath, 'x', sizeof s.backupPath);
+    libc::resetLogs();
+    EXPECT_EQ(s.write(), 144);
+    EXPECT_EQ(command.runs(), 1);
+    const std::vector<std::string>& calls = libc::callOrder();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "remove"), 0) << "no removal tried";
     expectCopies({kBackup, kCopy});
     expectReleased(s);
 }
