@@ -1,13 +1,11 @@
 // caProIfTcpAdd: puts the instance's line at the end of /etc/services. A
 // name that the services database has on another port moves: its first line
 // of that port is commented out, and the new line is appended.
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include "caproiftcp.h"
 #include "common/field_text.h"
 #include "interface/result_codes.h"
 #include "interface/trace.h"
+#include "ops/service_db.h"
 #include "ops/services_edit.h"
 #include "services/entry_edit.h"
 
@@ -34,22 +32,16 @@ int32_t commentOutRegistered(svceRecord* list, const char* name, uint32_t regist
     return caProIfTcpCommentOutEntry(old);
 }
 
-// The edits of the list: 0, or kReaderNoMemoryForNode with the list
-// released and nothing to install.
-int32_t editList(ServicesEdit& file, const tcpipRecord& rec, int32_t finding,
+// The edits of the list: 0, or kReaderNoMemoryForNode with nothing to
+// install.
+int32_t editList(ServicesEdit& file, const tcpipRecord& rec, const char* name, int32_t finding,
                  uint32_t registered) {
     // Composed before anything is commented out, so that no memory for it
     // leaves the file as it was.
     svceRecord* entry = caProIfTcpComposeEntry(&rec);
-    if (entry == nullptr) {
-        file.abandon();
-        return kReaderNoMemoryForNode;
-    }
-    const FieldText<sizeof rec.serviceName> name(rec.serviceName);
-    if (finding == kAddMovedFromOtherPort &&
-        commentOutRegistered(file.list(), name.c_str(), registered) != 0) {
+    if (entry == nullptr) return kReaderNoMemoryForNode;
+    if (finding == kAddMovedFromOtherPort && commentOutRegistered(file.list(), name, registered) != 0) {
         caProIfTcpFreeMemory(&entry);
-        file.abandon();
         return kReaderNoMemoryForNode;
     }
     caProIfTcpAppendEntry(file.list(), entry);
@@ -58,7 +50,7 @@ int32_t editList(ServicesEdit& file, const tcpipRecord& rec, int32_t finding,
 
 // Reads, edits and writes the file: the finding plus the reader's or the
 // writer's code.
-int32_t editFile(const tcpipRecord& rec, int32_t finding, uint32_t registered,
+int32_t editFile(const tcpipRecord& rec, const char* name, int32_t finding, uint32_t registered,
                  const Frame& frame) {
     ServicesEdit file;
     const int32_t readCode = file.read();
@@ -66,7 +58,7 @@ int32_t editFile(const tcpipRecord& rec, int32_t finding, uint32_t registered,
         frame.probeWord(kProbeReader, readCode);
         return finding + readCode;
     }
-    const int32_t editCode = editList(file, rec, finding, registered);
+    const int32_t editCode = editList(file, rec, name, finding, registered);
     if (editCode != 0) return finding + editCode;
     const int32_t writeCode = file.write();
     if (writeCode != 0) frame.probeWord(kProbeWriter, writeCode);
@@ -79,11 +71,10 @@ int32_t add(const tcpipRecord& rec, const Frame& frame) {
         return kAddPortOutOfRange;
     }
     const FieldText<sizeof rec.serviceName> name(rec.serviceName);
-    const servent* known = getservbyname(name.c_str(), "tcp");
-    if (known == nullptr) return editFile(rec, 0, 0, frame);
-    const uint32_t registered = ntohs(static_cast<uint16_t>(known->s_port));
+    uint32_t registered = 0;
+    if (!servicedb::tcpPort(name.c_str(), &registered)) return editFile(rec, name.c_str(), 0, 0, frame);
     if (registered == rec.port) return kAddAlreadyRegistered;
-    return editFile(rec, kAddMovedFromOtherPort, registered, frame);
+    return editFile(rec, name.c_str(), kAddMovedFromOtherPort, registered, frame);
 }
 
 }  // namespace

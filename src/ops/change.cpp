@@ -2,15 +2,13 @@
 // port to the new record's. The file is edited only when the old line is
 // there exactly once and the new line at most once; otherwise it is
 // installed again unchanged, and the findings say why.
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <cstring>
 
 #include "caproiftcp.h"
 #include "common/field_text.h"
 #include "interface/result_codes.h"
 #include "interface/trace.h"
+#include "ops/service_db.h"
 #include "ops/services_edit.h"
 #include "services/entry_edit.h"
 
@@ -46,7 +44,7 @@ int32_t findings(const Counts& counts) {
 }
 
 // Comments the old line out and, when the new one is not there yet, appends
-// it. 0, or kReaderNoMemoryForNode with the list released.
+// it. 0, or kReaderNoMemoryForNode with nothing to install.
 int32_t moveLine(ServicesEdit& file, const Wanted& old, const Counts& counts,
                  const tcpipRecord& newRec) {
     // Composed before anything is commented out, so that no memory for it
@@ -54,15 +52,11 @@ int32_t moveLine(ServicesEdit& file, const Wanted& old, const Counts& counts,
     svceRecord* entry = nullptr;
     if (counts.newLines == 0) {
         entry = caProIfTcpComposeEntry(&newRec);
-        if (entry == nullptr) {
-            file.abandon();
-            return kReaderNoMemoryForNode;
-        }
+        if (entry == nullptr) return kReaderNoMemoryForNode;
     }
     svceRecord* oldLine = firstEntry(file.list(), [&](const svceRecord& e) { return old.matches(e); });
     if (caProIfTcpCommentOutEntry(oldLine) != 0) {
         caProIfTcpFreeMemory(&entry);
-        file.abandon();
         return kReaderNoMemoryForNode;
     }
     if (entry != nullptr) caProIfTcpAppendEntry(file.list(), entry);
@@ -90,9 +84,9 @@ int32_t change(const tcpipRecord& oldRec, const tcpipRecord& newRec) {
     if (std::strcmp(oldName.c_str(), newName.c_str()) == 0 && oldRec.port == newRec.port) {
         return kChangeSameEntry;
     }
-    const servent* known = getservbyname(oldName.c_str(), "tcp");
-    if (known == nullptr) return kChangeOldEntryMissing;
-    if (ntohs(static_cast<uint16_t>(known->s_port)) != oldRec.port) return kChangeOldPortDiffers;
+    uint32_t registered = 0;
+    if (!servicedb::tcpPort(oldName.c_str(), &registered)) return kChangeOldEntryMissing;
+    if (registered != oldRec.port) return kChangeOldPortDiffers;
     if (newRec.port > CAPROIFTCP_PORT_MAX) return kChangePortOutOfRange;
     return editFile({oldName.c_str(), oldRec.port}, {newName.c_str(), newRec.port}, newRec);
 }

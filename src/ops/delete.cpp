@@ -2,12 +2,11 @@
 // its service name and "tcp" alone, whatever its port, and is commented out
 // only when the file holds exactly one; otherwise the file is installed
 // again unchanged, and the finding says why.
-#include <netdb.h>
-
 #include "caproiftcp.h"
 #include "common/field_text.h"
 #include "interface/result_codes.h"
 #include "interface/trace.h"
+#include "ops/service_db.h"
 #include "ops/services_edit.h"
 #include "services/entry_edit.h"
 
@@ -32,15 +31,15 @@ int32_t editFile(const char* name) {
     const int32_t lines = countEntries(file.list(), isInstanceLine);
     // With one such line, the first one found is the one counted.
     if (lines == 1 && caProIfTcpCommentOutEntry(firstEntry(file.list(), isInstanceLine)) != 0) {
-        file.abandon();
         return kReaderNoMemoryForNode;
     }
     return finding(lines) + file.write();
 }
 
-int32_t remove(const tcpipRecord& rec) {
+int32_t deleteEntry(const tcpipRecord& rec) {
     const FieldText<sizeof rec.serviceName> name(rec.serviceName);
-    if (getservbyname(name.c_str(), "tcp") == nullptr) return kDeleteNoEntry;
+    uint32_t registered = 0;
+    if (!servicedb::tcpPort(name.c_str(), &registered)) return kDeleteNoEntry;
     return editFile(name.c_str());
 }
 
@@ -49,6 +48,6 @@ int32_t remove(const tcpipRecord& rec) {
 
 extern "C" int32_t caProIfTcpDelete(tcpipRecord* record) {
     return caproiftcp::trace::traced(FunctionId::kDelete, [record](const Frame&) {
-        return caproiftcp::remove(*record);
+        return caproiftcp::deleteEntry(*record);
     });
 }

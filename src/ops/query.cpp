@@ -12,6 +12,7 @@
 #include "common/field_text.h"
 #include "interface/result_codes.h"
 #include "interface/trace.h"
+#include "ops/service_db.h"
 
 using caproiftcp::trace::Frame;
 using caproiftcp::trace::FunctionId;
@@ -91,12 +92,10 @@ int32_t queryHost(tcpipRecord& rec, const Frame& frame) {
 int32_t queryPort(tcpipRecord& rec, const Frame& frame) {
     const FieldText<sizeof rec.serviceName> service(rec.serviceName);
     if (service.empty()) return 0;
-    const servent* entry = getservbyname(service.c_str(), "tcp");
-    if (entry == nullptr) {
+    if (!servicedb::tcpPort(service.c_str(), &rec.port)) {
         frame.probe(kProbeService, rec.serviceName, sizeof rec.serviceName);
         return kQueryServiceUnknown;
     }
-    rec.port = ntohs(static_cast<uint16_t>(entry->s_port));
     return 0;
 }
 

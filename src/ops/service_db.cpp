@@ -1,10 +1,18 @@
-// Lookups in the system's services database, "tcp" before "udp".
+// Lookups in the system's services database.
 #include "ops/service_db.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
 
 namespace caproiftcp::servicedb {
+
+bool tcpPort(const char* name, uint32_t* port) {
+    const servent* entry = getservbyname(name, "tcp");
+    if (entry == nullptr) return false;
+    // s_port holds the port in network byte order, in an int.
+    *port = ntohs(static_cast<uint16_t>(entry->s_port));
+    return true;
+}
 
 bool nameKnown(const char* name) {
     return getservbyname(name, "tcp") != nullptr || getservbyname(name, "udp") != nullptr;

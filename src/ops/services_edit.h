@@ -13,9 +13,12 @@ namespace caproiftcp {
 
 // One read, edit and write of the services file: the two zero-filled path
 // buffers and the list head that the reader fills and the writer releases.
+// An edit that ends without a write releases the list here and installs
+// nothing; the backup copy stays.
 class ServicesEdit {
 public:
     ServicesEdit() = default;
+    ~ServicesEdit() { caProIfTcpFreeMemory(&list_); }
     ServicesEdit(const ServicesEdit&) = delete;
     ServicesEdit& operator=(const ServicesEdit&) = delete;
 
@@ -23,8 +26,6 @@ public:
     int32_t read() { return caProIfTcpReadFile(servicesPath_, backupPath_, &list_); }
     // The writer's code or the copy command's status; the list is gone after.
     int32_t write() { return caProIfTcpWriteFile(servicesPath_, backupPath_, &list_); }
-    // Releases the list and installs nothing; the backup copy stays.
-    void abandon() { caProIfTcpFreeMemory(&list_); }
 
     svceRecord* list() const { return list_; }
 

@@ -1,7 +1,6 @@
 // caProIfTcpVerify: judges a proposed service name and port against the
 // system's services database and the host's range list. The name is checked
 // first; a name already defined with this very port ends the check.
-#include <arpa/inet.h>
 #include <netdb.h>
 
 #include "caproiftcp.h"
@@ -17,15 +16,12 @@ using caproiftcp::trace::FunctionId;
 namespace caproiftcp {
 namespace {
 
-uint32_t hostPort(const servent& entry) {
-    return ntohs(static_cast<uint16_t>(entry.s_port));
-}
-
 // 0, kVerifyNameDefinedWithPort or kVerifyNameInUse. Only the first node
 // that carries the name decides; its range is looked at only then.
 int32_t checkName(const char* name, uint32_t port, svceRangeRecord* head) {
-    if (const servent* tcp = getservbyname(name, "tcp")) {
-        return hostPort(*tcp) == port ? kVerifyNameDefinedWithPort : kVerifyNameInUse;
+    uint32_t registered = 0;
+    if (servicedb::tcpPort(name, &registered)) {
+        return registered == port ? kVerifyNameDefinedWithPort : kVerifyNameInUse;
     }
     if (getservbyname(name, "udp") != nullptr) return kVerifyNameInUse;
     svceRangeRecord* node = ranges::firstNamed(head, name);

@@ -33,7 +33,7 @@ using namespace caproiftcp;
 svceRecord* caProIfTcpComposeEntry(const tcpipRecord* record) {
     char text[kComposedMax + 1];
     const std::size_t length = composeLine(*record, text);
-    auto* entry = static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord)));
+    svceRecord* entry = newEntry();
     if (entry == nullptr) return nullptr;
     // A line longer than `line` holds is kept whole, as a long line read is.
     if (setEntryLine(*entry, text, length) != 0) {

@@ -6,6 +6,8 @@
 
 namespace caproiftcp {
 
+svceRecord* newEntry() { return static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord))); }
+
 const char* entryText(const svceRecord& entry) {
     return entry.wholeLine != nullptr ? entry.wholeLine : entry.line;
 }

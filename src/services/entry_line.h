@@ -9,6 +9,10 @@
 
 namespace caproiftcp {
 
+// A new entry, every byte zero (so every field empty and `next` null); null
+// when there is no memory for it.
+svceRecord* newEntry();
+
 // The entry's whole line, zero-terminated.
 const char* entryText(const svceRecord& entry);
 

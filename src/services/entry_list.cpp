@@ -1,7 +1,6 @@
 // buildEntryList: the text of the services file, one node per line.
 #include "services/entry_list.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "interface/result_codes.h"
@@ -11,8 +10,6 @@
 
 namespace caproiftcp {
 namespace {
-
-svceRecord* newNode() { return static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord))); }
 
 const char* lineEnd(const char* line, const char* end) {
     const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
@@ -29,7 +26,7 @@ int fillNode(svceRecord& node, const char* begin, const char* end) {
 }  // namespace
 
 int32_t buildEntryList(const char* text, std::size_t size, svceRecord** list) {
-    svceRecord* node = newNode();
+    svceRecord* node = newEntry();
     if (node == nullptr) return kReaderNoMemoryForNode;
     *list = node;
     const char* const end = text + size;
@@ -39,7 +36,7 @@ int32_t buildEntryList(const char* text, std::size_t size, svceRecord** list) {
         // Text behind the last newline was the last line; nothing behind it ends the list.
         if (stop == end || stop + 1 == end) return 0;
         line = stop + 1;
-        node->next = newNode();
+        node->next = newEntry();
         node = node->next;
         if (node == nullptr) break;
     }
