@@ -16,14 +16,28 @@ using Lines = std::vector<std::string>;
 
 constexpr std::ptrdiff_t kMaxEdits = 256;
 
+// The furthest x on each diagonal k from -d to d after d edits: one slice of
+// the search for each d, so that memory grows with the edits, not the file.
+struct Reach {
+    std::vector<std::ptrdiff_t> x;
+
+    std::ptrdiff_t at(std::ptrdiff_t d, std::ptrdiff_t k) const {
+        return x[static_cast<std::size_t>(k + d)];
+    }
+};
+
+Reach sliceOf(const std::vector<std::ptrdiff_t>& v, std::ptrdiff_t offset, std::ptrdiff_t d) {
+    return {{v.begin() + offset - d, v.begin() + offset + d + 1}};
+}
+
 // The furthest-reaching paths after each number of edits, kept so that
 // the script can be read back from the end.
-std::vector<std::vector<std::ptrdiff_t>> searchPaths(const Lines& a, const Lines& b) {
+std::vector<Reach> searchPaths(const Lines& a, const Lines& b) {
     const auto n = static_cast<std::ptrdiff_t>(a.size());
     const auto m = static_cast<std::ptrdiff_t>(b.size());
     const std::ptrdiff_t offset = n + m + 1;
     std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * offset + 1), 0);
-    std::vector<std::vector<std::ptrdiff_t>> trace;
+    std::vector<Reach> trace;
     for (std::ptrdiff_t d = 0; d <= n + m && d <= kMaxEdits; ++d) {
         for (std::ptrdiff_t k = -d; k <= d; k += 2) {
             const bool down = k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1]);
@@ -32,11 +46,11 @@ std::vector<std::vector<std::ptrdiff_t>> searchPaths(const Lines& a, const Lines
             while (x < n && y < m && a[x] == b[y]) ++x, ++y;
             v[offset + k] = x;
             if (x >= n && y >= m) {
-                trace.push_back(v);
+                trace.push_back(sliceOf(v, offset, d));
                 return trace;
             }
         }
-        trace.push_back(v);
+        trace.push_back(sliceOf(v, offset, d));
     }
     return {};  // too many changes to search
 }
@@ -48,18 +62,17 @@ std::vector<Step> replaceAll(const Lines& a, const Lines& b) {
 }
 
 std::vector<Step> editScript(const Lines& a, const Lines& b) {
-    const std::vector<std::vector<std::ptrdiff_t>> trace = searchPaths(a, b);
+    const std::vector<Reach> trace = searchPaths(a, b);
     if (trace.empty()) return replaceAll(a, b);
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(a.size() + b.size()) + 1;
     std::vector<Step> steps;
     auto x = static_cast<std::ptrdiff_t>(a.size());
     auto y = static_cast<std::ptrdiff_t>(b.size());
     for (auto d = static_cast<std::ptrdiff_t>(trace.size()) - 1; d > 0; --d) {
-        const std::vector<std::ptrdiff_t>& v = trace[static_cast<std::size_t>(d - 1)];
+        const Reach& before = trace[static_cast<std::size_t>(d - 1)];
         const std::ptrdiff_t k = x - y;
-        const bool down = k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1]);
+        const bool down = k == -d || (k != d && before.at(d - 1, k - 1) < before.at(d - 1, k + 1));
         const std::ptrdiff_t prevK = down ? k + 1 : k - 1;
-        const std::ptrdiff_t prevX = v[offset + prevK];
+        const std::ptrdiff_t prevX = before.at(d - 1, prevK);
         const std::ptrdiff_t prevY = prevX - prevK;
         for (; x > prevX && y > prevY; --x, --y) steps.push_back(Step::kKeep);
         steps.push_back(down ? Step::kAdd : Step::kRemove);

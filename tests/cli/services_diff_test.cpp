@@ -83,4 +83,20 @@ TEST(ServicesDiffTest, ASmallEditOfALargeFile) {
                                         "+qelcdb1 50000/tcp"}));
 }
 
+// A hundred lines commented out across the file: two hundred edits, each
+// found where it is.
+TEST(ServicesDiffTest, ManyScatteredEditsAreFoundExactly) {
+    Lines before;
+    for (int i = 0; i < 2000; ++i) before.push_back("name" + std::to_string(i) + " 1/tcp");
+    Lines after = before;
+    std::vector<std::string> expected;
+    for (int i = 10; i < 2000; i += 20) {
+        after[i] = "#" + before[i];
+        const std::string line = std::to_string(i + 1);
+        expected.insert(expected.end(),
+                        {"@@ -" + line + " +" + line + " @@", "-" + before[i], "+" + after[i]});
+    }
+    EXPECT_EQ(shown(diffLines(before, after)), expected);
+}
+
 }  // namespace
