@@ -11,10 +11,10 @@ namespace qeltcp {
 
 class JsonWriter {
 public:
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
+    JsonWriter& beginObject() { return open('{'); }
+    JsonWriter& endObject() { return close('}'); }
+    JsonWriter& beginArray() { return open('['); }
+    JsonWriter& endArray() { return close(']'); }
     JsonWriter& key(const std::string& name);
     JsonWriter& string(const std::string& text);
     JsonWriter& number(int64_t value);
@@ -25,6 +25,8 @@ public:
 
 private:
     void beforeValue();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
 
     std::string text_;
     std::vector<bool> first_;  // per open object or array: nothing in it yet

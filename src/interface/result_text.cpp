@@ -305,6 +305,12 @@ ResultPart partOf(int32_t value, Source source, const Text& text) {
     return {value, source, text.outcome, text.words};
 }
 
+// The part for a value that has its text, or the part that says the
+// operation defines no such value.
+ResultPart partOrUnknown(int32_t value, Source source, const Text& text, Operation operation) {
+    return text.words != nullptr ? partOf(value, source, text) : unknownPart(value, operation);
+}
+
 // A code below 256 of an editing operation: the reader's, the writer's, or
 // the copy command's exit status, which the writer passes on unchanged.
 ResultPart fileCodePart(int32_t code, bool readerPossible) {
@@ -355,8 +361,7 @@ void decodeConditions(Operation operation, int32_t result, std::vector<ResultPar
     for (int32_t bit = 1; bit < 16; bit <<= 1) {
         if ((result & bit) == 0) continue;
         const Text text = conditionText(operation, bit);
-        parts.push_back(text.words != nullptr ? partOf(bit, Source::kOperation, text)
-                                              : unknownPart(bit, operation));
+        parts.push_back(partOrUnknown(bit, Source::kOperation, text, operation));
     }
     if ((result & ~0xF) != 0) parts.push_back(unknownPart(result & ~0xF, operation));
 }
@@ -383,8 +388,7 @@ void decodeEdit(Operation operation, int32_t result, std::vector<ResultPart>& pa
         if ((findings & bit) == 0) continue;
         const auto value = static_cast<int32_t>(bit);
         const Text text = findingText(operation, value, company);
-        parts.push_back(text.words != nullptr ? partOf(value, Source::kFinding, text)
-                                              : unknownPart(value, operation));
+        parts.push_back(partOrUnknown(value, Source::kFinding, text, operation));
     }
     // Change and delete return a reader's failure alone, without a finding.
     const bool readerPossible = operation == Operation::kAdd || findings == 0;
@@ -404,8 +408,7 @@ std::vector<ResultPart> decode(Operation operation, int32_t result) {
         case Operation::kVerify: decodeConditions(operation, result, parts); break;
         case Operation::kGen: {
             const Text text = genText(static_cast<GenResult>(result));
-            parts.push_back(text.words != nullptr ? partOf(result, Source::kOperation, text)
-                                                  : unknownPart(result, operation));
+            parts.push_back(partOrUnknown(result, Source::kOperation, text, operation));
             break;
         }
         case Operation::kAdd:
