@@ -3,9 +3,11 @@
 // /etc changed, and the same for an ordinary user.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -125,6 +127,46 @@ TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "qelcx                 50000/tcp\n");
     EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
+}
+
+// How the sandbox and the commands end when what they need is not there.
+TEST_F(CliSandboxTest, FailuresEndWithTheirStatusAndSayWhy) {
+    const struct {
+        const char* title;
+        std::vector<std::string> args;
+        bool servicesIsADirectory;
+        int status;
+        std::string err;  // a part of standard error
+        std::string out;  // a part of standard output
+    } cases[] = {
+        {"a command ended by a signal", {"sandbox", "--", "sh", "-c", "kill -TERM $$"}, false,
+         128 + SIGTERM, "", ""},
+        {"a --keep directory that cannot be made", {"sandbox", "--keep", "/proc/qeltcp/keep"},
+         false, 2, "qeltcp: sandbox: cannot make the directory /proc/qeltcp/keep", ""},
+        {"a --services file that cannot be read", {"sandbox", "--services", "/nonexistent"}, false,
+         2, "qeltcp: sandbox: cannot read services file /nonexistent", ""},
+        {"a dry run without a services file to copy", {"delete", "--dry-run", "qelcx"}, true, 1,
+         "qeltcp delete: cannot read /etc/services: Is a directory", ""},
+        {"show without a services file", {"show", "qelcx"}, true, 1,
+         "qeltcp show: cannot read /etc/services: Is a directory", ""},
+        {"an edit whose diff cannot be made", {"delete", "qelcx"}, true, 1, "",
+         "note: no diff: /etc/services cannot be read: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.servicesIsADirectory) {
+            ASSERT_EQ(unlink("/etc/services"), 0);
+            ASSERT_EQ(mkdir("/etc/services", 0755), 0);
+        }
+        const Finished run = runQeltcp(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        if (c.servicesIsADirectory) {
+            ASSERT_EQ(rmdir("/etc/services"), 0);
+            writeEtcFile("services", "machine\t1/tcp\n");
+        }
+    }
 }
 
 // After "--" every argument is the command's, "-h" too.
