@@ -27,7 +27,7 @@ NewComment commentFromPresentLine(const std::string& service, uint32_t port, boo
         if (isLiveTcpLine(line, port)) present.push_back(line);
     }
     if (present.size() != 1) return {"", suppressed};
-    const std::optional<std::string> instance = instanceOfComment(present[0].rest);
+    const std::optional<std::string> instance = instanceOfComment(present[0].text);
     if (!instance) return {"", true};
     return {*instance, suppressed};
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/instance_comment.h"
+#include "services/line_parse.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -16,7 +17,9 @@ std::optional<std::vector<std::string>> readServicesLines(std::string* error) {
 
 namespace {
 
-// The line as an entry, or nullopt when it is no entry line.
+// The line as an entry, split by the plug-in's own rules (behind the "#"s
+// of a commented-out line); nullopt unless it gives a name and "tcp" or
+// "udp", as an entry that the plug-in's matching rules can pass.
 std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& text) {
     EntryLine entry;
     entry.number = number;
@@ -28,18 +31,12 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& t
         at = text.find_first_not_of("# \t", at);
         if (at == std::string::npos) return std::nullopt;
     }
-    const std::size_t nameEnd = text.find_first_of(" \t", at);
-    if (nameEnd == std::string::npos) return std::nullopt;
-    entry.name = text.substr(at, nameEnd - at);
-    const std::size_t portStart = text.find_first_not_of(" \t", nameEnd);
-    const std::size_t slash = text.find('/', nameEnd);
-    if (portStart == std::string::npos || slash == std::string::npos || slash < portStart) {
-        return std::nullopt;
-    }
-    entry.port = text.substr(portStart, slash - portStart);
-    if (entry.port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    entry.proto = text.substr(slash + 1, 3);
-    entry.rest = slash + 4 < text.size() ? text.substr(slash + 4) : "";
+    svceRecord fields{};
+    caproiftcp::parseEntryLine(fields, text.data() + at, text.data() + text.size());
+    if (fields.name[0] == '\0' || fields.proto[0] == '\0') return std::nullopt;
+    entry.name = fields.name;
+    entry.port = fields.port;
+    entry.proto = fields.proto;
     return entry;
 }
 
@@ -64,13 +61,13 @@ bool isLiveTcpLine(const EntryLine& line, uint32_t port) {
     return !line.commentedOut && line.proto == "tcp" && portNumber(line.port) == port;
 }
 
-std::optional<std::string> instanceOfComment(const std::string& rest) {
+std::optional<std::string> instanceOfComment(const std::string& line) {
     // Found from its "#" on, so that a comment behind a tab counts too.
     const std::string written = caproiftcp::kInstanceComment;
     const std::string comment = written.substr(written.find('#'));
-    const std::size_t at = rest.rfind(comment);
+    const std::size_t at = line.rfind(comment);
     if (at == std::string::npos) return std::nullopt;
-    std::string instance = rest.substr(at + comment.size());
+    std::string instance = line.substr(at + comment.size());
     while (!instance.empty() && (instance.back() == '\r' || instance.back() == ' ')) {
         instance.pop_back();
     }

@@ -12,15 +12,15 @@ namespace qeltcp {
 
 inline constexpr const char* kServicesPath = "/etc/services";
 
-// An entry line: "name port/proto rest", perhaps behind "#".
+// An entry line: "name port/proto rest", perhaps behind "#", with the fields
+// that the plug-in reads from it (name cut to 15 characters, port text to 5).
 struct EntryLine {
     std::size_t number = 0;  // 1 for the first line
     std::string text;
     bool commentedOut = false;
     std::string name;
     std::string port;
-    std::string proto;
-    std::string rest;
+    std::string proto;  // "tcp" or "udp"
 };
 
 // The lines of /etc/services; nullopt with `error` when it cannot be read.
@@ -34,8 +34,8 @@ std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
 // tcp line, not commented out, whose port text reads as `port`.
 bool isLiveTcpLine(const EntryLine& line, uint32_t port);
 
-// The instance name of an instance comment at the end of `rest`, if any.
-std::optional<std::string> instanceOfComment(const std::string& rest);
+// The instance name of an instance comment at the end of the line, if any.
+std::optional<std::string> instanceOfComment(const std::string& line);
 
 }  // namespace qeltcp
 
