@@ -23,10 +23,18 @@ namespace {
 using caproiftcp::kCopyInstalled;
 using caproiftcp::kCopyIoFailure;
 
-// A timer set before exec still fires, and job control can stop the
-// command while it holds the lock.
-constexpr int kInterrupting[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU,
-                                 SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGXCPU};
+// Signals that the process's own faults raise, which must still end it;
+// SIGKILL and SIGSTOP cannot be ignored, and an ignored SIGCHLD would take
+// away the status of the children it waits for.
+constexpr int kNotIgnored[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGSEGV, SIGBUS,
+                               SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGABRT};
+
+bool isIgnorable(int sig) {
+    for (int kept : kNotIgnored) {
+        if (sig == kept) return false;
+    }
+    return true;
+}
 
 // Without them the next file opened would become standard error, and a
 // report would be written into it.
@@ -72,8 +80,10 @@ bool disableCoreDumps() {
     return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
-bool ignoreWriteSignals() {
-    return signal(SIGPIPE, SIG_IGN) != SIG_ERR && signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+// A caller's ignored SIGCHLD survives exec and would make waitpid fail.
+bool setWriteAndChildSignals() {
+    return signal(SIGPIPE, SIG_IGN) != SIG_ERR && signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
+           signal(SIGCHLD, SIG_DFL) != SIG_ERR;
 }
 
 }  // namespace
@@ -81,20 +91,21 @@ bool ignoreWriteSignals() {
 int secureProcess() {
     if (!openStandardDescriptors() || !closeOtherDescriptors()) return kCopyIoFailure;
     umask(022);
-    if (!resetEnvironment() || !disableCoreDumps() || !ignoreWriteSignals()) return kCopyIoFailure;
+    if (!resetEnvironment() || !disableCoreDumps() || !setWriteAndChildSignals()) {
+        return kCopyIoFailure;
+    }
     return kCopyInstalled;
 }
 
-SignalShield::SignalShield() {
-    static_assert(sizeof kInterrupting / sizeof kInterrupting[0] == kCount);
+void ignoreInterruptions() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    for (int i = 0; i < kCount; ++i) sigaction(kInterrupting[i], &ignore, &saved_[i]);
-}
-
-SignalShield::~SignalShield() {
-    for (int i = 0; i < kCount; ++i) sigaction(kInterrupting[i], &saved_[i], nullptr);
+    // The C library keeps a few real-time signals to itself; sigaction
+    // refuses those, and nobody else can send them as such.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (isIgnorable(sig)) sigaction(sig, &ignore, nullptr);
+    }
 }
 
 }  // namespace qelcacpy

@@ -34,13 +34,14 @@ using caproiftcp::kCopyInstalled;
 using caproiftcp::kCopyUnchanged;
 using caproiftcp::kCopyUsage;
 
-// Check and install under one lock, with interruptions ignored: no other
-// installer can change the services file in between.
+// Check and install under one lock, with interruptions ignored from then
+// on: no other installer can change the services file in between, and
+// nothing but SIGKILL stops the command once it holds the lock.
 int updateServices(const std::string& copy) {
     UniqueFd lock;
     int status = lockServices(&lock);
     if (status != kCopyInstalled) return status;
-    const SignalShield shield;
+    ignoreInterruptions();
     ServicesFile current;
     status = readServices(&current);
     if (status != kCopyInstalled) return status;

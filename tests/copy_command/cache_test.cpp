@@ -3,6 +3,7 @@
 // failure never turns an install into a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,26 @@ TEST_F(CacheFlushTest, AFailedFlushIsAWarningAndTheInstallStands) {
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     expectReason(outcome, "installed, but cannot start nscd");
     EXPECT_EQ(readFile(kServices), copy + "other 2/tcp\n");
+}
+
+// The file is in place before the cache is flushed: a signal then changes
+// nothing of the report.
+TEST_F(CacheFlushTest, ASignalWhileTheCacheIsFlushedLeavesTheInstallReported) {
+    const std::string copy = baseWithLine("new 1/tcp");
+    const Outcome outcome = installUnder({"-e", "inject=wait4:signal=TERM"}, writeCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+    EXPECT_TRUE(daemon_.record().has_value());
+}
+
+// A caller that ignores SIGCHLD would leave the command no child to wait
+// for; the flush must still be seen to succeed.
+TEST_F(CacheFlushTest, ACallersIgnoredChildSignalIsReset) {
+    Command command{{kQelcacpy, kToken, writeCopy(1, baseWithLine("new 1/tcp"))}};
+    command.inChild = [] { signal(SIGCHLD, SIG_IGN); };
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(CacheFlushTest, NothingIsFlushedWhenNothingWasInstalled) {

@@ -21,7 +21,7 @@ namespace {
 
 TEST_F(CopyCommandTest, InterruptionsAreIgnoredOnceTheInstallHasBegun) {
     const std::string copy = baseWithLine("new 1/tcp");
-    for (const char* sig : {"TERM", "INT", "HUP", "QUIT", "ALRM", "USR1"}) {
+    for (const char* sig : {"TERM", "INT", "HUP", "QUIT", "ALRM", "USR1", "IO", "PWR", "40"}) {
         SCOPED_TRACE(sig);
         writeFile(kServices, kBaseServices);
         const Outcome outcome = installUnder(
