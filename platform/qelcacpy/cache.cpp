@@ -44,11 +44,19 @@ bool findDaemon(std::string* path) {
     return false;
 }
 
-// In the child: real ids as well as effective ones, no groups of the
-// caller's, default signals, and /dev/null for 0 to 2.
+bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
+
+// In the child: when the command runs set-id, its own ids as the real ones
+// too and no groups of the caller's; default signals, and /dev/null for 0
+// to 2. A command that is not set-id has nobody else's ids to drop (and in
+// a user namespace may not touch its groups).
 [[noreturn]] void runDaemon(const char* path) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0)) {
-        _exit(126);
+    if (isSetId()) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) {
+            _exit(126);
+        }
     }
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     const int null = open("/dev/null", O_RDWR);

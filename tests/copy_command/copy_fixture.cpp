@@ -37,6 +37,14 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool otherIdsMapped() {
+    const std::string probe = "/tmp/qeltest-chown";
+    writeFile(probe, "");
+    const bool mapped = chown(probe.c_str(), 1234, 1234) == 0;
+    unlink(probe.c_str());
+    return mapped;
+}
+
 struct stat statOf(const std::string& path) {
     struct stat st = {};
     if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot examine " + path);

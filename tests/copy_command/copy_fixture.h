@@ -30,6 +30,10 @@ extern const std::string kBaseServices;
 extern const std::string kEarlierServices;
 
 bool exists(const std::string& path);
+// Whether files can be given to other users and groups here: not in the
+// user namespace of an ordinary user's test run, which maps only one id.
+bool otherIdsMapped();
+inline constexpr const char* kNoOtherIds = "only one user id is mapped here, as in a test run by an ordinary user";
 // Removes a file or an empty directory, if there is one.
 void removeEtcEntry(const std::string& path);
 struct stat statOf(const std::string& path);

@@ -24,6 +24,7 @@ std::string inject(const std::vector<std::string>& calls, const std::string& how
 }
 
 TEST_F(CopyCommandTest, InstallKeepsOwnerModeAndTheEarlierFile) {
+    if (!otherIdsMapped()) GTEST_SKIP() << kNoOtherIds;
     ASSERT_EQ(chown(kServices, 0, 1234), 0);
     ASSERT_EQ(chmod(kServices, 0640), 0);
     const std::string first = baseWithLine("first 60001/tcp");
@@ -131,6 +132,8 @@ TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
+        // The owner differs from the copy's only where other ids exist.
+        if (std::string(c.step) == "setting the owner" && !otherIdsMapped()) continue;
         SetUp();
         c.setUp();
         const std::string path = writeCopy(1, baseWithLine("new 60001/tcp"));

@@ -51,6 +51,7 @@ TEST_F(CopyCommandTest, UnacceptableSourceFilesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.reason).find("owned neither") == 0 && !otherIdsMapped()) continue;
         removeEtcEntry(path);
         removeEtcEntry("/tmp/good");
         c.make();
