@@ -8,17 +8,26 @@
 namespace qelcacpy {
 namespace {
 
-// Takes the next line off *text, without its newline.
-std::string_view nextLine(std::string_view* text) {
+struct Line {
+    std::string_view text;  // without its newline
+    bool ended;             // a newline ended it
+};
+
+// Takes the next line off *text.
+Line nextLine(std::string_view* text) {
     const std::size_t end = text->find('\n');
-    const std::string_view line = text->substr(0, end);
-    text->remove_prefix(end == std::string_view::npos ? text->size() : end + 1);
+    const Line line{text->substr(0, end), end != std::string_view::npos};
+    text->remove_prefix(line.ended ? end + 1 : text->size());
     return line;
 }
 
-bool isKeptLine(std::string_view kept, std::string_view original) {
-    if (kept == original) return true;
-    return kept.size() == original.size() + 1 && kept.front() == '#' && kept.substr(1) == original;
+// The copy may end a last line that had no newline, but never take one
+// away: the next line appended would be joined to it.
+bool isKeptLine(const Line& kept, const Line& original) {
+    if (original.ended && !kept.ended) return false;
+    if (kept.text == original.text) return true;
+    return kept.text.size() == original.text.size() + 1 && kept.text.front() == '#' &&
+           kept.text.substr(1) == original.text;
 }
 
 }  // namespace

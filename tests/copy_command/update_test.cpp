@@ -67,6 +67,8 @@ TEST_F(CopyCommandTest, CopiesThatLoseOrChangeALineAreConflicts) {
         {"a trailing blank line dropped", "a 1/tcp\n\n", "a 1/tcp\n"},
         {"an empty copy", base, ""},
         {"joined to the last line", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcpc 3/tcp\n"},
+        {"the last newline taken away", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\nb 2/tcp"},
+        {"the last newline taken away, commented out", "a 1/tcp\n", "#a 1/tcp"},
     };
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
