@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -102,6 +103,17 @@ TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
          "cannot open /etc/services: Input/output error"},
         {"reading the services file", {"-P", kServices, "-e", "inject=read:error=EIO"},
          "cannot read /etc/services"},
+        {"reading the source copy", {"-P", "/tmp/services.1", "-e", "inject=read:error=EIO"},
+         "cannot read /tmp/services.1"},
+        {"the services file a FIFO", {}, "/etc/services is not a regular file",
+         [] {
+             ASSERT_EQ(rename("/etc/services", "/etc/services.orig"), 0);
+             ASSERT_EQ(mkfifo(kServices, 0644), 0);
+         },
+         [] {
+             EXPECT_EQ(unlink(kServices), 0);
+             EXPECT_EQ(rename("/etc/services.orig", kServices), 0);
+         }},
         {"the services file a symbolic link", {}, "/etc/services is a symbolic link",
          [] {
              writeFile("/etc/services.real", kBaseServices);
@@ -143,6 +155,31 @@ TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
         c.cleanUp();
         expectUntouched();
     }
+}
+
+// Every acceptable copy keeps all of the services file's lines, so none can
+// replace a services file above the size limit.
+TEST_F(CopyCommandTest, AServicesFileAboveTheLimitIsAConflict) {
+    const std::string big(kMaxCopySize + 1, '#');
+    writeFile(kServices, big);
+    const Outcome outcome = install(writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    expectReason(outcome, "/etc/services is larger than any acceptable copy");
+    EXPECT_EQ(readFile(kServices), big);
+    EXPECT_EQ(readFile(kBackup), kEarlierServices);
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
+}
+
+// The lock file stays, and is root's alone: anyone who could open it could
+// hold the lock for ever and stop every install.
+TEST_F(CopyCommandTest, TheLockFileIsRootsAlone) {
+    ASSERT_TRUE(unlink("/etc/services.lock") == 0 || errno == ENOENT);
+    const Outcome outcome = install(writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    const struct stat lock = statOf("/etc/services.lock");
+    EXPECT_TRUE(S_ISREG(lock.st_mode));
+    EXPECT_EQ(lock.st_mode & 07777, 0600u);
+    EXPECT_EQ(lock.st_uid, 0u);
 }
 
 // The last rename fails after the backup was renamed: the services file is

@@ -73,9 +73,11 @@ TEST_F(CopyCommandTest, CopiesThatLoseOrChangeALineAreConflicts) {
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(kServices, c.current);
-        const Outcome outcome = install(writeCopy(1, c.copy));
+        const std::string copy = writeCopy(1, c.copy);
+        const Outcome outcome = install(copy);
         EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
         expectReason(outcome, "has changed since the copy was taken");
+        EXPECT_EQ(readFile(copy), c.copy) << "the plug-in's copy stays for the caller";
         EXPECT_EQ(readFile(kServices), c.current);
         EXPECT_EQ(readFile(kBackup), kEarlierServices);
         EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});

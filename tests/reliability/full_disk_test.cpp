@@ -75,7 +75,9 @@ TEST_F(FullDiskTest, NothingIsReplacedWhenThereIsNoRoom) {
             EXPECT_EQ(after.services, c.services);
             EXPECT_EQ(readFile("/etc/services-"), kEarlier);
             EXPECT_EQ(after.copies.size(), c.copiesLeft);
-            EXPECT_EQ(access("/etc/services+", F_OK), -1) << "a work file stayed in /etc";
+            for (const char* work : {"/etc/services+", "/etc/services-+"}) {
+                EXPECT_EQ(access(work, F_OK), -1) << work << ": a work file stayed in /etc";
+            }
         }
         services::removeTempCopies();
         const Aftermath after = add(rec);
