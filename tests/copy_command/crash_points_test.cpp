@@ -53,6 +53,7 @@ protected:
     // The install killed at occurrence `n` of `calls`; false when it got
     // through instead (there is no such occurrence).
     bool killedAt(const Install& setup, const std::string& calls, int n, Figures& figures) {
+        SCOPED_TRACE("occurrence " + std::to_string(n));
         SetUp();
         writeFile(kServices, setup.before);
         const std::string path = writeCopy(1, setup.after);
@@ -87,10 +88,7 @@ TEST_F(CrashPointsTest, KilledAtEveryPointOfTheInstall) {
         for (const std::string& calls : setup.calls) {
             SCOPED_TRACE(std::string(setup.title) + ", killed at " + calls);
             int n = 1;
-            while (killedAt(setup, calls, n, figures)) {
-                SCOPED_TRACE("occurrence " + std::to_string(n));
-                ASSERT_LT(++n, kMostOccurrences);
-            }
+            while (killedAt(setup, calls, n, figures)) ASSERT_LT(++n, kMostOccurrences);
             EXPECT_GT(n, 1) << "the install never made this call";
         }
     }

@@ -126,8 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sameParsedFields(*composed, empty), "a composed entry has more than its line");
     commentOut(composed);
 
+    // Appended behind a list of two, so that an append to the head alone shows.
+    svceRecord* second = entryFromLine(input.line);
+    list->next = second;
     caProIfTcpAppendEntry(list, composed);
-    FUZZ_CHECK(list->next == composed && composed->next == nullptr, "the new entry is not last");
+    FUZZ_CHECK(list->next == second && second->next == composed && composed->next == nullptr,
+               "the new entry is not last");
     caProIfTcpFreeMemory(&list);
     FUZZ_CHECK(list == nullptr, "the head is not null after the release");
     std::free(record);

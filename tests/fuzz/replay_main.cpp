@@ -1,7 +1,8 @@
 // main() of a fuzz target where libFuzzer is not linked (the gcc builds):
 // every file named on the command line, or found in a directory named
-// there, is run through the target once. No input at all is a failure, so
-// that a missing directory cannot pass unnoticed.
+// there, is run through the target once. A named directory without a file,
+// or no input at all, is a failure, so that a missing or empty corpus
+// cannot pass unnoticed.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::vector<std::string> inputs = isDirectory(argv[i]) ? filesIn(argv[i])
                                                                      : std::vector<std::string>{argv[i]};
+        if (inputs.empty()) {
+            std::fprintf(stderr, "no input in %s\n", argv[i]);
+            return 1;
+        }
         for (const std::string& path : inputs) {
             if (!replay(path)) {
                 std::fprintf(stderr, "cannot read %s\n", path.c_str());
