@@ -30,12 +30,6 @@ using caproiftcp::kTokenLength;
 // The token and the end of its line: 16 characters and a newline.
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
-// The token alone, or the token and the newline that ends its line.
-bool isWellFormedToken(const char* text, std::size_t size) {
-    if (size < kTokenLength || !caproiftcp::isToken(text, kTokenLength)) return false;
-    return size == kTokenLength || text[kTokenLength] == '\n';
-}
-
 int checkTokenFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -72,7 +66,7 @@ int readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
                     std::strerror(errno));
     }
     const std::size_t size = std::min(text.size(), kTokenLineMax);
-    const bool wellFormed = isWellFormedToken(text.data(), size);
+    const bool wellFormed = caproiftcp::isTokenLine(text.data(), size);
     std::memcpy(token, text.data(), size);
     token[size] = '\0';
     explicit_bzero(&text[0], text.size());

@@ -24,6 +24,14 @@ inline bool isToken(const char* text, std::size_t length) {
     return true;
 }
 
+// Whether the `size` characters at `text`, the start of a token file, make
+// a first line that is a token alone: the token, then the end of the file
+// or a newline.
+inline bool isTokenLine(const char* text, std::size_t size) {
+    if (size < kTokenLength || !isToken(text, kTokenLength)) return false;
+    return size == kTokenLength || text[kTokenLength] == '\n';
+}
+
 }  // namespace caproiftcp
 
 #endif

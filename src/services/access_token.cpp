@@ -32,9 +32,8 @@ bool readTokenFile(char (&token)[kTokenBufferSize]) {
     char head[kTokenLength + 1];
     const ssize_t got = read(fd, head, sizeof head);
     close(fd);
-    const bool lineEnds = got == static_cast<ssize_t>(kTokenLength) ||
-                          (got == static_cast<ssize_t>(sizeof head) && head[kTokenLength] == '\n');
-    const bool found = lineEnds && takeToken(token, head, kTokenLength);
+    const bool found = got > 0 && isTokenLine(head, static_cast<std::size_t>(got)) &&
+                       takeToken(token, head, kTokenLength);
     explicit_bzero(head, sizeof head);
     return found;
 }
