@@ -3,14 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -119,37 +117,6 @@ HeldLock::HeldLock() : fd_(open("/etc/services.lock", O_RDWR | O_CREAT | O_CLOEX
 
 HeldLock::~HeldLock() { close(fd_); }
 
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        usleep(1000);
-    }
-    return true;
-}
-
-bool hasOpen(pid_t pid, const std::string& path) {
-    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd/";
-    DIR* dir = opendir(fdDir.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = readdir(dir)) {
-        char target[256] = {};
-        const std::string link = fdDir + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && target == path) found = true;
-    }
-    closedir(dir);
-    return found;
-}
-
-bool isRunningQelcacpy(pid_t pid) {
-    char command[PATH_MAX];
-    char exe[PATH_MAX] = {};
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    return realpath(kQelcacpy, command) != nullptr && readlink(link.c_str(), exe, sizeof exe - 1) > 0 &&
-           std::string(exe) == command;
-}
-
 pid_t traceeOf(pid_t pid) {
     pid_t child = 0;
     // strace starts a short-lived probe of its own before the command.
@@ -157,7 +124,7 @@ pid_t traceeOf(pid_t pid) {
         std::istringstream children(readFile("/proc/" + std::to_string(pid) + "/task/" +
                                              std::to_string(pid) + "/children"));
         while (children >> child) {
-            if (isRunningQelcacpy(child)) return true;
+            if (runsProgram(child, kQelcacpy)) return true;
         }
         child = 0;
         return false;
@@ -167,7 +134,7 @@ pid_t traceeOf(pid_t pid) {
 
 bool waitUntilWaitingForLock(pid_t pid) {
     // Until it has run qelcacpy, the child holds the test's own descriptors.
-    return waitFor([&] { return isRunningQelcacpy(pid) && hasOpen(pid, "/etc/services.lock"); });
+    return waitFor([&] { return runsProgram(pid, kQelcacpy) && hasOpen(pid, "/etc/services.lock"); });
 }
 
 void expectUntouched() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "processes.h"
 #include "sandbox_env.h"
 
 namespace qeltest {
@@ -67,12 +68,6 @@ private:
     int fd_;
 };
 
-// Waits up to 30 s for condition; false when it never held.
-bool waitFor(const std::function<bool()>& condition);
-// Whether process pid has path open.
-bool hasOpen(pid_t pid, const std::string& path);
-// Whether process pid runs qelcacpy by now.
-bool isRunningQelcacpy(pid_t pid);
 // The qelcacpy that process pid (strace) started, once there is one; 0 when none came.
 pid_t traceeOf(pid_t pid);
 // Waits until process pid has the lock file open, that is until it has

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -17,16 +16,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "edit_fixture.h"
 #include "hosts.h"
+#include "processes.h"
 #include "sandbox_env.h"
 #include "services_api.h"
 
@@ -65,19 +62,6 @@ std::map<std::string, int> callCounts(const std::string& trace) {
     return counts;
 }
 
-// The parent of process `pid`, or 0.
-pid_t parentOf(pid_t pid) {
-    // "pid (command) state ppid ...": the command may hold blanks, not ")".
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(end + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
-}
-
 bool descendsFrom(pid_t pid, pid_t ancestor) {
     for (pid_t p = parentOf(pid); p > 1; p = parentOf(p)) {
         if (p == ancestor) return true;
@@ -86,37 +70,24 @@ bool descendsFrom(pid_t pid, pid_t ancestor) {
 }
 
 bool isWaitingQelcacpy(pid_t pid) {
-    char exe[PATH_MAX] = {}, command[PATH_MAX];
-    const std::string proc = "/proc/" + std::to_string(pid);
-    if (readlink((proc + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return false;
-    if (realpath(QELCACPY_PATH, command) == nullptr || std::string(exe) != command) return false;
-    for (int fd = 0; fd < 64; ++fd) {
-        char target[PATH_MAX] = {};
-        const std::string link = proc + "/fd/" + std::to_string(fd);
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/etc/services.lock") {
-            return true;
-        }
-    }
-    return false;
+    return runsProgram(pid, QELCACPY_PATH) && hasOpen(pid, "/etc/services.lock");
 }
 
 // Waits up to 30 s for a qelcacpy started by `host` (through the shell)
 // that has the lock file open. Other tests may run copy commands of their
 // own meanwhile, in sandboxes of their own.
 bool waitForWaitingQelcacpy(pid_t host) {
-    for (int i = 0; i < 30000; ++i) {
-        if (DIR* dir = opendir("/proc")) {
-            bool found = false;
-            while (const dirent* entry = readdir(dir)) {
-                const pid_t pid = std::atoi(entry->d_name);
-                if (pid > 0 && descendsFrom(pid, host) && isWaitingQelcacpy(pid)) found = true;
-            }
-            closedir(dir);
-            if (found) return true;
+    return waitFor([host] {
+        DIR* dir = opendir("/proc");
+        if (dir == nullptr) return false;
+        bool found = false;
+        while (const dirent* entry = readdir(dir)) {
+            const pid_t pid = std::atoi(entry->d_name);
+            if (pid > 0 && descendsFrom(pid, host) && isWaitingQelcacpy(pid)) found = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        closedir(dir);
+        return found;
+    });
 }
 
 class CallerCrashTest : public testing::Test {
