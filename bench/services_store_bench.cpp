@@ -115,7 +115,10 @@ void BM_WriteCopy(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const std::string text = servicesText(lines);
     svceRecord* list = nullptr;
-    caproiftcp::buildEntryList(text.data(), text.size(), &list);
+    if (caproiftcp::buildEntryList(text.data(), text.size(), &list) != 0) {
+        state.SkipWithError("no memory for the list");
+        return;
+    }
     const Counting counting;
     for (auto _ : state) {
         char path[caproiftcp::kPathBufferSize] = {};
