@@ -140,7 +140,10 @@ void BM_FreeMemory(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         svceRecord* list = nullptr;
-        caproiftcp::buildEntryList(text.data(), text.size(), &list);
+        if (caproiftcp::buildEntryList(text.data(), text.size(), &list) != 0) {
+            state.SkipWithError("no memory for the list");
+            break;
+        }
         state.ResumeTiming();
         caProIfTcpFreeMemory(&list);
     }
@@ -166,7 +169,10 @@ void BM_FreeMemoryCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         svceRecord* list = nullptr;
-        caproiftcp::buildEntryList(text.data(), text.size(), &list);
+        if (caproiftcp::buildEntryList(text.data(), text.size(), &list) != 0) {
+            state.SkipWithError("no memory for the list");
+            break;
+        }
         evictCaches(eviction);
         state.ResumeTiming();
         caProIfTcpFreeMemory(&list);
