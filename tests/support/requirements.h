@@ -1,0 +1,34 @@
+// What a test needs of the machine it runs on, beyond the sandbox: the real
+// services files beside the checkout, root outside a user namespace, a tool
+// installed. A test whose need is not met skips with one line that names
+// the need and how to meet it. Where the environment variable
+// QELTEST_REQUIRE_ALL is set to 1 (.ci/run sets it), an unmet need fails
+// the test instead, so that a run there can never pass by skipping.
+#ifndef QELTEST_REQUIREMENTS_H
+#define QELTEST_REQUIREMENTS_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qeltest {
+
+inline bool everyNeedRequired() {
+    const char* value = std::getenv("QELTEST_REQUIRE_ALL");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace qeltest
+
+// QELTEST_NEED(met, why): goes on only when `met`; otherwise skips the test,
+// or fails it where every need is required. `why` is streamed: say what is
+// missing and what provides it.
+#define QELTEST_NEED(met, why)                                                  \
+    if (met) {                                                                  \
+    } else if (::qeltest::everyNeedRequired())                                  \
+        FAIL() << "required here (QELTEST_REQUIRE_ALL=1), but not met: " << why; \
+    else                                                                        \
+        GTEST_SKIP() << why
+
+#endif
