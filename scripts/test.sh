@@ -28,15 +28,31 @@ services_data() {
   echo "${cached:-$(cd .. && pwd)/shared/data/services}"
 }
 
+# One line for each test that skipped for want of something of the machine
+# (see tests/support/requirements.h), from CTest's log of the run.
+skipped() {
+  awk '/: Skipped$/ { getline why }
+       /^\[  SKIPPED \] [^ ]+ \(/ { print "skipped " $4 ": " why }' \
+    "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
+}
+
 build() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
 
+# check TEST_PRESET BUILD: the tests, then the ones that skipped.
+check() {
+  local status=0
+  ctest --preset "$1" -j "$jobs" || status=$?
+  skipped "$2"
+  return $status
+}
+
 run() {
   case $1 in
-    i386-memcheck) build i386 && ctest --preset i386-memcheck -j "$jobs" ;;
+    i386-memcheck) build i386 && check i386-memcheck i386 ;;
     fuzz) build fuzz && tests/fuzz/run_fuzzers.sh build/fuzz "$(services_data)" "$fuzz_seconds" ;;
-    *) build "$1" && ctest --preset "$1" -j "$jobs" ;;
+    *) build "$1" && check "$1" "$1" ;;
   esac
 }
 

@@ -13,6 +13,7 @@
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
+#include "services_data.h"
 
 using namespace qeltest;
 using namespace caproiftcp;
@@ -32,7 +33,7 @@ struct Install {
 
 std::vector<Install> installs() {
     const std::vector<std::string> all = {"write", "fsync", "rename,renameat,renameat2", "link,linkat"};
-    const std::string real = readFile(std::string(QELTEST_SERVICES_DATA) + "/netbsd.services");
+    const std::string real = readFile(servicesDataPath("netbsd.services"));
     return {
         {"a small file", kBaseServices, kBaseServices + "\nnew 60001/tcp\n", all, {}},
         {"a real file of 3 MB", real, real + "qelcdb1         50001/tcp\n", all, {}},
@@ -83,6 +84,7 @@ protected:
 };
 
 TEST_F(CrashPointsTest, KilledAtEveryPointOfTheInstall) {
+    QELTEST_NEED_SERVICES_DATA();
     Figures figures;
     for (const Install& setup : installs()) {
         for (const std::string& calls : setup.calls) {

@@ -1,7 +1,6 @@
 // No lost update: a copy is installed only when it keeps every line of the
 // current services file, in order, as it is or commented out, and adds
 // lines only at the end; checked under the installers' lock.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +11,7 @@
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
+#include "services_data.h"
 
 using namespace qeltest;
 using namespace caproiftcp;
@@ -173,21 +173,6 @@ TEST_F(CopyCommandTest, EachInstallerInARowSeesTheFileTheOneBeforeInstalled) {
     EXPECT_EQ(readFile(kServices), second);
 }
 
-std::vector<std::string> realServicesFiles() {
-    std::vector<std::string> paths;
-    DIR* dir = opendir(QELTEST_SERVICES_DATA);
-    if (dir == nullptr) return paths;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 9 && name.compare(name.size() - 9, 9, ".services") == 0) {
-            paths.push_back(std::string(QELTEST_SERVICES_DATA) + "/" + name);
-        }
-    }
-    closedir(dir);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 // The first line that is not a comment or blank, commented out.
 std::string commentOutFirstEntry(const std::string& text) {
     for (std::size_t start = 0; start < text.size();) {
@@ -199,11 +184,12 @@ std::string commentOutFirstEntry(const std::string& text) {
 }
 
 TEST_F(CopyCommandTest, RealServicesFilesAreEditedAndInstalledWhole) {
-    const std::vector<std::string> files = realServicesFiles();
+    QELTEST_NEED_SERVICES_DATA();
+    const std::vector<std::string> files = servicesDataFiles();
     ASSERT_FALSE(files.empty()) << "no services files in " << QELTEST_SERVICES_DATA;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const std::string original = readFile(file);
+        const std::string original = readFile(servicesDataPath(file));
         writeFile(kServices, original);
         std::string copy = commentOutFirstEntry(original);
         if (!copy.empty() && copy.back() != '\n') copy += "\n";

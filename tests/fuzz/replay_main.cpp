@@ -3,12 +3,19 @@
 // there, is run through the target once. A named directory without a file,
 // or no input at all, is a failure, so that a missing or empty corpus
 // cannot pass unnoticed.
+//
+// "--need DIR" replays DIR too, but DIR is a need of the machine (the real
+// services files beside the checkout): where it is missing, the replay is
+// skipped with exit status 77 (CTest's SKIP_RETURN_CODE), or fails where
+// QELTEST_REQUIRE_ALL=1, as for the tests' other needs.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,6 +46,19 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return files;
 }
 
+constexpr int kSkipped = 77;
+
+// The exit status for a needed directory that is missing.
+int unmetNeed(const std::string& dir) {
+    const char* all = std::getenv("QELTEST_REQUIRE_ALL");
+    const bool required = all != nullptr && std::strcmp(all, "1") == 0;
+    std::fprintf(stderr, "%sthe real services files are not here: no folder %s (configure with "
+                 "-DQELTEST_SERVICES_DATA=DIR to use a folder elsewhere)\n",
+                 required ? "required here (QELTEST_REQUIRE_ALL=1), but not met: " : "skipped: ",
+                 dir.c_str());
+    return required ? 1 : kSkipped;
+}
+
 bool replay(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -53,6 +73,9 @@ int main(int argc, char** argv) {
     if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--need") == 0 && i + 1 < argc) {
+            if (!isDirectory(argv[++i])) return unmetNeed(argv[i]);
+        }
         const std::vector<std::string> inputs = isDirectory(argv[i]) ? filesIn(argv[i])
                                                                      : std::vector<std::string>{argv[i]};
         if (inputs.empty()) {

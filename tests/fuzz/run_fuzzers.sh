@@ -6,7 +6,9 @@
 #
 # Usage: tests/fuzz/run_fuzzers.sh BUILD_DIR DATA_DIR [SECONDS]
 #   BUILD_DIR  the fuzz preset's build (build/fuzz)
-#   DATA_DIR   real services files (the seeds are made from them)
+#   DATA_DIR   real services files (the seeds are made from them). Where it
+#              is missing the targets start from the regression inputs and
+#              their corpora alone, or, with QELTEST_REQUIRE_ALL=1, this fails.
 #   SECONDS    how long each target runs (default 60)
 # Corpora grow in BUILD_DIR/corpus/TARGET between runs; findings go to
 # BUILD_DIR/artifacts/TARGET/. Keep a finding, once fixed, as a regression
@@ -21,7 +23,15 @@ targets=(reader edit)
 declare -A max_len=([reader]=16384 [edit]=4096)
 
 rm -rf "$build/seeds"
-"$build/bin/fuzz_seeds" "$data" "$build/seeds"
+mkdir -p "$build/seeds/reader" "$build/seeds/edit"
+if [ -d "$data" ]; then
+  "$build/bin/fuzz_seeds" "$data" "$build/seeds"
+elif [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
+  echo "required here (QELTEST_REQUIRE_ALL=1), but not met: the real services files are not here: no folder $data" >&2
+  exit 1
+else
+  echo "skipped: seeds from the real services files: no folder $data (configure with -DQELTEST_SERVICES_DATA=DIR to use a folder elsewhere)"
+fi
 
 pids=()
 for target in "${targets[@]}"; do

@@ -11,6 +11,7 @@
 #include "edit_fixture.h"
 #include "plugin.h"
 #include "sandbox_env.h"
+#include "services_data.h"
 
 using namespace qeltest;
 
@@ -36,8 +37,8 @@ void expectNothingLost(const std::string& before, const std::string& after) {
 class ScenarioTest : public EditTest {};
 
 TEST_F(ScenarioTest, SetUpMoveAndRemoveAnInstance) {
-    const std::string distribution =
-        readFile(std::string(QELTEST_SERVICES_DATA) + "/debian-netbase.services");
+    QELTEST_NEED_SERVICES_DATA();
+    const std::string distribution = readFile(servicesDataPath("debian-netbase.services"));
     ASSERT_FALSE(distribution.empty());
     given(distribution);
     const proIfTable& table = Plugin::get().table();

@@ -26,6 +26,7 @@
 #include "processes.h"
 #include "sandbox_env.h"
 #include "services_api.h"
+#include "services_data.h"
 
 using namespace qeltest;
 
@@ -94,8 +95,9 @@ class CallerCrashTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(command_.usable()) << "this build keeps the token file outside /etc";
+        QELTEST_NEED_SERVICES_DATA();
         ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL), 0);
-        before_ = readFile(std::string(QELTEST_SERVICES_DATA) + "/debian-netbase.services");
+        before_ = readFile(servicesDataPath("debian-netbase.services"));
         after_ = before_ + instanceLine(kEdit[1], 50007, kEdit[3]) + "\n";
     }
 

@@ -19,6 +19,7 @@
 #include "hosts.h"
 #include "sandbox_env.h"
 #include "services_api.h"
+#include "services_data.h"
 
 using namespace qeltest;
 
@@ -27,10 +28,6 @@ namespace {
 constexpr int kHosts = 8;
 constexpr int kRounds = 25;
 constexpr int kRetries = 100;
-
-std::string realFile(const std::string& name) {
-    return readFile(std::string(QELTEST_SERVICES_DATA) + "/" + name);
-}
 
 struct Instance {
     std::string service;
@@ -82,7 +79,8 @@ protected:
 };
 
 TEST_F(ConcurrentAddTest, EightHostsAtOnceLoseNoLine) {
-    const std::string original = realFile("debian-netbase.services");
+    QELTEST_NEED_SERVICES_DATA();
+    const std::string original = readFile(servicesDataPath("debian-netbase.services"));
     writeEtcFile("services", original);
     const std::vector<std::string> originalLines = linesOf(original);
     std::set<std::string> added;

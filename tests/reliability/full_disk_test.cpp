@@ -14,6 +14,7 @@
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
 #include "services_api.h"
+#include "services_data.h"
 
 using namespace qeltest;
 using namespace caproiftcp;
@@ -25,7 +26,7 @@ constexpr const char* kEarlier = "# an earlier services file\n";
 
 // Larger than the stream buffer of a copy (64 KiB), so that its copy is
 // written while the lines are.
-std::string bigFile() { return readFile(std::string(QELTEST_SERVICES_DATA) + "/freebsd.services"); }
+std::string bigFile() { return readFile(servicesDataPath("freebsd.services")); }
 
 std::size_t pagesOf(const std::string& text) {
     return (text.size() + FullFileSystem::kPage - 1) / FullFileSystem::kPage;
@@ -44,6 +45,7 @@ struct DiskCase {
 class FullDiskTest : public EditTest {};
 
 TEST_F(FullDiskTest, NothingIsReplacedWhenThereIsNoRoom) {
+    QELTEST_NEED_SERVICES_DATA();
     using F = FullFileSystem;
     const std::string big = bigFile();
     const DiskCase cases[] = {

@@ -4,7 +4,6 @@
 // name, a port and "tcp" or "udp" is one that the C library's services
 // database finds by that name, but for the disagreements that
 // docs/services-file.md lists.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
 
@@ -17,30 +16,14 @@
 #include "copy_command.h"
 #include "sandbox_env.h"
 #include "services_api.h"
+#include "services_data.h"
 
 using namespace qeltest;
 using services::Session;
 
 namespace {
 
-std::vector<std::string> dataFiles() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(QELTEST_SERVICES_DATA)) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".services") == 0) {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string dataFile(const std::string& name) {
-    return readFile(std::string(QELTEST_SERVICES_DATA) + "/" + name);
-}
+std::string dataFile(const std::string& name) { return readFile(servicesDataPath(name)); }
 
 std::size_t lineCount(const std::string& text) {
     const auto newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -48,11 +31,13 @@ std::size_t lineCount(const std::string& text) {
 }
 
 TEST(RealFiles, ThereAreSome) {
-    EXPECT_GE(dataFiles().size(), 8u) << "no services files in " << QELTEST_SERVICES_DATA;
+    QELTEST_NEED_SERVICES_DATA();
+    EXPECT_GE(servicesDataFiles().size(), 8u) << "no services files in " << QELTEST_SERVICES_DATA;
 }
 
 TEST(RealFiles, ReadAndWrittenBackUnchanged) {
-    for (const std::string& name : dataFiles()) {
+    QELTEST_NEED_SERVICES_DATA();
+    for (const std::string& name : servicesDataFiles()) {
         SCOPED_TRACE(name);
         services::removeTempCopies();
         const std::string content = dataFile(name);
@@ -97,9 +82,10 @@ const std::set<std::string> kDisagreements = {
 };
 
 TEST(RealFiles, TheCLibraryFindsEveryEntryByItsName) {
+    QELTEST_NEED_SERVICES_DATA();
     std::set<std::string> disagreements;
     std::size_t checked = 0;
-    for (const std::string& name : dataFiles()) {
+    for (const std::string& name : servicesDataFiles()) {
         SCOPED_TRACE(name);
         writeEtcFile("services", dataFile(name));
         const std::set<ServiceKey> library = libraryServices();
