@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# qeltcp's bash completion, run as bash runs it (with the bash-completion
+# package's helpers), against the built qeltcp: it offers the commands and
+# options of qeltcp's own help, files or directories for the options that
+# take them, and commands after "sandbox --".
+#
+# Usage: check_completion.sh QELTCP COMPLETION
+# Exit status 77 (skipped) where bash-completion is not installed, unless
+# QELTEST_REQUIRE_ALL=1.
+set -uo pipefail
+
+qeltcp=$1
+completion=$2
+helpers=/usr/share/bash-completion/bash_completion
+if [ ! -r "$helpers" ]; then
+  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
+    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: no $helpers (apt-get install bash-completion)"
+    exit 1
+  fi
+  echo "skipped: no $helpers (apt-get install bash-completion)"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/fixtures" "$scratch/fixtures/keep"
+touch "$scratch/fixtures/list.taken"
+mkdir "$scratch/bin"
+ln -s "$(cd "$(dirname "$qeltcp")" && pwd)/$(basename "$qeltcp")" "$scratch/bin/qeltcp"
+
+# The help, read here independently of the completion.
+help=$("$qeltcp" --help)
+commands=$(printf '%s\n' "$help" | awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }')
+options_of() {
+  "$qeltcp" "$@" --help | grep -E '^ +-' | sed -E 's/  +[^ -].*$//' |
+    grep -oE -- '--[A-Za-z][A-Za-z0-9-]*'
+}
+words() { printf '%s\n' "$@" | grep . | sort -u | paste -sd' '; }
+
+# What the completion offers for LINE (the cursor at its end).
+offered() {
+  PATH="$scratch/bin:$PATH" HOME="$scratch" bash --norc --noprofile -c '
+    source "$1"; source "$2"
+    compopt() { :; }
+    COMP_LINE=$3 COMP_POINT=${#3}
+    read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    cd "$4"
+    _qeltcp qeltcp "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' \
+    completion "$helpers" "$completion" "$1" "$scratch/fixtures" | grep . | sort -u | paste -sd' '
+}
+
+failures=0
+expect() {
+  local got
+  got=$(offered "$1")
+  if [ "$got" != "$2" ]; then
+    echo "FAIL: for '$1' the completion offers '$got', not '$2'"
+    failures=$((failures + 1))
+  fi
+}
+
+[ -n "$commands" ] || { echo "FAIL: qeltcp --help lists no commands"; exit 1; }
+globals=$(options_of)
+expect "qeltcp " "$(words $commands help)"
+expect "qeltcp --json " "$(words $commands help)"
+expect "qeltcp --" "$(words $globals)"
+for command in $commands; do
+  expect "qeltcp $command --" "$(words $(options_of "$command") $globals)"
+done
+expect "qeltcp help " "$(words $commands)"
+expect "qeltcp --plugin " "keep list.taken"
+expect "qeltcp gen db1 --taken-file l" "list.taken"
+expect "qeltcp sandbox --keep " "keep"
+expect "qeltcp --trace 0x40a --json s" "$(words $(printf '%s\n' $commands | grep '^s'))"
+expect "qeltcp sandbox -- qelt" "qeltcp"
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "the completion offers qeltcp's commands and options"
