@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The walk-through. On a fresh Debian 12 machine it installs what is missing
-# (scripts/install-deps.sh, which needs root only for that), builds the
-# x86_64 preset, and then shows, in a sandbox of qeltcp's, how an instance's
-# service is set up, looked at, verified, moved to another port and
-# removed: every step's decoded result and the lines of /etc/services it
-# changed. Nothing outside the sandbox changes, and no root is needed.
+# for it (`scripts/install-deps.sh demo`: a compiler and CMake; root is
+# needed only for that), builds qeltcp and the copy command of the x86_64
+# preset in build/demo, without the tests, and then shows, in a sandbox of
+# qeltcp's, how an instance's service is set up, looked at, verified, moved
+# to another port and removed: every step's decoded result and the lines of
+# /etc/services it changed. Nothing outside the sandbox changes.
 #
 # Environment:
 #   QEL_JOBS      parallel build jobs (default: the number of cores, at most 4)
@@ -12,14 +13,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh demo
 
 cores=$(nproc)
 jobs=${QEL_JOBS:-$((cores < 4 ? cores : 4))}
-echo "Building the x86_64 preset (build/x86_64) ..."
-cmake --preset x86_64 >/dev/null
+echo "Building qeltcp of the x86_64 preset (build/demo) ..."
+cmake --preset x86_64 -B build/demo -DCAPROIFTCP_TESTS=OFF >/dev/null
 # The plug-in and the trace library come with qeltcp; editing needs the copy command.
-cmake --build --preset x86_64 -j "$jobs" --target qeltcp qelcacpy >/dev/null
+cmake --build build/demo -j "$jobs" --target qeltcp qelcacpy >/dev/null
 
 # Runs inside the sandbox: /etc/services there is a scratch copy.
 walkthrough='
@@ -42,7 +43,7 @@ step qeltcp show "$service" || echo "(exit status $?)"
 '
 echo
 status=0
-build/x86_64/bin/qeltcp sandbox -- sh -c "$walkthrough" walkthrough "${QEL_INSTANCE:-demo}" ||
+build/demo/bin/qeltcp sandbox -- sh -c "$walkthrough" walkthrough "${QEL_INSTANCE:-demo}" ||
   status=$?
 echo
 [ $status -eq 0 ] || echo "The walk-through stopped at the step above (status $status)."

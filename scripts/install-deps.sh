@@ -2,10 +2,17 @@
 # Installs the Debian packages that building and testing need, when any is
 # missing. As root it installs them; otherwise it prints the exact commands
 # to run as root and fails.
+#
+# Usage: scripts/install-deps.sh [demo]
+#   (none)  everything the test command needs, the package build included
+#   demo    only what scripts/demo.sh needs: a compiler and CMake
 set -euo pipefail
 
+demo_packages=(cmake make g++)
+
 packages=(
-  cmake make g++ g++-multilib   # both ABIs
+  "${demo_packages[@]}"
+  g++-multilib                  # the i386 build beside the x86-64 one
   googletest                    # sources under /usr/src/googletest
   libbenchmark-dev              # benchmarks (x86-64)
   binutils                      # nm, readelf for the export checks
@@ -14,7 +21,14 @@ packages=(
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
   diffutils
+  scdoc bash-completion         # man pages; the completion's test
 )
+
+case ${1:-} in
+  demo) packages=("${demo_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [demo]" >&2; exit 2 ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do
