@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "caproiftcp.h"
 #include "sandbox.h"
 

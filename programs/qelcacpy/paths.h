@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "build_config.h"
+
 namespace qelcacpy {
 
 inline constexpr const char* kServicesPath = "/etc/services";

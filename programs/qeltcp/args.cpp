@@ -30,7 +30,7 @@ const OptionDef* findDef(const std::vector<OptionDef>& defs, const std::string& 
 }
 
 const std::vector<OptionDef> kGlobalDefs = {
-    {"plugin", "PATH", "the plug-in to load (default: ../lib/libcaproiftcp.so\nbeside this program)"},
+    {"plugin", "PATH", "the plug-in to load (default: $QELTCP_PLUGIN, else the\none installed with this program)"},
     {"json", nullptr, "one JSON object a line instead of text (docs/cli.md)"},
     {"trace", "FLAGS",
      "trace flags for the plug-in (0x40a: entry, exit and\nerror probes); its trace lines are shown with each call"},

@@ -4,13 +4,10 @@
 #include <cstdio>
 
 #include "args.h"
+#include "build_config.h"
 #include "commands.h"
 #include "errors.h"
 #include "session.h"
-
-#ifndef QELTCP_VERSION
-#error "QELTCP_VERSION must be defined by the build"
-#endif
 
 namespace {
 
@@ -35,7 +32,7 @@ int help(const std::string& name) {
 }
 
 int dispatch(const CommandLine& line) {
-    if (line.globals.version) return printText(std::string("qeltcp ") + QELTCP_VERSION + "\n");
+    if (line.globals.version) return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n");
     if (line.command == "help") return help(line.args.empty() ? "" : line.args[0]);
     if (line.globals.help) return help(line.command);
     if (line.command.empty()) return usage("no command given (try 'qeltcp --help')");

@@ -14,12 +14,21 @@ namespace qeltcp {
 // The directory of the running program, from /proc/self/exe.
 std::string programDirectory();
 
-// PREFIX/lib/libcaproiftcp.so for a program in PREFIX/bin.
+// The plug-in this build of qeltcp loads unless told otherwise: the one
+// installed with it (by default LIBDIR/libcaproiftcp.so, found relative to
+// qeltcp's own directory), or an absolute path fixed by the build.
 std::string defaultPluginPath();
+
+// The plug-in to load: `fromOption` (--plugin) when given, else the
+// environment variable QELTCP_PLUGIN when set and not empty, else the
+// default above.
+std::string chosenPluginPath(const std::string& fromOption);
 
 class LoadedPlugin {
 public:
-    // Throws Failure when the file does not load or is no plug-in.
+    // Throws Failure when the file does not load or is no plug-in; a
+    // plug-in of the other ABI (32-bit for a 64-bit qeltcp, or the
+    // reverse) is named as such, with the one to use instead.
     explicit LoadedPlugin(const std::string& path);
     ~LoadedPlugin();
     LoadedPlugin(const LoadedPlugin&) = delete;

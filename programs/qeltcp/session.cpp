@@ -32,8 +32,7 @@ void Session::enterDryRun() {
 void Session::loadPlugin() {
     if (plugin_ != nullptr) return;
     if (globals_.traceFlags) trace_ = std::make_unique<TraceCapture>(*globals_.traceFlags);
-    const std::string path = globals_.pluginPath.empty() ? defaultPluginPath() : globals_.pluginPath;
-    plugin_ = std::make_unique<LoadedPlugin>(path);
+    plugin_ = std::make_unique<LoadedPlugin>(chosenPluginPath(globals_.pluginPath));
 }
 
 const proIfTable& Session::tableFor(caproiftcp::text::Operation operation) {

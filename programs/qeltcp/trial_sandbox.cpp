@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "build_config.h"
 #include "common/token_form.h"
 #include "errors.h"
 #include "plugin_loader.h"
@@ -109,7 +110,9 @@ TrialSandbox enterTrialSandbox(const std::string& services) {
     const char* path = std::getenv("PATH");
     const std::string rest = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
     setenv("PATH", (bin + ":" + rest).c_str(), 1);
-    return {bin, access((bin + "/qelcacpy").c_str(), X_OK) == 0};
+    const std::string command = CAPROIFTCP_COPY_COMMAND;
+    const std::string found = command[0] == '/' ? command : bin + "/" + command;
+    return {bin, access(found.c_str(), X_OK) == 0};
 }
 
 }  // namespace qeltcp

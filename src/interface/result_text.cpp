@@ -6,6 +6,7 @@
 // that the compiler names a code that has no text.
 #include "interface/result_text.h"
 
+#include "build_config.h"
 #include "interface/result_codes.h"
 
 namespace caproiftcp::text {

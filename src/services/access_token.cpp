@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef CAPROIFTCP_TOKEN_FILE
-#error "CAPROIFTCP_TOKEN_FILE must name the copy command's token file"
-#endif
+#include "build_config.h"
 
 namespace caproiftcp {
 namespace {

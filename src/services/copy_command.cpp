@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "build_config.h"
 #include "interface/result_codes.h"
 #include "services/access_token.h"
 #include "services/svce_record.h"
@@ -16,7 +17,9 @@
 namespace caproiftcp {
 namespace {
 
-constexpr const char* kCopyCommand = "qelcacpy";
+// "qelcacpy" found on PATH, unless the build names another command or an
+// absolute path.
+constexpr const char* kCopyCommand = CAPROIFTCP_COPY_COMMAND;
 
 // The shell that `system` starts reports a command that a signal ended as
 // the exit status 128 + the signal's number (1 to 64 on Linux).

@@ -9,10 +9,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -23,6 +25,12 @@ namespace {
 constexpr const char* kSource = "/tmp/source-services";
 constexpr const char* kSourceText = "ssh\t\t22/tcp\nqelcdb1\t\t50001/tcp\n";
 constexpr unsigned kNobody = 65534;
+
+// The directory of the build's plug-in, with the trace library beside it.
+std::string pluginDir() {
+    const std::string plugin = CAPROIFTCP_PLUGIN_PATH;
+    return plugin.substr(0, plugin.rfind('/'));
+}
 
 
 // The entry of /tmp that holds this build, when it lies below /tmp: the
@@ -185,17 +193,25 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
 // A qeltcp that lies under /tmp (in a clone there, say) keeps its own tree
 // visible in the sandbox's private /tmp, with its plug-in and copy command.
 TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
+    const std::string plugin = CAPROIFTCP_QELTCP_PLUGIN;
+    const std::string command = CAPROIFTCP_COPY_COMMAND;
+    if (plugin[0] == '/' || command[0] == '/') {
+        GTEST_SKIP() << "this build fixes absolute paths for qeltcp's plug-in (" << plugin
+                     << ") or the copy command (" << command << "), so a tree does not move";
+    }
     const std::string bin = qeltcpPath().substr(0, qeltcpPath().rfind('/'));
-    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin /tmp/tree/lib && cp " + bin + "/qeltcp " + bin +
-                      "/qelcacpy /tmp/tree/bin/ && cp " + bin + "/../lib/libcaproiftcp.so " + bin +
-                      "/../lib/libqel.so.1 /tmp/tree/lib/")
+    const std::string lib =
+        std::filesystem::path("/tmp/tree/bin/" + plugin).parent_path().lexically_normal();
+    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin " + lib + " && cp " + bin + "/qeltcp " + bin + "/" +
+                      command + " /tmp/tree/bin/ && cp " + pluginDir() + "/libcaproiftcp.so " +
+                      pluginDir() + "/libqel.so.1 " + lib + "/")
                          .c_str()),
               0);
     const Finished run = runProgram(
         "/tmp/tree/bin/qeltcp",
-        {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
+        {"sandbox", "--", "sh", "-c", "command -v " + command + " && qeltcp explain add 512 >/dev/null"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
+    EXPECT_EQ(run.out, "/tmp/tree/bin/" + command + "\n");
     const Finished dryRun = runProgram("/tmp/tree/bin/qeltcp", {"delete", "--dry-run", "qelcx"});
     EXPECT_EQ(dryRun.status, 1) << dryRun.err;
     EXPECT_EQ(dryRun.err, "");
@@ -205,7 +221,7 @@ TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
 // The dry run's sandbox has a /tmp of its own; a plug-in from under the
 // real one must still be the one called.
 TEST_F(CliSandboxTest, ADryRunCallsAPluginFromUnderTmp) {
-    const std::string lib = qeltcpPath().substr(0, qeltcpPath().rfind('/')) + "/../lib";
+    const std::string lib = pluginDir();
     ASSERT_EQ(system(("mkdir -p /tmp/plugin && cp " + lib + "/libcaproiftcp.so " + lib +
                       "/libqel.so.1 /tmp/plugin/")
                          .c_str()),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "command_runner.h"
 #include "processes.h"
 #include "sandbox_env.h"

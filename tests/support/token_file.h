@@ -1,4 +1,4 @@
-// The copy command's token file of this build (QELTEST_TOKEN_FILE), for
+// The copy command's token file of this build (CAPROIFTCP_TOKEN_FILE), for
 // tests in the sandbox. Its top directory below /etc gets a private tmpfs
 // while a TokenFile lives, so that nothing written reaches the machine's own
 // directories, which the sandbox's /etc binds in.
@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "build_config.h"
 #include "sandbox_env.h"
 
 namespace qeltest {
@@ -18,7 +19,7 @@ namespace qeltest {
 class TokenFile {
 public:
     TokenFile() {
-        const std::string path = QELTEST_TOKEN_FILE;
+        const std::string path = CAPROIFTCP_TOKEN_FILE;
         if (path.rfind("/etc/", 0) != 0) return;
         const std::size_t topEnd = path.find('/', 5);
         if (topEnd == std::string::npos) {
@@ -42,8 +43,8 @@ public:
 
     // False when the build keeps the token file outside /etc.
     bool usable() const { return usable_; }
-    void write(const std::string& text) const { writeFile(QELTEST_TOKEN_FILE, text); }
-    void remove() const { unlink(QELTEST_TOKEN_FILE); }
+    void write(const std::string& text) const { writeFile(CAPROIFTCP_TOKEN_FILE, text); }
+    void remove() const { unlink(CAPROIFTCP_TOKEN_FILE); }
 
 private:
     bool usable_ = false;

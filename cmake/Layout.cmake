@@ -1,0 +1,86 @@
+# Where everything is installed, and the build-time settings that follow
+# from it, written once into the generated header build_config.h.
+#
+# GNUInstallDirs gives every directory; each CMAKE_INSTALL_<DIR> may be set
+# on the command line, and DESTDIR is honoured by `cmake --install`. The
+# library directory defaults to lib/<multiarch> for any prefix, not only for
+# /usr, so that the i386 and x86-64 builds install side by side.
+
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH
+    "Object code libraries (lib/<multiarch>, so that both ABIs fit side by side)")
+endif()
+include(GNUInstallDirs)
+
+# Settings that end up in compiled code. Each is checked here, so that a
+# bad value stops the configuration instead of reaching a string literal,
+# or the shell that runs the copy command.
+set(CAPROIFTCP_TOKEN_FILE "" CACHE STRING
+  "Access token file of the copy command (empty: SYSCONFDIR/qel/copy-access-token)")
+set(CAPROIFTCP_COPY_COMMAND "qelcacpy" CACHE STRING
+  "The copy command the plug-in runs: a plain name, looked up on the host's PATH, or an absolute path")
+set(CAPROIFTCP_QELTCP_PLUGIN "" CACHE STRING
+  "The plug-in qeltcp loads by default: absolute, or relative to qeltcp's own directory (empty: the installed plug-in, relative when BINDIR and LIBDIR both are)")
+
+if(CAPROIFTCP_TOKEN_FILE)
+  set(_caproiftcp_token_file "${CAPROIFTCP_TOKEN_FILE}")
+else()
+  set(_caproiftcp_token_file "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/copy-access-token")
+endif()
+if(NOT _caproiftcp_token_file MATCHES "^/[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CAPROIFTCP_TOKEN_FILE '${_caproiftcp_token_file}' must be an absolute path "
+    "of letters, digits and _ . / + -")
+endif()
+
+# The plug-in hands this to `system` as the first word of its command line.
+if(NOT CAPROIFTCP_COPY_COMMAND MATCHES "^(/[A-Za-z0-9_./+-]+|[A-Za-z0-9_.+][A-Za-z0-9_.+-]*)$")
+  message(FATAL_ERROR "CAPROIFTCP_COPY_COMMAND '${CAPROIFTCP_COPY_COMMAND}' must be a plain "
+    "name or an absolute path, of letters, digits and _ . / + -")
+endif()
+get_filename_component(CAPROIFTCP_COPY_COMMAND_NAME "${CAPROIFTCP_COPY_COMMAND}" NAME)
+if(IS_ABSOLUTE "${CAPROIFTCP_COPY_COMMAND}")
+  get_filename_component(_caproiftcp_copy_dir "${CAPROIFTCP_COPY_COMMAND}" DIRECTORY)
+  set(CAPROIFTCP_INSTALL_COPY_COMMAND_DIR "${_caproiftcp_copy_dir}")
+else()
+  set(CAPROIFTCP_INSTALL_COPY_COMMAND_DIR "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+set(CAPROIFTCP_PLUGIN_FILE_NAME "libcaproiftcp.so")
+if(CAPROIFTCP_QELTCP_PLUGIN)
+  set(_caproiftcp_qeltcp_plugin "${CAPROIFTCP_QELTCP_PLUGIN}")
+elseif(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  # Relative, so that an install under any --prefix or DESTDIR finds its own.
+  file(RELATIVE_PATH _caproiftcp_qeltcp_plugin "/${CMAKE_INSTALL_BINDIR}"
+    "/${CMAKE_INSTALL_LIBDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
+else()
+  set(_caproiftcp_qeltcp_plugin "${CMAKE_INSTALL_FULL_LIBDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
+endif()
+if(NOT _caproiftcp_qeltcp_plugin MATCHES "^[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CAPROIFTCP_QELTCP_PLUGIN '${_caproiftcp_qeltcp_plugin}' must be a path "
+    "of letters, digits and _ . / + -")
+endif()
+
+# The build tree is laid out as the install is, below the build directory,
+# so that qeltcp finds the plug-in beside it there by the same relative
+# path, and the plug-in finds libqel.so.1 beside it.
+function(_caproiftcp_tree_dir out dir fallback)
+  if(IS_ABSOLUTE "${dir}")
+    set(dir "${fallback}")
+  endif()
+  set(${out} "${PROJECT_BINARY_DIR}/${dir}" PARENT_SCOPE)
+endfunction()
+_caproiftcp_tree_dir(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_INSTALL_BINDIR}" bin)
+_caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_INSTALL_LIBDIR}" lib)
+
+set(CAPROIFTCP_BUILD_TOKEN_FILE "${_caproiftcp_token_file}")
+set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
+  ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
+
+# Every target of the project that needs a setting links this.
+add_library(caproiftcp_build_config INTERFACE)
+target_include_directories(caproiftcp_build_config INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+message(STATUS "caproiftcp: token file ${_caproiftcp_token_file}, copy command "
+  "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CMAKE_INSTALL_LIBDIR}, qeltcp loads "
+  "${_caproiftcp_qeltcp_plugin}")
