@@ -1,5 +1,19 @@
-// Parsing of the command line.
+// Parsing of the command line with getopt_long.
+//
+// glibc's getopt_long is used rather than a parser of our own or a C++
+// library: it is in the C library that both ABIs already link, it is the
+// very definition of the conventions administrators expect (bundled short
+// options, unique prefixes of long ones, "--"), and it leaves the table of
+// options, and so --help and the synopses made from it, to us. It runs in
+// the mode that hands back operands in order, so that POSIXLY_CORRECT in
+// the environment changes nothing and the words after "--" stay apart.
 #include "args.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "errors.h"
 #include "values.h"
@@ -7,34 +21,12 @@
 namespace qeltcp {
 namespace {
 
-bool isOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
-
-// "-x" looks like an option too; "-5" is taken as an operand, so that a
-// negative port is called what it is.
-bool looksLikeOption(const std::string& arg) {
-    return isOption(arg) || (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'));
-}
-
-// "--name=value" splits at the "="; "--name" has no inline value.
-std::pair<std::string, std::optional<std::string>> splitOption(const std::string& arg) {
-    const std::size_t equals = arg.find('=');
-    if (equals == std::string::npos) return {arg.substr(2), std::nullopt};
-    return {arg.substr(2, equals - 2), arg.substr(equals + 1)};
-}
-
-const OptionDef* findDef(const std::vector<OptionDef>& defs, const std::string& name) {
-    for (const OptionDef& def : defs) {
-        if (name == def.name) return &def;
-    }
-    return nullptr;
-}
-
 const std::vector<OptionDef> kGlobalDefs = {
     {"plugin", "PATH", "the plug-in to load (default: $QELTCP_PLUGIN, else the\none installed with this program)"},
     {"json", nullptr, "one JSON object a line instead of text (docs/cli.md)"},
     {"trace", "FLAGS",
      "trace flags for the plug-in (0x40a: entry, exit and\nerror probes); its trace lines are shown with each call"},
-    {"help", nullptr, "this text; with a command, the command's"},
+    {"help", nullptr, "this text; with a command, the command's", false, 'h'},
     {"version", nullptr, "the version"},
 };
 
@@ -48,8 +40,112 @@ void applyGlobal(GlobalOptions& globals, const std::string& name, const std::str
         globals.traceFlags = parseTraceFlags(value);
     } else if (name == "help") {
         globals.help = true;
-    } else {
+    } else if (name == "version") {
         globals.version = true;
+    }
+}
+
+bool isGlobal(const OptionDef& def) {
+    for (const OptionDef& global : kGlobalDefs) {
+        if (std::strcmp(global.name, def.name) == 0) return true;
+    }
+    return false;
+}
+
+// What getopt_long reports, word by word.
+struct Handlers {
+    // An option and its value ("" for one without).
+    std::function<void(const OptionDef&, const std::string&)> option;
+    // An operand before "--"; false stops the scan there.
+    std::function<bool(const std::string&)> operand;
+    // A usage error.
+    std::function<void(const std::string&)> fail;
+};
+
+// "--no" matching more than one long name.
+std::string ambiguity(const std::vector<OptionDef>& defs, const std::string& word) {
+    const std::string prefix = word.substr(2, word.find('=') == std::string::npos
+                                                  ? std::string::npos
+                                                  : word.find('=') - 2);
+    std::string names;
+    std::size_t count = 0;
+    for (const OptionDef& def : defs) {
+        if (std::strncmp(def.name, prefix.c_str(), prefix.size()) != 0) continue;
+        names += std::string(count++ == 0 ? "" : ", ") + "--" + def.name;
+    }
+    return count > 1 ? names : "";
+}
+
+// Runs getopt_long over `words` (the first is the name it skips). Returns
+// the index of the first word it did not take: the operand that stopped
+// it, or the first word after "--", or the end.
+std::size_t scan(const std::vector<std::string>& words, const std::vector<OptionDef>& defs,
+                 const Handlers& on) {
+    // getopt wants writable words; these live as long as the scan.
+    std::vector<std::unique_ptr<char[]>> storage;
+    std::vector<char*> argv;
+    for (const std::string& word : words) {
+        storage.push_back(std::make_unique<char[]>(word.size() + 1));
+        std::memcpy(storage.back().get(), word.c_str(), word.size() + 1);
+        argv.push_back(storage.back().get());
+    }
+    argv.push_back(nullptr);
+
+    // "-": operands come back in order as code 1; ":": a missing value is ':'.
+    std::string shortOptions = "-:";
+    std::vector<option> longOptions;
+    constexpr int kFirstCode = 256;
+    const auto codeOf = [&](std::size_t i) {
+        return defs[i].shortName != '\0' ? defs[i].shortName : kFirstCode + static_cast<int>(i);
+    };
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const int hasArg = defs[i].takesValue() ? required_argument : no_argument;
+        longOptions.push_back({defs[i].name, hasArg, nullptr, codeOf(i)});
+        if (defs[i].shortName != '\0') {
+            shortOptions += defs[i].shortName;
+            if (defs[i].takesValue()) shortOptions += ':';
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    const auto defOf = [&](int code) -> const OptionDef* {
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (codeOf(i) == code) return &defs[i];
+        }
+        return nullptr;
+    };
+
+    const int argc = static_cast<int>(words.size());
+    optind = 0;  // a fresh scan: glibc starts over
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
+                                     nullptr);
+        if (code == -1) return static_cast<std::size_t>(optind);
+        if (code == 1) {
+            if (!on.operand(optarg)) return static_cast<std::size_t>(optind - 1);
+            continue;
+        }
+        if (code == ':') {
+            const OptionDef* def = defOf(optopt);
+            on.fail(std::string("--") + (def != nullptr ? def->name : "?") + " needs a value");
+        }
+        if (code == '?') {
+            const OptionDef* def = optopt != 0 ? defOf(optopt) : nullptr;
+            if (def != nullptr) on.fail(std::string("--") + def->name + " takes no value");
+            if (optopt != 0) {
+                std::string message = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+                if (optopt >= '0' && optopt <= '9') {
+                    message += " (an operand that begins with '-' goes after '--')";
+                }
+                on.fail(message);
+            }
+            const std::string word = argv[optind - 1];
+            const std::string candidates = ambiguity(defs, word);
+            if (!candidates.empty()) on.fail("ambiguous option '" + word + "' (" + candidates + ")");
+            on.fail("unknown option '" + word + "'");
+        }
+        const OptionDef* def = defOf(code);
+        if (def != nullptr) on.option(*def, optarg != nullptr ? optarg : "");
     }
 }
 
@@ -57,67 +153,81 @@ void applyGlobal(GlobalOptions& globals, const std::string& name, const std::str
 
 const std::vector<OptionDef>& globalOptionDefs() { return kGlobalDefs; }
 
+std::string optionLabel(const OptionDef& option) {
+    std::string label = std::string("--") + option.name;
+    if (option.takesValue()) label += std::string(" ") + option.placeholder;
+    if (option.shortName != '\0') label = std::string("-") + option.shortName + ", " + label;
+    return label;
+}
+
+bool mentionsJson(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) return true;
+    }
+    return false;
+}
+
 CommandLine parseCommandLine(int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    if (words.empty()) words.push_back("qeltcp");
     CommandLine line;
-    bool ended = false;  // after "--", everything belongs to the subcommand
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = !ended && std::string(argv[i]) == "-h" ? "--help" : argv[i];
-        if (ended || !isOption(arg)) {
-            ended = ended || arg == "--";
-            if (line.command.empty() && !ended) {
-                line.command = arg;
-            } else {
-                line.args.push_back(arg);
-            }
-            continue;
+    Handlers on;
+    on.option = [&](const OptionDef& def, const std::string& value) {
+        applyGlobal(line.globals, def.name, value);
+    };
+    on.operand = [](const std::string&) { return false; };
+    on.fail = [](const std::string& message) {
+        // Most likely a command's option put in front of the command.
+        if (message.rfind("unknown option", 0) == 0) {
+            throw UsageError(message + " before the command (a command's options follow it)");
         }
-        auto [name, inlineValue] = splitOption(arg);
-        const OptionDef* def = findDef(kGlobalDefs, name);
-        if (def == nullptr) {
-            line.args.push_back(arg);  // the subcommand's, or unknown: it will say
-            continue;
-        }
-        if (def->takesValue() && !inlineValue) {
-            if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
-            inlineValue = argv[++i];
-        }
-        if (!def->takesValue() && inlineValue) throw UsageError("--" + name + " takes no value");
-        applyGlobal(line.globals, name, inlineValue.value_or(""));
+        throw UsageError(message);
+    };
+    const std::size_t at = scan(words, kGlobalDefs, on);
+    if (at < words.size()) {
+        line.command = words[at];
+        line.args.assign(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
     }
     return line;
 }
 
-CommandArgs::CommandArgs(const std::string& synopsis, const std::vector<std::string>& args,
-                         const std::vector<OptionDef>& options, std::size_t minOperands,
-                         std::size_t maxOperands)
-    : synopsis_(synopsis) {
-    take(args, options);
-    if (operands_.size() < minOperands) fail("too few arguments");
-    if (operands_.size() > maxOperands) fail("unexpected argument '" + operands_[maxOperands] + "'");
-}
+CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+                             GlobalOptions& globals) {
+    CommandArgs parsed;
+    parsed.synopsis_ = spec.synopsis;
+    std::vector<OptionDef> defs = spec.options;
+    defs.insert(defs.end(), kGlobalDefs.begin(), kGlobalDefs.end());
 
-void CommandArgs::take(const std::vector<std::string>& args,
-                       const std::vector<OptionDef>& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            rest_.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-            return;
+    std::vector<std::string> words = {spec.synopsis.substr(0, spec.synopsis.find(' '))};
+    words.insert(words.end(), args.begin(), args.end());
+    Handlers on;
+    on.option = [&](const OptionDef& def, const std::string& value) {
+        if (isGlobal(def)) {
+            applyGlobal(globals, def.name, value);
+        } else {
+            parsed.values_.emplace(def.name, value);
         }
-        if (!looksLikeOption(arg)) {
-            operands_.push_back(arg);
-            continue;
-        }
-        auto [name, inlineValue] = splitOption(arg);
-        const OptionDef* def = isOption(arg) ? findDef(options, name) : nullptr;
-        if (def == nullptr) fail("unknown option '" + arg + "'");
-        if (def->takesValue() && !inlineValue) {
-            if (i + 1 >= args.size()) fail("--" + name + " needs a value");
-            inlineValue = args[++i];
-        }
-        if (!def->takesValue() && inlineValue) fail("--" + name + " takes no value");
-        values_.emplace(name, inlineValue.value_or(""));
+    };
+    // A command that runs another takes it after "--" only.
+    on.operand = [&](const std::string& operand) {
+        if (spec.rest) parsed.fail("unexpected argument '" + operand + "' (the command goes after '--')");
+        parsed.operands_.push_back(operand);
+        return true;
+    };
+    on.fail = [&](const std::string& message) { parsed.fail(message); };
+    const std::size_t at = scan(words, defs, on);
+    const std::vector<std::string> after(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    if (spec.rest) {
+        parsed.rest_ = after;
+    } else {
+        parsed.operands_.insert(parsed.operands_.end(), after.begin(), after.end());
     }
+    if (globals.help) return parsed;
+    if (parsed.operands_.size() < spec.minOperands) parsed.fail("too few arguments");
+    if (parsed.operands_.size() > spec.maxOperands) {
+        parsed.fail("unexpected argument '" + parsed.operands_[spec.maxOperands] + "'");
+    }
+    return parsed;
 }
 
 std::optional<std::string> CommandArgs::value(const std::string& option) const {

@@ -1,8 +1,13 @@
 // The command line: global options, the subcommand, and each subcommand's
-// own options and operands.
+// own options and operands, parsed with the C library's getopt_long.
 //
-// Options are written "--name VALUE" or "--name=VALUE"; "--" ends them. A
-// global option may stand before or after the subcommand.
+// The conventions are getopt's: "--name VALUE" or "--name=VALUE", a unique
+// prefix of a long name for the name, short options that may be bundled
+// ("-nf") and take their value joined or as the next word ("-tITEM",
+// "-t ITEM"), operands and options in any order after the subcommand, and
+// "--" ending the options: every word after it is an operand (for sandbox,
+// the command to run). Global options may stand before or after the
+// subcommand; the subcommand's own options come after it.
 #ifndef QELTCP_ARGS_H
 #define QELTCP_ARGS_H
 
@@ -22,21 +27,13 @@ struct GlobalOptions {
     bool version = false;
 };
 
-struct CommandLine {
-    GlobalOptions globals;
-    std::string command;            // empty when none was given
-    std::vector<std::string> args;  // everything after it but the global options
-};
-
-// Throws UsageError for a malformed global option.
-CommandLine parseCommandLine(int argc, char** argv);
-
 // An option, as its parser takes it and as --help and the synopsis show it.
 struct OptionDef {
     const char* name;         // without the leading "--"
     const char* placeholder;  // the value's name, "ITEM"; nullptr for an option without one
     const char* help;         // its lines in --help, "\n" between them
     bool repeatable = false;  // may be given more than once, each value counting
+    char shortName = '\0';    // "-n" for 'n'; '\0' for none
 
     bool takesValue() const { return placeholder != nullptr; }
 };
@@ -44,14 +41,20 @@ struct OptionDef {
 // The options that may stand anywhere on the line.
 const std::vector<OptionDef>& globalOptionDefs();
 
-// One subcommand's arguments, checked against its options and the number
-// of operands it takes. Throws UsageError naming the first problem.
+// What a subcommand takes: its options and how many operands. `rest` is
+// true for a command that runs another command, given after "--".
+struct ArgsSpec {
+    std::string synopsis;  // as usage messages show it
+    std::vector<OptionDef> options;
+    std::size_t minOperands = 0;
+    std::size_t maxOperands = 0;
+    bool rest = false;
+};
+
+// One subcommand's arguments, checked against its ArgsSpec.
 class CommandArgs {
 public:
-    // `synopsis` is the command's, as usage messages show it.
-    CommandArgs(const std::string& synopsis, const std::vector<std::string>& args,
-                const std::vector<OptionDef>& options, std::size_t minOperands,
-                std::size_t maxOperands);
+    CommandArgs() = default;
 
     bool has(const std::string& option) const { return values_.count(option) != 0; }
     // The last value given for the option; nullopt when it was not given.
@@ -59,20 +62,43 @@ public:
     // Every value given for the option, in command-line order.
     std::vector<std::string> values(const std::string& option) const;
     const std::string& operand(std::size_t i) const { return operands_.at(i); }
+    std::size_t operandCount() const { return operands_.size(); }
     // Arguments after "--", for commands that run another command.
     const std::vector<std::string>& rest() const { return rest_; }
 
-    // A usage error about this command: "gen: MESSAGE".
+    // A usage error about this command: "MESSAGE (usage: qeltcp SYNOPSIS)".
     [[noreturn]] void fail(const std::string& message) const;
 
 private:
-    void take(const std::vector<std::string>& args, const std::vector<OptionDef>& options);
+    friend CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+                                        GlobalOptions& globals);
 
     std::string synopsis_;
     std::multimap<std::string, std::string> values_;
     std::vector<std::string> operands_;
     std::vector<std::string> rest_;
 };
+
+// The global options before the subcommand, and the subcommand's name with
+// the words after it. Throws UsageError for a malformed global option.
+struct CommandLine {
+    GlobalOptions globals;
+    std::string command;            // empty when none was given
+    std::vector<std::string> args;  // the words after the command
+};
+CommandLine parseCommandLine(int argc, char** argv);
+
+// The words after the subcommand, checked against its spec; global options
+// among them go into `globals`. Throws UsageError naming the first problem.
+CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+                             GlobalOptions& globals);
+
+// Whether --json stands among the options of the line, found without
+// parsing it, so that even a line that does not parse gets its error as JSON.
+bool mentionsJson(int argc, char** argv);
+
+// "--dry-run", or "-n, --dry-run" for an option with a short name.
+std::string optionLabel(const OptionDef& option);
 
 }  // namespace qeltcp
 

@@ -13,7 +13,8 @@ const OptionDef kNoComment{"no-comment", nullptr,
                            "end the line after \"/tcp\", without the instance comment"};
 const OptionDef kDryRun{"dry-run", nullptr,
                         "run it in a throwaway sandbox on a copy of /etc/services\n"
-                        "and show the result and the diff; nothing is changed"};
+                        "and show the result and the diff; nothing is changed",
+                        false, 'n'};
 
 std::vector<OptionDef> joined(std::vector<OptionDef> first, const std::vector<OptionDef>& more) {
     first.insert(first.end(), more.begin(), more.end());
@@ -43,7 +44,8 @@ const std::vector<Command> kCommands = {
      {{"instance", "I",
        "the instance named in the new line's comment (default:\n"
        "the one in the present line's comment; a present line\n"
-       "without one gives a new line without one)"},
+       "without one gives a new line without one)",
+       false, 'i'},
       kNoComment, kDryRun},
      "", "move an instance's line to another name or port", "", changeCommand},
     {"delete", "SERVICE", 1, 1, {kDryRun}, "", "comment out the service's tcp line",
@@ -81,7 +83,8 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-std::string optionLabel(const OptionDef& option) {
+// "--taken ITEM", as the synopsis shows an option.
+std::string synopsisLabel(const OptionDef& option) {
     std::string label = std::string("--") + option.name;
     if (option.takesValue()) label += std::string(" ") + option.placeholder;
     return label;
@@ -126,15 +129,21 @@ std::string synopsisOf(const Command& command) {
     std::string synopsis = command.name;
     if (command.operands[0] != '\0') synopsis += std::string(" ") + command.operands;
     for (const OptionDef& option : command.options) {
-        synopsis += " [" + optionLabel(option) + "]" + (option.repeatable ? "..." : "");
+        synopsis += " [" + synopsisLabel(option) + "]" + (option.repeatable ? "..." : "");
     }
     if (command.trailer[0] != '\0') synopsis += std::string(" ") + command.trailer;
     return synopsis;
 }
 
-CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args) {
-    return CommandArgs(synopsisOf(command), args, command.options, command.minOperands,
-                       command.maxOperands);
+CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args,
+                      GlobalOptions& globals) {
+    ArgsSpec spec;
+    spec.synopsis = synopsisOf(command);
+    spec.options = command.options;
+    spec.minOperands = command.minOperands;
+    spec.maxOperands = command.maxOperands;
+    spec.rest = command.trailer[0] != '\0';
+    return parseCommandArgs(spec, args, globals);
 }
 
 std::string overallHelp() {

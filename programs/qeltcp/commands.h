@@ -43,9 +43,11 @@ const Command* findCommand(const std::string& name);
 // "gen INSTANCE [--taken ITEM]... [--taken-file F] ...", as in "usage: qeltcp SYNOPSIS".
 std::string synopsisOf(const Command& command);
 
-// The command's arguments checked against its operands and options;
-// throws UsageError naming the first problem.
-CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args);
+// The command's arguments checked against its operands and options, the
+// global options among them put into `globals`; throws UsageError naming
+// the first problem.
+CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args,
+                      GlobalOptions& globals);
 
 std::string overallHelp();
 std::string commandHelp(const Command& command);

@@ -31,18 +31,23 @@ int help(const std::string& name) {
     return printText(commandHelp(*command));
 }
 
-int dispatch(const CommandLine& line) {
+int dispatch(CommandLine line) {
     if (line.globals.version) return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n");
     if (line.command == "help") return help(line.args.empty() ? "" : line.args[0]);
-    if (line.globals.help) return help(line.command);
-    if (line.command.empty()) return usage("no command given (try 'qeltcp --help')");
+    if (line.command.empty()) {
+        if (line.globals.help) return help("");
+        return usage("no command given (try 'qeltcp --help')");
+    }
     const Command* command = findCommand(line.command);
     if (command == nullptr) {
         return usage("unknown command '" + line.command + "' (try 'qeltcp --help')");
     }
-    Session session(line.globals);
     try {
-        return command->run(parseArgs(*command, line.args), session);
+        const CommandArgs args = parseArgs(*command, line.args, line.globals);
+        if (line.globals.help) return help(line.command);
+        if (line.globals.version) return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n");
+        Session session(line.globals);
+        return command->run(args, session);
     } catch (const UsageError& error) {
         return usage(line.command + ": " + error.what());
     } catch (const Failure& error) {

@@ -18,7 +18,7 @@ std::vector<OptionDef> rangeOptionDefs(bool listening) {
         {"taken", "ITEM",
          "count ITEM as taken besides the services database:\n"
          "NAME, PORT, LOW-HIGH, NAME=PORT or NAME=LOW-HIGH",
-         true},
+         true, 't'},
         {"taken-file", "F",
          "read one ITEM a line from F (blank lines and # comments\nare passed over)", true},
     };
