@@ -127,4 +127,14 @@ CallReport callDelete(Session& session, tcpipRecord& record, const Words& words)
                     [&](const proIfTable& table) { return table.del(&record); });
 }
 
+Ending endingOfCall(const CallReport& report) {
+    Ending end;
+    end.command = caproiftcp::text::operationName(report.operation);
+    end.words = report.words;
+    end.status = statusOfCall(report);
+    end.dryRun = report.dryRun;
+    end.changed = report.diff && !report.diff->empty();
+    return end;
+}
+
 }  // namespace qeltcp

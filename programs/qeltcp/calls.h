@@ -30,6 +30,9 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
                       const Words& words);
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words);
 
+// The ending of a command that is this one call.
+Ending endingOfCall(const CallReport& report);
+
 }  // namespace qeltcp
 
 #endif

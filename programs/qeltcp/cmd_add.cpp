@@ -25,7 +25,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(port)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

@@ -64,7 +64,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(newPort)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

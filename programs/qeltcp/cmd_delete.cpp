@@ -14,7 +14,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
     setField(record.serviceName, service);
     const CallReport report = callDelete(session, record, {"delete", service});
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

@@ -1,6 +1,7 @@
 // qeltcp explain: what a result code means, without calling anything.
 #include "args.h"
 #include "commands.h"
+#include "status.h"
 #include "values.h"
 
 namespace qeltcp {
@@ -16,7 +17,11 @@ int explainCommand(const CommandArgs& parsed, Session& session) {
     report.words = {parsed.operand(0)};
     report.parts = caproiftcp::text::decode(report.operation, report.result);
     session.print(report);
-    return exitStatusFor(report.outcome());
+    Ending end;
+    end.command = "explain";
+    end.words = {"explain", parsed.operand(0), parsed.operand(1)};
+    end.status = statusOfCall(report);
+    return session.finish(end);
 }
 
 }  // namespace qeltcp

@@ -21,7 +21,7 @@ int genCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

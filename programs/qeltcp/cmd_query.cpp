@@ -27,7 +27,7 @@ int queryCommand(const CommandArgs& parsed, Session& session) {
     }
     const CallReport report = callQuery(session, record, words);
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

@@ -31,6 +31,7 @@ bool stepDone(Session& session, const CallReport& report, SetupReport& summary) 
     session.print(report);
     if (report.outcome() == Outcome::kDone) return true;
     summary.outcome = report.outcome();
+    summary.end.status = statusOfCall(report);
     summary.stoppedAt = caproiftcp::text::operationName(report.operation);
     return false;
 }
@@ -56,23 +57,25 @@ void runSteps(Session& session, const RangeRequest& ranges, bool noComment,
     if (noComment) words.push_back("--no-comment");
     if (!stepDone(session, callAdd(session, record, words), summary)) return;
     summary.line = presentLine(service, record.port);
-    if (auto notice = ephemeralNotice(record.port)) summary.notices.push_back(*notice);
+    if (auto notice = ephemeralNotice(record.port)) summary.end.notices.push_back(*notice);
 }
 
 }  // namespace
 
 int setupCommand(const CommandArgs& parsed, Session& session) {
     SetupReport summary;
+    summary.end.command = "setup";
     summary.instanceName = checkInstanceName(parsed.operand(0));
+    summary.end.words = {"setup", summary.instanceName};
     const RangeRequest ranges = rangeRequestOf(parsed, true);
     if (parsed.has("dry-run")) session.enterDryRun();
-    summary.dryRun = session.dryRun();
+    summary.end.dryRun = session.dryRun();
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd});
 
     runSteps(session, ranges, parsed.has("no-comment"), summary);
-    session.print(summary);
-    return exitStatusFor(summary.outcome);
+    if (summary.line) summary.end.changed = true;
+    return session.finish(summary);
 }
 
 }  // namespace qeltcp

@@ -22,6 +22,7 @@ std::optional<uint32_t> databasePort(const std::string& service, const char* pro
 
 int showCommand(const CommandArgs& parsed, Session& session) {
     ShowReport report;
+    report.end.command = "show";
     report.serviceName = checkServiceName("service name", parsed.operand(0));
 
     std::string error;
@@ -30,8 +31,9 @@ int showCommand(const CommandArgs& parsed, Session& session) {
     report.lines = entryLinesNamed(*lines, report.serviceName);
     report.tcpPort = databasePort(report.serviceName, "tcp");
     report.udpPort = databasePort(report.serviceName, "udp");
-    session.print(report);
-    return report.found() ? kExitDone : kExitNotDone;
+    report.end.words = {"show", report.serviceName};
+    report.end.status = report.found() ? Status::kDone : Status::kRefused;
+    return session.finish(report);
 }
 
 }  // namespace qeltcp

@@ -24,7 +24,7 @@ int verifyCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(port)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return exitStatusFor(report.outcome());
+    return session.finish(endingOfCall(report));
 }
 
 }  // namespace qeltcp

@@ -72,7 +72,38 @@ std::string entryText(const EntryLine& line) {
            ": " + line.text;
 }
 
+// How a status reads at the head of an ending.
+std::string statusWords(Status status) {
+    switch (status) {
+        case Status::kDone: return "done";
+        case Status::kAlready: return "already so";
+        case Status::kRefused: return "refused";
+        case Status::kRetry: return "not done; try again later";
+        case Status::kUsage: return "bad command line";
+        case Status::kBroken: return "failed";
+    }
+    return "failed";
+}
+
+std::string endingHeading(const Ending& end, const std::string& subject) {
+    std::string out = subject + (end.dryRun ? " (dry run)" : "") + ": " + statusWords(end.status);
+    return out;
+}
+
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
 }  // namespace
+
+std::string humanEnding(const Ending& end) {
+    if (end.message.empty() && end.notices.empty()) return "";
+    std::string out = endingHeading(end, joinedWords(end.words)) + "\n";
+    if (!end.message.empty()) out += wrapped("  ", end.message);
+    return out + noticesText(end.notices);
+}
 
 std::string humanCall(const CallReport& report) {
     std::string out = heading(report);
@@ -106,19 +137,19 @@ std::string humanShow(const ShowReport& report) {
     };
     out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) +
            "\n";
-    return out;
+    return out + noticesText(report.end.notices);
 }
 
 std::string humanSetup(const SetupReport& report) {
-    std::string out = "setup " + report.instanceName + (report.dryRun ? " (dry run)" : "") +
-                      ": " + outcomeName(report.outcome);
+    std::string out = endingHeading(report.end, "setup " + report.instanceName);
     if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;
     out += "\n";
+    if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
     if (report.line) {
-        out += std::string(report.dryRun ? "  would be in" : "  now in") + " /etc/services, " +
+        out += std::string(report.end.dryRun ? "  would be in" : "  now in") + " /etc/services, " +
                entryText(*report.line) + "\n";
     }
-    out += noticesText(report.notices);
+    out += noticesText(report.end.notices);
     return out;
 }
 

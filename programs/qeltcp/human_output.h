@@ -11,6 +11,8 @@
 namespace qeltcp {
 
 std::string humanCall(const CallReport& report);
+// Empty when the reports before it said everything.
+std::string humanEnding(const Ending& end);
 std::string humanShow(const ShowReport& report);
 std::string humanSetup(const SetupReport& report);
 

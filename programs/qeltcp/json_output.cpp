@@ -90,11 +90,39 @@ void writePort(JsonWriter& json, const std::optional<uint32_t>& port) {
     port ? json.number(*port) : json.null();
 }
 
+void writeOptionalString(JsonWriter& json, const std::string& text) {
+    text.empty() ? json.null() : json.string(text);
+}
+
+void beginObject(JsonWriter& json, const char* type) {
+    json.beginObject().key("schemaVersion").number(kSchemaVersion).key("type").string(type);
+}
+
+// The members every command's ending has, in front of its own.
+void beginEnding(JsonWriter& json, const Ending& end) {
+    beginObject(json, "result");
+    json.key("command");
+    writeOptionalString(json, end.command);
+    json.key("status").string(statusName(end.status));
+    json.key("exitStatus").number(exitCodeOf(end.status));
+    json.key("changed").boolean(end.changed);
+    json.key("dryRun").boolean(end.dryRun);
+    json.key("message");
+    writeOptionalString(json, end.message);
+}
+
+std::string endedWithNotices(JsonWriter& json, const Ending& end) {
+    writeNotices(json, end.notices);
+    json.endObject();
+    return json.text() + "\n";
+}
+
 }  // namespace
 
 std::string jsonCall(const CallReport& report) {
     JsonWriter json;
-    json.beginObject().key("operation").string(caproiftcp::text::operationName(report.operation));
+    beginObject(json, "call");
+    json.key("operation").string(caproiftcp::text::operationName(report.operation));
     if (report.explainOnly) json.key("explainOnly").boolean(true);
     if (report.dryRun) json.key("dryRun").boolean(true);
     if (!report.explainOnly) writeRequest(json, report);
@@ -117,9 +145,16 @@ std::string jsonCall(const CallReport& report) {
     return json.text() + "\n";
 }
 
+std::string jsonEnding(const Ending& end) {
+    JsonWriter json;
+    beginEnding(json, end);
+    return endedWithNotices(json, end);
+}
+
 std::string jsonShow(const ShowReport& report) {
     JsonWriter json;
-    json.beginObject().key("operation").string("show");
+    beginEnding(json, report.end);
+    json.key("operation").string("show");
     json.key("serviceName").string(report.serviceName);
     json.key("found").boolean(report.found());
     json.key("lines").beginArray();
@@ -129,23 +164,21 @@ std::string jsonShow(const ShowReport& report) {
     writePort(json, report.tcpPort);
     json.key("udp");
     writePort(json, report.udpPort);
-    json.endObject().endObject();
-    return json.text() + "\n";
+    json.endObject();
+    return endedWithNotices(json, report.end);
 }
 
 std::string jsonSetup(const SetupReport& report) {
     JsonWriter json;
-    json.beginObject().key("operation").string("setup");
+    beginEnding(json, report.end);
+    json.key("operation").string("setup");
     json.key("instanceName").string(report.instanceName);
-    if (report.dryRun) json.key("dryRun").boolean(true);
     json.key("outcome").string(caproiftcp::text::outcomeName(report.outcome));
     json.key("stoppedAt");
-    report.stoppedAt.empty() ? json.null() : json.string(report.stoppedAt);
+    writeOptionalString(json, report.stoppedAt);
     json.key("line");
     report.line ? writeEntryLine(json, *report.line) : (void)json.null();
-    writeNotices(json, report.notices);
-    json.endObject();
-    return json.text() + "\n";
+    return endedWithNotices(json, report.end);
 }
 
 }  // namespace qeltcp

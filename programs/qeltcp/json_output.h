@@ -1,5 +1,6 @@
-// Reports as JSON: one object a line, one per plug-in call, and one for
-// show and for the end of setup. docs/cli.md describes the members.
+// Reports as JSON: one object a line, one per plug-in call ("type":
+// "call"), and last the command's ending ("type": "result"). Every object
+// carries the schema version. docs/cli.md describes the members.
 #ifndef QELTCP_JSON_OUTPUT_H
 #define QELTCP_JSON_OUTPUT_H
 
@@ -9,7 +10,12 @@
 
 namespace qeltcp {
 
+// Raised when a member changes its meaning or goes; new members may come
+// within a version.
+inline constexpr int kSchemaVersion = 1;
+
 std::string jsonCall(const CallReport& report);
+std::string jsonEnding(const Ending& end);
 std::string jsonShow(const ShowReport& report);
 std::string jsonSetup(const SetupReport& report);
 

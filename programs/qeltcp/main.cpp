@@ -13,58 +13,67 @@ namespace {
 
 using namespace qeltcp;
 
-int usage(const std::string& message) {
-    std::fprintf(stderr, "qeltcp: %s\n", message.c_str());
-    return kExitUsage;
-}
-
 int printText(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     return kExitDone;
 }
 
-// "help COMMAND" and "COMMAND --help".
-int help(const std::string& name) {
-    if (name.empty()) return printText(overallHelp());
-    const Command* command = findCommand(name);
-    if (command == nullptr) return usage("help: unknown command '" + name + "'");
-    return printText(commandHelp(*command));
-}
+int printVersion() { return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n"); }
 
-int dispatch(CommandLine line) {
-    if (line.globals.version) return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n");
-    if (line.command == "help") return help(line.args.empty() ? "" : line.args[0]);
-    if (line.command.empty()) {
-        if (line.globals.help) return help("");
-        return usage("no command given (try 'qeltcp --help')");
+class Dispatch {
+public:
+    explicit Dispatch(bool json) : json_(json) {}
+
+    int run(CommandLine line) {
+        if (line.command == "help") return help(line.args.empty() ? "" : line.args[0]);
+        if (line.command.empty()) {
+            if (line.globals.version) return printVersion();
+            if (line.globals.help) return help("");
+            return usage("", "no command given (try 'qeltcp --help')");
+        }
+        const Command* command = findCommand(line.command);
+        if (command == nullptr) {
+            return usage("", "unknown command '" + line.command + "' (try 'qeltcp --help')");
+        }
+        try {
+            const CommandArgs args = parseArgs(*command, line.args, line.globals);
+            if (line.globals.help) return help(line.command);
+            if (line.globals.version) return printVersion();
+            json_ = line.globals.json;
+            Session session(line.globals);
+            return command->run(args, session);
+        } catch (const UsageError& error) {
+            return usage(line.command, error.what());
+        } catch (const Failure& error) {
+            return reportEarlyEnd(json_, line.command, error.status, error.what());
+        }
     }
-    const Command* command = findCommand(line.command);
-    if (command == nullptr) {
-        return usage("unknown command '" + line.command + "' (try 'qeltcp --help')");
+
+    int usage(const std::string& command, const std::string& message) {
+        return reportEarlyEnd(json_, command, Status::kUsage, message);
     }
-    try {
-        const CommandArgs args = parseArgs(*command, line.args, line.globals);
-        if (line.globals.help) return help(line.command);
-        if (line.globals.version) return printText(std::string("qeltcp ") + CAPROIFTCP_VERSION + "\n");
-        Session session(line.globals);
-        return command->run(args, session);
-    } catch (const UsageError& error) {
-        return usage(line.command + ": " + error.what());
-    } catch (const Failure& error) {
-        std::fprintf(stderr, "qeltcp %s: %s\n", line.command.c_str(), error.what());
-        return kExitNotDone;
+
+private:
+    // "help COMMAND" and "COMMAND --help".
+    int help(const std::string& name) {
+        if (name.empty()) return printText(overallHelp());
+        const Command* command = findCommand(name);
+        if (command == nullptr) return usage("help", "unknown command '" + name + "'");
+        return printText(commandHelp(*command));
     }
-}
+
+    bool json_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Dispatch dispatch(mentionsJson(argc, argv));
     try {
-        return dispatch(parseCommandLine(argc, argv));
+        return dispatch.run(parseCommandLine(argc, argv));
     } catch (const UsageError& error) {
-        return usage(error.what());
+        return dispatch.usage("", error.what());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "qeltcp: %s\n", error.what());
-        return kExitNotDone;
+        return reportEarlyEnd(mentionsJson(argc, argv), "", Status::kBroken, error.what());
     }
 }

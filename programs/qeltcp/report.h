@@ -14,6 +14,7 @@
 #include "interface/result_text.h"
 #include "services_diff.h"
 #include "services_file.h"
+#include "status.h"
 
 namespace qeltcp {
 
@@ -56,7 +57,20 @@ struct CallReport {
     caproiftcp::text::Outcome outcome() const { return caproiftcp::text::outcomeOf(parts); }
 };
 
+// How a command ended: the last thing it tells, after the reports of its
+// calls. Every command has one; in JSON it is the last object printed.
+struct Ending {
+    std::string command;             // "add", "setup", ...
+    std::vector<std::string> words;  // the command as people read it: "delete qelcdb1"
+    Status status = Status::kDone;
+    std::string message;  // one line that says what happened; empty when the calls said it
+    bool changed = false;  // /etc/services was changed (under --dry-run: would be)
+    bool dryRun = false;
+    std::vector<Notice> notices;
+};
+
 struct ShowReport {
+    Ending end;
     std::string serviceName;
     std::vector<EntryLine> lines;
     std::optional<uint32_t> tcpPort;  // what the services database answers
@@ -71,12 +85,11 @@ struct ShowReport {
 };
 
 struct SetupReport {
+    Ending end;
     std::string instanceName;
-    bool dryRun = false;
     caproiftcp::text::Outcome outcome = caproiftcp::text::Outcome::kDone;
     std::string stoppedAt;              // the step that did not succeed, if any
     std::optional<EntryLine> line;      // the instance's line now in /etc/services
-    std::vector<Notice> notices;
 };
 
 }  // namespace qeltcp

@@ -62,16 +62,34 @@ void Session::print(const CallReport& report) {
     emit(globals_.json ? jsonCall(report) : humanCall(report));
 }
 
-void Session::print(const ShowReport& report) {
+int Session::finish(const Ending& end) {
+    const std::string text = globals_.json ? jsonEnding(end) : humanEnding(end);
+    if (!text.empty()) emit(text);
+    return exitCodeOf(end.status);
+}
+
+int Session::finish(const ShowReport& report) {
     emit(globals_.json ? jsonShow(report) : humanShow(report));
+    return exitCodeOf(report.end.status);
 }
 
-void Session::print(const SetupReport& report) {
+int Session::finish(const SetupReport& report) {
     emit(globals_.json ? jsonSetup(report) : humanSetup(report));
+    return exitCodeOf(report.end.status);
 }
 
-int exitStatusFor(caproiftcp::text::Outcome outcome) {
-    return outcome == caproiftcp::text::Outcome::kDone ? kExitDone : kExitNotDone;
+int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
+    std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
+                 message.c_str());
+    if (json) {
+        Ending end;
+        end.command = command;
+        end.status = status;
+        end.message = message;
+        std::fputs(jsonEnding(end).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return exitCodeOf(status);
 }
 
 }  // namespace qeltcp

@@ -37,8 +37,13 @@ public:
     std::vector<std::string> takeTrace();
 
     void print(const CallReport& report);
-    void print(const ShowReport& report);
-    void print(const SetupReport& report);
+
+    // Print the command's ending and return its exit status.
+    int finish(const Ending& end);
+    int finish(const ShowReport& report);
+    int finish(const SetupReport& report);
+
+    bool json() const { return globals_.json; }
 
 private:
     void loadPlugin();
@@ -51,8 +56,10 @@ private:
     bool printedBefore_ = false;
 };
 
-// The exit status for an outcome: 0 done, 1 refused or failed.
-int exitStatusFor(caproiftcp::text::Outcome outcome);
+// An ending for a command that stops early, with `message` on standard
+// error ("qeltcp COMMAND: MESSAGE") and, under --json, as the result object
+// on standard output. Returns the exit status.
+int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message);
 
 }  // namespace qeltcp
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "json_lines.h"
 #include "private_network.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
@@ -53,7 +54,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // `text` without the words that mark a dry run.
 std::string withoutDryRun(const std::string& text) {
-    const std::string plain = replaced(replaced(text, " (dry run)", ""), "\"dryRun\":true,", "");
+    const std::string ending = replaced(text, "\"dryRun\":true,\"message\"", "\"dryRun\":false,\"message\"");
+    const std::string plain = replaced(replaced(ending, " (dry run)", ""), "\"dryRun\":true,", "");
     return replaced(plain, "  would be in /etc/services", "  now in /etc/services");
 }
 
@@ -162,7 +164,7 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
 TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
     const std::string moved = "qelcdb1         50005/tcp   # Connection port for QEL instance db1";
     EXPECT_EQ(output({"--json", "add", "db1", "qelcdb1", "50005"}, 0),
-              R"({"operation":"add","request":{"instanceName":"db1","serviceName":"qelcdb1",)"
+              kCallStart + R"("operation":"add","request":{"instanceName":"db1","serviceName":"qelcdb1",)"
               R"("port":50005,"suppressComment":0},"result":1024,"outcome":"done","parts":[)"
               R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
               R"(registered on another port; its line was commented out and the new line )"
@@ -174,13 +176,13 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
                   R"(kernel's ephemeral port range 32768-60999 and is not reserved, so an )"
                   R"(outgoing connection may take it before the instance listens on it. To )"
                   R"(reserve it:","command":"sysctl -w net.ipv4.ip_local_reserved_ports=50005"}]})"
-                  "\n");
+                  "\n" + plainResult("add", "done", 0, true));
 
     // The line of the new name is there already: only the old one goes.
     given(std::string(kServices) + "qelcdb7 50007/tcp\n");
     EXPECT_EQ(output({"--json", "change", "qelcdb1", "50001", "qelcdb7", "50007", "--no-comment"},
                      0),
-              R"({"operation":"change","request":{"old":{"serviceName":"qelcdb1","port":50001},)"
+              kCallStart + R"("operation":"change","request":{"old":{"serviceName":"qelcdb1","port":50001},)"
               R"("new":{"instanceName":"db1","serviceName":"qelcdb7","port":50007,)"
               R"("suppressComment":1}},"result":1024,"outcome":"done","parts":[{"value":1024,)"
               R"("source":"finding","outcome":"done","text":"the new line was already in the file )"
@@ -192,7 +194,7 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
               R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
               R"(may take it before the instance listens on it. To reserve it:","command":)"
               R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
-              "\n");
+              "\n" + plainResult("change", "done", 0, true));
 }
 
 // A copy command that finds the services file changed since the plug-in
@@ -271,21 +273,21 @@ TEST_F(CliEditTest, ExitStatusesOfDoneRefusedAndFailed) {
                  "delete qelcdb1: result 4112 (refused)",
                  "4096: the file has two or more tcp lines of the name"}
             .on(withNewLine),
-        EditCase{"no copy command", {"add", "db3", "qelcdb3", "50003"}, 1,
+        EditCase{"no copy command", {"add", "db3", "qelcdb3", "50003"}, 4,
                  "add db3 qelcdb3 50003: result 127 (failed)",
                  "127: the shell could not find the copy command"}
             .withEnv(noCopyCommand),
-        EditCase{"a token the copy command refuses", {"add", "db3", "qelcdb3", "50003"}, 1,
+        EditCase{"a token the copy command refuses", {"add", "db3", "qelcdb3", "50003"}, 4,
                  "add db3 qelcdb3 50003: result 2 (failed)", "2: the copy command denied access"}
             .withEnv("QEL_COPY_ACCESS_TOKEN=WrongToken000000"),
-        EditCase{"a conflict", {"add", "db3", "qelcdb3", "50003"}, 1,
+        EditCase{"a conflict", {"add", "db3", "qelcdb3", "50003"}, 3,
                  "add db3 qelcdb3 50003: result 4 (failed)",
                  "4: /etc/services changed since it was read"}
             .withEnv("PATH=/tmp/racing:" + binDir() + ":/usr/bin:/bin")
             .leaving(std::string(kServices) + "other 9/tcp\n"),
         EditCase{"setup, no free port", {"setup", "db3", "--taken", "50000-65534"}, 1,
-                 "gen db3: result 2 (failed)", "setup db3: failed at gen"},
-        EditCase{"setup, no copy command", {"setup", "db3"}, 1, "gen db3: result 0 (done)",
+                 "gen db3: result 2 (failed)", "setup db3: refused at gen"},
+        EditCase{"setup, no copy command", {"setup", "db3"}, 4, "gen db3: result 0 (done)",
                  "setup db3: failed at add"}
             .withEnv(noCopyCommand),
     };
@@ -305,7 +307,7 @@ TEST_F(CliEditTest, ExitStatusesOfDoneRefusedAndFailed) {
 TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
     token_.remove();
     const Finished run = runQeltcp({"add", "db3", "qelcdb3", "50003"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_EQ(firstLine(run.out), "add db3 qelcdb3 50003: result 96 (failed)");
     EXPECT_EQ(readFile("/etc/services"), kServices);
     EXPECT_EQ(services::tempCopies().size(), 2u) << "both copies stay";
@@ -336,7 +338,7 @@ TEST_F(CliEditTest, DryRunShowsTheRealRunsDiffAndChangesNothing) {
         EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran outside";
         EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
         if (command[0] == "--json") {
-            EXPECT_NE(trial.out.find(R"({"operation":"setup","instanceName":"db3","dryRun":true,)"),
+            EXPECT_NE(trial.out.find(R"("dryRun":true,"message":null,"operation":"setup","instanceName":"db3")"),
                       std::string::npos)
                 << trial.out;
         } else {

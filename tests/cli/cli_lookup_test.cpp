@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "private_network.h"
+#include "json_lines.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -70,7 +71,7 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
     json.insert(json.end(), args.begin(), args.end());
     // The plug-in has filled in portHigh of the single-port nodes.
     EXPECT_EQ(output(json, 0),
-              R"({"operation":"gen","request":{"instanceName":"db1"},"rangeList":[)"
+              kCallStart + R"("operation":"gen","request":{"instanceName":"db1"},"rangeList":[)"
               R"({"serviceName":"qelcdb10","portLow":0,"portHigh":0},)"
               R"({"serviceName":"","portLow":50000,"portHigh":50003},)"
               R"({"serviceName":"qelcdb11","portLow":50004,"portHigh":50004},)"
@@ -82,7 +83,7 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
               R"(32768-60999 and is not reserved, so an outgoing connection may take it before )"
               R"(the instance listens on it. To reserve it:","command":"sysctl -w )"
               R"(net.ipv4.ip_local_reserved_ports=50006"}]})"
-              "\n");
+              "\n" + plainResult("gen", "done", 0));
 }
 
 TEST_F(CliLookupTest, AvoidListeningPassesOverEveryBoundPort) {

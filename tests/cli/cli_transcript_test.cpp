@@ -8,6 +8,7 @@
 
 #include "plugin.h"
 #include "process_runner.h"
+#include "json_lines.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -43,12 +44,12 @@ TEST_F(CliTranscriptTest, QueryOfTheSandboxHost) {
               "  hostAddress: 192.0.2.10\n"
               "  port: 50001\n");
     EXPECT_EQ(output({"--json", "query", "--ipv6", "--host", "dual"}, 0),
-              R"({"operation":"query","request":{"protocol":10,"hostName":"dual","serviceName":""},)"
+              kCallStart + R"("operation":"query","request":{"protocol":10,"hostName":"dual","serviceName":""},)"
               R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
               R"("outcome":"done","text":"every lookup that was asked for succeeded"}],)"
               R"("written":{"hostName":"dual.example.test","hostAddress":"2001:db8::20","port":0},)"
               R"("notices":[]})"
-              "\n");
+              "\n" + plainResult("query", "done", 0));
 }
 
 TEST_F(CliTranscriptTest, FailedQueryWithItsTrace) {
@@ -88,8 +89,10 @@ TEST_F(CliTranscriptTest, ShowMarksCommentedOutLinesAndAsksTheDatabase) {
               "instance db1\n"
               "  services database: tcp 50001, udp 50001\n");
     EXPECT_EQ(output({"--json", "show", "qelcdb9"}, 1),
-              R"({"operation":"show","serviceName":"qelcdb9","found":false,"lines":[],)"
-              R"("database":{"tcp":null,"udp":null}})"
+              R"({"schemaVersion":1,"type":"result","command":"show","status":"refused",)"
+              R"("exitStatus":1,"changed":false,"dryRun":false,"message":null,)"
+              R"("operation":"show","serviceName":"qelcdb9","found":false,"lines":[],)"
+              R"("database":{"tcp":null,"udp":null},"notices":[]})"
               "\n");
 }
 
@@ -111,13 +114,13 @@ TEST_F(CliTranscriptTest, ExplainDecodesCompositeResults) {
          "  16384: the old or the new line is in the file more than once; nothing was edited\n"
          "  1024: the new line is in the file once\n"
          "  16: the copy command reported the file unchanged\n"},
-        {{"delete", "0x1060"}, 1,
+        {{"delete", "0x1060"}, 4,
          "delete: result 4192 (failed)\n"
          "  4096: the file has two or more tcp lines of the name; nothing was edited\n"
          "  96: no valid copy access token (QEL_COPY_ACCESS_TOKEN, or "
          "/etc/qel/copy-access-token), so the copy command was not run; both copies stay in "
          "/tmp\n"},
-        {{"add", "127"}, 1,
+        {{"add", "127"}, 4,
          "add: result 127 (failed)\n"
          "  127: the shell could not find the copy command qelcacpy on the search path; both "
          "copies stay in /tmp\n"},
@@ -132,12 +135,12 @@ TEST_F(CliTranscriptTest, ExplainDecodesCompositeResults) {
         EXPECT_EQ(output(args, explained.status), explained.out);
     }
     EXPECT_EQ(output({"--json", "explain", "add", "1040"}, 0),
-              R"({"operation":"add","explainOnly":true,"result":1040,"outcome":"done","parts":[)"
+              kCallStart + R"("operation":"add","explainOnly":true,"result":1040,"outcome":"done","parts":[)"
               R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
               R"(registered on another port; its line was commented out and the new line )"
               R"(appended"},{"value":16,"source":"writer","outcome":"done","text":"the copy )"
               R"(command reported the file unchanged"}],"notices":[]})"
-              "\n");
+              "\n" + plainResult("explain", "done", 0));
 }
 
 TEST_F(CliTranscriptTest, EmbeddingExampleQueriesAndProposesThroughTheTable) {

@@ -83,6 +83,37 @@ TEST_F(CliUsageTest, BadInputIsOneLineAndStatusTwoWithNothingCalled) {
     }
 }
 
+// Under --json the error is also the result object on standard output,
+// wherever --json stands and however early the line went wrong.
+TEST_F(CliUsageTest, UnderJsonUsageAndEnvironmentErrorsAreResultObjects) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string object;
+    } cases[] = {
+        {{"gen", "--json"}, 2,
+         R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
+         R"j("changed":false,"dryRun":false,"message":"too few arguments (usage: qeltcp gen )j"
+         R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
+         R"j([--no-avoid-listening])","notices":[]})j"},
+        {{"--frob", "--json", "query"}, 2,
+         R"j({"schemaVersion":1,"type":"result","command":null,"status":"usage","exitStatus":2,)j"
+         R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' before the )j"
+         R"j(command (a command's options follow it)","notices":[]})j"},
+        {{"--json", kNoPlugin, "query"}, 4,
+         R"j({"schemaVersion":1,"type":"result","command":"query","status":"broken",)j"
+         R"j("exitStatus":4,"changed":false,"dryRun":false,"message":"cannot load the plug-in: )j"
+         R"j(/nonexistent/libcaproiftcp.so: cannot open shared object file: No such file or )j"
+         R"j(directory","notices":[]})j"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = runQeltcp(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.object + "\n");
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}
+
 TEST_F(CliUsageTest, HelpNamesEveryCommandAndEachCommandHasItsOwn) {
     const Finished overall = runQeltcp({"--help"});
     EXPECT_EQ(overall.status, 0);
@@ -114,7 +145,7 @@ TEST_F(CliUsageTest, AnOlderPluginLacksOperationsAndSaysSo) {
         std::vector<std::string> args = {std::string("--plugin=") + QELTEST_OLD_PLUGIN};
         args.insert(args.end(), words.begin(), words.end());
         const Finished run = runQeltcp(args);
-        EXPECT_EQ(run.status, 1) << words[0];
+        EXPECT_EQ(run.status, 4) << words[0];
         EXPECT_EQ(run.out, "") << words[0];
         EXPECT_EQ(run.err, std::string("qeltcp ") + words[0] + ": the plug-in " +
                                QELTEST_OLD_PLUGIN + " lacks the " + operation +
@@ -129,12 +160,12 @@ TEST_F(CliUsageTest, AnOlderPluginLacksOperationsAndSaysSo) {
 
 TEST_F(CliUsageTest, AFileThatIsNoPluginIsAFailureNotAUsageError) {
     const Finished missing = runQeltcp({kNoPlugin, "query"});
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 4);
     EXPECT_NE(missing.err.find("qeltcp query: cannot load the plug-in: /nonexistent/"),
               std::string::npos)
         << missing.err;
     const Finished other = runQeltcp({std::string("--plugin=") + QELTEST_TRACE_LIBRARY, "query"});
-    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.status, 4);
     EXPECT_NE(other.err.find("is not the plug-in: it has no caProIfTcpInit"), std::string::npos)
         << other.err;
 }
@@ -142,7 +173,7 @@ TEST_F(CliUsageTest, AFileThatIsNoPluginIsAFailureNotAUsageError) {
 TEST_F(CliUsageTest, APluginWhoseInitFailsIsAFailure) {
     const Finished run = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query"},
                                    {"QELTEST_OLD_PLUGIN_REFUSES=1"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("qeltcp query: caProIfTcpInit of ") + QELTEST_OLD_PLUGIN +
                            " returned 1\n");

@@ -1,0 +1,70 @@
+// Statuses and their exit statuses.
+#include "status.h"
+
+#include "interface/result_codes.h"
+#include "report.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::Operation;
+using caproiftcp::text::Outcome;
+using caproiftcp::text::ResultPart;
+using caproiftcp::text::Source;
+
+bool isLookup(Operation operation) {
+    return operation == Operation::kQuery || operation == Operation::kGen ||
+           operation == Operation::kVerify;
+}
+
+// Statuses of the copy command that pass: others were editing the file.
+bool isPassing(const ResultPart& part) {
+    return part.source == Source::kCopyCommand && part.value == caproiftcp::kCopyConflict;
+}
+
+}  // namespace
+
+int exitCodeOf(Status status) {
+    switch (status) {
+        case Status::kDone:
+        case Status::kAlready: return kExitDone;
+        case Status::kRefused: return kExitRefused;
+        case Status::kRetry: return kExitTryLater;
+        case Status::kUsage: return kExitUsage;
+        case Status::kBroken: return kExitBroken;
+    }
+    return kExitBroken;
+}
+
+const char* statusName(Status status) {
+    switch (status) {
+        case Status::kDone: return "done";
+        case Status::kAlready: return "already";
+        case Status::kRefused: return "refused";
+        case Status::kRetry: return "retry";
+        case Status::kUsage: return "usage";
+        case Status::kBroken: return "broken";
+    }
+    return "broken";
+}
+
+Status statusOfCall(const CallReport& report) {
+    switch (report.outcome()) {
+        case Outcome::kDone:
+            if (report.operation == Operation::kAdd &&
+                report.result == caproiftcp::kAddAlreadyRegistered) {
+                return Status::kAlready;
+            }
+            return Status::kDone;
+        case Outcome::kRefused: return Status::kRefused;
+        case Outcome::kFailed: break;
+    }
+    // A lookup that finds nothing free or nothing registered is an answer.
+    if (isLookup(report.operation)) return Status::kRefused;
+    for (const ResultPart& part : report.parts) {
+        if (part.outcome == Outcome::kFailed && !isPassing(part)) return Status::kBroken;
+    }
+    return Status::kRetry;
+}
+
+}  // namespace qeltcp

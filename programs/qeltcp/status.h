@@ -1,0 +1,37 @@
+// How a qeltcp command ends, in words a script can act on. Each status has
+// one exit status and one name in JSON, and neither changes from release
+// to release (docs/cli.md has the table).
+#ifndef QELTCP_STATUS_H
+#define QELTCP_STATUS_H
+
+namespace qeltcp {
+
+struct CallReport;
+
+enum class Status {
+    kDone,     // what was asked is in place now
+    kAlready,  // it was in place before: nothing was changed
+    kRefused,  // declined, or not so: a conflict with what is there, a guard rail
+    kRetry,    // try again later: a passing condition (others editing, a busy lock)
+    kUsage,    // the command line is wrong; nothing was loaded or called
+    kBroken,   // the environment or the installation is broken
+};
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitTryLater = 3;
+inline constexpr int kExitBroken = 4;
+
+int exitCodeOf(Status status);
+// "done", "already", "refused", "retry", "usage", "broken".
+const char* statusName(Status status);
+
+// The status that a plug-in call's result gives, from its parts: a copy
+// command that found the file changed under it, or could not take its lock
+// in time, is passing; any other failure of an edit is the environment's.
+Status statusOfCall(const CallReport& report);
+
+}  // namespace qeltcp
+
+#endif
