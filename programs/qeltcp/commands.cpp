@@ -158,7 +158,8 @@ std::string overallHelp() {
     }
     out += "\nOptions, anywhere on the line:\n" + optionsHelp(globalOptionDefs());
     out +=
-        "\nExit status: 0 done, 1 refused or failed, 2 bad input (nothing was called).\n"
+        "\nExit status: 0 done or already so, 1 refused, 2 bad input (nothing was called),\n"
+        "3 try again later, 4 the environment or installation is broken.\n"
         "\nExamples:\n"
         "  qeltcp sandbox -- qeltcp setup db1     try it all without touching the system\n"
         "  qeltcp gen db1 --taken 50000-50009 --avoid-listening\n"
