@@ -36,7 +36,7 @@ TEST_P(CliPluginPathTest, LoadsTheChosenPlugin) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
     } else {
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 4);
         EXPECT_NE(run.err.find(std::string("cannot load the plug-in: ") + GetParam().loaded),
                   std::string::npos)
             << run.err;
@@ -61,7 +61,7 @@ TEST(CliPluginAbiTest, APluginOfTheOtherAbiNamesTheOneToUse) {
     const std::string other = own32 ? "x86-64" : "32-bit x86 (i386)";
     const Finished run =
         runQeltcp({std::string("--plugin=") + QELTEST_OTHER_ABI_OBJECT, "gen", "db2"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find(std::string(QELTEST_OTHER_ABI_OBJECT) + " is built for " + other +
                            ", and this qeltcp for " + own + ": give it the " + own +
                            " plug-in (by default " + CAPROIFTCP_PLUGIN_PATH + ")"),
