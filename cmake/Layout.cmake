@@ -12,6 +12,18 @@ if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 include(GNUInstallDirs)
 
+# The plug-in and the trace stand-in that it finds beside it ($ORIGIN).
+# Hosts load the plug-in by its path, not through the linker's search, so a
+# distribution may keep the two in a directory of their own, out of that
+# search path (the Debian package: LIBDIR/caproiftcp).
+set(CAPROIFTCP_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}" CACHE STRING
+  "The plug-in and its trace library (relative to the prefix, or absolute)")
+if(IS_ABSOLUTE "${CAPROIFTCP_INSTALL_PLUGINDIR}")
+  set(CAPROIFTCP_INSTALL_FULL_PLUGINDIR "${CAPROIFTCP_INSTALL_PLUGINDIR}")
+else()
+  set(CAPROIFTCP_INSTALL_FULL_PLUGINDIR "${CMAKE_INSTALL_PREFIX}/${CAPROIFTCP_INSTALL_PLUGINDIR}")
+endif()
+
 # Settings that end up in compiled code. Each is checked here, so that a
 # bad value stops the configuration instead of reaching a string literal,
 # or the shell that runs the copy command.
@@ -48,12 +60,12 @@ endif()
 set(CAPROIFTCP_PLUGIN_FILE_NAME "libcaproiftcp.so")
 if(CAPROIFTCP_QELTCP_PLUGIN)
   set(_caproiftcp_qeltcp_plugin "${CAPROIFTCP_QELTCP_PLUGIN}")
-elseif(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+elseif(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CAPROIFTCP_INSTALL_PLUGINDIR}")
   # Relative, so that an install under any --prefix or DESTDIR finds its own.
   file(RELATIVE_PATH _caproiftcp_qeltcp_plugin "/${CMAKE_INSTALL_BINDIR}"
-    "/${CMAKE_INSTALL_LIBDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
+    "/${CAPROIFTCP_INSTALL_PLUGINDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
 else()
-  set(_caproiftcp_qeltcp_plugin "${CMAKE_INSTALL_FULL_LIBDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
+  set(_caproiftcp_qeltcp_plugin "${CAPROIFTCP_INSTALL_FULL_PLUGINDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
 endif()
 if(NOT _caproiftcp_qeltcp_plugin MATCHES "^[A-Za-z0-9_./+-]+$")
   message(FATAL_ERROR "CAPROIFTCP_QELTCP_PLUGIN '${_caproiftcp_qeltcp_plugin}' must be a path "
@@ -70,7 +82,7 @@ function(_caproiftcp_tree_dir out dir fallback)
   set(${out} "${PROJECT_BINARY_DIR}/${dir}" PARENT_SCOPE)
 endfunction()
 _caproiftcp_tree_dir(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_INSTALL_BINDIR}" bin)
-_caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_INSTALL_LIBDIR}" lib)
+_caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CAPROIFTCP_INSTALL_PLUGINDIR}" lib)
 
 set(CAPROIFTCP_BUILD_TOKEN_FILE "${_caproiftcp_token_file}")
 set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
@@ -82,5 +94,5 @@ add_library(caproiftcp_build_config INTERFACE)
 target_include_directories(caproiftcp_build_config INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
 message(STATUS "caproiftcp: token file ${_caproiftcp_token_file}, copy command "
-  "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CMAKE_INSTALL_LIBDIR}, qeltcp loads "
+  "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CAPROIFTCP_INSTALL_PLUGINDIR}, qeltcp loads "
   "${_caproiftcp_qeltcp_plugin}")

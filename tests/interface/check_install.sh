@@ -5,8 +5,9 @@
 # without debugging sections; a plug-in that loads from there with the
 # trace library beside it; and a qeltcp that loads that plug-in by itself.
 #
-# Usage: check_install.sh BUILD_DIR C_HOST LIBDIR BINDIR INCLUDEDIR COPY_COMMAND
-#   LIBDIR, BINDIR, INCLUDEDIR  the build's CMAKE_INSTALL_*DIR values
+# Usage: check_install.sh BUILD_DIR C_HOST PLUGINDIR BINDIR INCLUDEDIR COPY_COMMAND
+#   PLUGINDIR                   the build's CAPROIFTCP_INSTALL_PLUGINDIR
+#   BINDIR, INCLUDEDIR          the build's CMAKE_INSTALL_*DIR values
 #   COPY_COMMAND                the copy command as the plug-in runs it
 set -eu
 build=$1 host=$2 libdir=$3 bindir=$4 includedir=$5 copy_command=$6
