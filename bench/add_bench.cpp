@@ -1,367 +1,333 @@
-// One added line, three ways, side by side on the same services files:
-//   plug-in  caProIfTcpAdd through the entry table of the dlopen'ed plug-in,
-//            timed around the call as a host sees it: the read, the edit,
-//            the temporary copy and the real qelcacpy that installs it;
-//   qeltcp   `qeltcp add` as a whole process (start, loading the plug-in,
-//            the same call, its report);
-//   augtool  `augtool` with only its Services lens loaded, adding the same
-//            entry and saving, as a whole process.
-// Each round runs the three in turn, the order rotated from round to round,
-// every one on a fresh copy of the same file. The program runs inside the
-// sandbox: the plug-in and qeltcp edit the scratch /etc/services, and
-// augtool is given a root folder of its own in the private /tmp.
+// An add of one line against its floor, on services files of several
+// lengths, on tmpfs and on a disk. Each round makes, in turn and in an
+// order rotated from round to round, every one of
+//   add      caProIfTcpAdd through the entry table of the dlopen'ed plug-in,
+//            timed around the call as a host sees it: the name lookup, the
+//            read into the list, the two copies in /tmp, the real qelcacpy
+//            through the shell, with its token from the token file;
+//   floor    the same I/O in the same two processes and nothing else: read
+//            the file, write the two copies, start floor_install through the
+//            shell, which reads the file and the copy, writes the new file,
+//            flushes it and renames it into place;
+//   qeltcp   `qeltcp add` as a whole process;
+//   lookup   the C library's lookup of the name, the first thing an add does;
+//   augtool  augtool with its Services lens alone, adding the same entry and
+//            saving (where installed; in the first few rounds only, for it
+//            is thousands of times slower),
+// each on a fresh copy of the same file, so that the ratios of each round
+// (add / floor, augtool / add, ...) compare runs on one state of the
+// machine; their medians are the figures to quote.
 //
-//   add_bench [--runs N] [--lines M] [--augtool PATH] FILE
-//   add_bench --lines M --write-grown OUT FILE
+//   add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]
+//             [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [FILE]
 //
-// measures on FILE and on FILE grown to M lines (50,000 unless told) by
-// repeating its entry lines with renamed services; --lines 0 skips the
-// grown file. Prints every run, then the medians and the ratios. With
-// --write-grown it only writes the grown file to OUT, for timing the
-// commands by other means.
-#include <dlfcn.h>
+// FILE is a real services file (the shared data's Fedora one unless told);
+// each length N is its first N lines, or the whole of it followed by its
+// entry lines again under new names. The program runs in the sandbox, once
+// for each file system: with the scratch /etc and /tmp on tmpfs, and on a
+// fresh directory in DIR (/var/tmp unless told), which is removed again.
+// Exit status 77: FILE is missing (1 where QELTEST_REQUIRE_ALL=1).
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "add_runs.h"
+#include "bench_texts.h"
 #include "build_config.h"
-#include "caproiftcp.h"
 #include "sandbox.h"
 
+namespace qelbench {
 namespace {
 
-constexpr const char* kInstance = "db1";
-constexpr const char* kService = "qelcdb1";
-constexpr uint32_t kPort = 61234;
-constexpr const char* kComment = "Connection port for QEL instance db1";
-constexpr const char* kAugRoot = "/tmp/augroot";
-constexpr const char* kAugCommands = "/tmp/augadd.cmds";
+enum Way { kAdd, kFloor, kQeltcp, kLookup, kAugtool, kWays };
+constexpr std::array<const char*, kWays> kWayNames = {"add", "floor", "qeltcp", "lookup", "augtool"};
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "add_bench: %s\n", what.c_str());
-    std::exit(1);
-}
+using Round = std::array<double, kWays>;  // seconds; NaN for what was not run
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) die("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+struct Settings {
+    std::vector<std::size_t> lines = {1000, 11176, 50000, 100000};
+    int runs = 15;
+    int augtoolRuns = 3;
+    std::string augtool;  // empty: not run
+    std::vector<std::string> fileSystems = {"tmpfs", "disk"};
+    std::string diskDir = "/var/tmp";
+    std::string file = QELBENCH_SERVICES_FILE;
+};
 
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) die("cannot write " + path);
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool isEntry(const std::string& line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string::npos && line[first] != '#';
-}
-
-// The entry line with its name and aliases (every word before the comment
-// but the port) given the suffix; spacing and comment as they were.
-std::string renamed(const std::string& line, const std::string& suffix) {
-    const std::size_t hash = line.find('#');
-    const std::size_t dataEnd = hash == std::string::npos ? line.size() : hash;
-    std::string out;
-    int word = 0;
-    std::size_t i = 0;
-    while (i < dataEnd) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            out += line[i++];
-            continue;
-        }
-        const std::size_t end = std::min(line.find_first_of(" \t", i), dataEnd);
-        out.append(line, i, end - i);
-        if (word++ != 1) out += suffix;
-        i = end;
-    }
-    out.append(line, dataEnd, std::string::npos);
-    return out;
-}
-
-// The file, then its entry lines again and again with the services renamed
-// ("-c2", "-c3", ...), until it has `lines` lines.
-std::string grown(const std::string& text, std::size_t lines) {
-    const std::vector<std::string> all = splitLines(text);
-    std::vector<std::string> entries;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(entries), isEntry);
-    if (entries.empty()) die("the file has no entry lines to repeat");
-    std::string out = text;
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    std::size_t count = all.size();
-    for (int copy = 2; count < lines; ++copy) {
-        const std::string suffix = "-c" + std::to_string(copy);
-        for (std::size_t i = 0; i < entries.size() && count < lines; ++i, ++count) {
-            out += renamed(entries[i], suffix) + "\n";
-        }
-    }
-    return out;
-}
-
-std::size_t lineCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-double now() {
-    using std::chrono::steady_clock;
-    return std::chrono::duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-proIfTable loadPlugin() {
-    void* handle = dlopen(CAPROIFTCP_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) die(std::string("cannot load the plug-in: ") + dlerror());
-    auto init = reinterpret_cast<int32_t (*)(void*, proIfTable*)>(dlsym(handle, "caProIfTcpInit"));
-    proIfTable table{};
-    if (init == nullptr || init(nullptr, &table) != 0 || table.add == nullptr) {
-        die("caProIfTcpInit is missing or failed");
-    }
-    return table;
-}
-
-// The scratch /etc/services as `text`, with none of the copy command's
-// backup, work or lock files left from the last run.
-void freshServices(const std::string& text) {
-    for (const char* name : {"/etc/services-", "/etc/services+", "/etc/services-+",
-                             "/etc/services.lock"}) {
-        unlink(name);
-    }
-    writeFile("/etc/services", text);
-}
-
-// The file now holds the original and, after it, one line of the entry.
-void checkAdded(const std::string& path, const std::string& original, const char* who) {
-    const std::string after = readFile(path);
-    const std::string added = after.size() > original.size() ? after.substr(original.size()) : "";
-    const bool ok = after.compare(0, original.size(), original) == 0 &&
-                    lineCount(added) == 1 && added.find(kService) != std::string::npos &&
-                    added.find(std::to_string(kPort) + "/tcp") != std::string::npos;
-    if (!ok) die(std::string(who) + " did not leave the file with the entry appended");
-}
-
-// Runs a command with its output thrown away; the wall time, or dies.
-double runProcess(const std::vector<std::string>& words, const char* who) {
-    const double start = now();
-    const pid_t child = fork();
-    if (child < 0) die(std::string("fork: ") + std::strerror(errno));
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        std::fprintf(stderr, "add_bench: cannot run %s: %s\n", argv[0], std::strerror(errno));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    const double seconds = now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        die(std::string(who) + " failed (status " + std::to_string(status) + ")");
-    }
-    return seconds;
-}
-
-double pluginAdd(const proIfTable& table, const std::string& text) {
-    freshServices(text);
-    tcpipRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    std::strcpy(rec.instanceName, kInstance);
-    std::strcpy(rec.serviceName, kService);
-    rec.port = kPort;
-    const double start = now();
-    const int32_t result = table.add(&rec);
-    const double seconds = now() - start;
-    if (result != 0) die("the plug-in's add returned " + std::to_string(result));
-    checkAdded("/etc/services", text, "the plug-in");
-    return seconds;
-}
-
-double qeltcpAdd(const std::string& text) {
-    freshServices(text);
-    const double seconds =
-        runProcess({QELTCP_PATH, "add", kInstance, kService, std::to_string(kPort)}, "qeltcp add");
-    checkAdded("/etc/services", text, "qeltcp add");
-    return seconds;
-}
-
-double augtoolAdd(const std::string& augtool, const std::string& text) {
-    const std::string file = std::string(kAugRoot) + "/etc/services";
-    writeFile(file, text);
-    const double seconds = runProcess(
-        {augtool, "-r", kAugRoot, "-A", "-t", "Services.lns incl /etc/services", "-f",
-         kAugCommands},
-        "augtool");
-    checkAdded(file, text, "augtool");
-    return seconds;
-}
-
-void prepareAugtool() {
-    mkdir(kAugRoot, 0755);
-    mkdir((std::string(kAugRoot) + "/etc").c_str(), 0755);
-    const std::string entry = "/files/etc/services/service-name";
-    writeFile(kAugCommands, "set " + entry + "[last()+1] " + kService + "\n" +
-                                "set " + entry + "[last()]/port " + std::to_string(kPort) + "\n" +
-                                "set " + entry + "[last()]/protocol tcp\n" +
-                                "set " + entry + "[last()]/#comment \"" + kComment + "\"\n" +
-                                "save\n");
-}
-
-double median(std::vector<double> values) {
+double quantile(std::vector<double> values, double q) {
+    if (values.empty()) return std::nan("");
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto low = static_cast<std::size_t>(at);
+    const std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
 }
 
-struct Series {
-    const char* name;
-    std::vector<double> seconds;
-};
+// The ratio a / b of every round that ran both.
+std::vector<double> ratios(const std::vector<Round>& rounds, Way a, Way b) {
+    std::vector<double> out;
+    for (const Round& r : rounds) {
+        if (!std::isnan(r[a]) && !std::isnan(r[b])) out.push_back(r[a] / r[b]);
+    }
+    return out;
+}
 
-struct Measured {
-    std::size_t lines;
-    Series plugin{"plug-in", {}}, qeltcp{"qeltcp", {}}, augtool{"augtool", {}};
-};
+std::vector<double> times(const std::vector<Round>& rounds, Way way) {
+    std::vector<double> out;
+    for (const Round& r : rounds) {
+        if (!std::isnan(r[way])) out.push_back(r[way]);
+    }
+    return out;
+}
 
-Measured measure(const proIfTable& table, const std::string& augtool, const std::string& text,
-                 int runs) {
-    Measured m;
-    m.lines = lineCount(text);
-    std::printf("%zu lines, %d runs after a warm-up:\n", m.lines, runs);
-    for (int round = -1; round < runs; ++round) {  // round -1 is the warm-up
-        double t[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            const int which = (k + std::max(round, 0)) % 3;
-            if (which == 0) t[0] = pluginAdd(table, text);
-            if (which == 1) t[1] = qeltcpAdd(text);
-            if (which == 2) t[2] = augtoolAdd(augtool, text);
+// "1.84 (1.79-1.90)": the median with the middle half of the values; with
+// fewer than four, the median with the smallest and the largest.
+std::string spread(const std::vector<double>& v, int decimals) {
+    if (v.empty()) return "-";
+    char text[96];
+    const bool few = v.size() < 4;
+    const double lo = few ? *std::min_element(v.begin(), v.end()) : quantile(v, 0.25);
+    const double hi = few ? *std::max_element(v.begin(), v.end()) : quantile(v, 0.75);
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, quantile(v, 0.5), decimals, lo,
+                  decimals, hi);
+    return text;
+}
+
+std::string ms(const std::vector<Round>& rounds, Way way) {
+    std::vector<double> v = times(rounds, way);
+    for (double& t : v) t *= 1e3;
+    return spread(v, v.empty() || quantile(v, 0.5) < 100 ? 2 : 0);
+}
+
+const char* fileSystemOf(const char* path) {
+    struct statfs fs;
+    if (statfs(path, &fs) != 0) die(std::string("cannot examine ") + path);
+    switch (fs.f_type) {
+        case TMPFS_MAGIC: return "tmpfs";
+        case EXT4_SUPER_MAGIC: return "ext4";
+        case XFS_SUPER_MAGIC: return "xfs";
+        case BTRFS_SUPER_MAGIC: return "btrfs";
+        default: return "another file system";
+    }
+}
+
+std::vector<Round> measure(const Settings& s, const proIfTable& table, const std::string& text) {
+    std::vector<Round> rounds;
+    std::printf("  %zu lines, %zu bytes; ms of each run, in the order run:\n", lineCount(text),
+                text.size());
+    for (int round = -1; round < s.runs; ++round) {  // round -1 is the warm-up
+        const bool withAugtool = !s.augtool.empty() && round >= 0 && round < s.augtoolRuns;
+        const int ways = withAugtool ? kWays : kAugtool;
+        Round r;
+        r.fill(std::numeric_limits<double>::quiet_NaN());
+        std::printf("    %s", round < 0 ? "warm-up" : "run    ");
+        for (int k = 0; k < ways; ++k) {
+            const auto way = static_cast<Way>((k + std::max(round, 0)) % ways);
+            switch (way) {
+                case kAdd: r[way] = pluginAdd(table, text); break;
+                case kFloor: r[way] = floorAdd(text); break;
+                case kQeltcp: r[way] = qeltcpAdd(QELTCP_PATH, text); break;
+                case kLookup: r[way] = nameLookup(text); break;
+                default: r[way] = augtoolAdd(s.augtool, text); break;
+            }
+            std::printf("  %s %.2f", kWayNames[way], r[way] * 1e3);
         }
-        std::printf("  %s  plug-in %8.2f ms   qeltcp %8.2f ms   augtool %9.1f ms\n",
-                    round < 0 ? "warm-up" : "run    ", t[0] * 1e3, t[1] * 1e3, t[2] * 1e3);
+        std::printf("\n");
         std::fflush(stdout);
-        if (round < 0) continue;
-        m.plugin.seconds.push_back(t[0]);
-        m.qeltcp.seconds.push_back(t[1]);
-        m.augtool.seconds.push_back(t[2]);
+        if (round >= 0) rounds.push_back(r);
     }
-    return m;
+    return rounds;
 }
 
-void report(const std::vector<Measured>& all) {
-    std::printf("\nmedians (min - max), ms:\n");
-    for (const Measured& m : all) {
-        std::printf("  %zu lines\n", m.lines);
-        for (const Series* s : {&m.plugin, &m.qeltcp, &m.augtool}) {
-            const auto [lo, hi] = std::minmax_element(s->seconds.begin(), s->seconds.end());
-            std::printf("    %-8s %10.2f  (%.2f - %.2f)\n", s->name, median(s->seconds) * 1e3,
-                        *lo * 1e3, *hi * 1e3);
-        }
-        std::printf("    augtool / plug-in %.0f, augtool / qeltcp %.0f\n",
-                    median(m.augtool.seconds) / median(m.plugin.seconds),
-                    median(m.augtool.seconds) / median(m.qeltcp.seconds));
-    }
-    if (all.size() == 2) {
-        const Measured &a = all[0], &b = all[1];
-        std::printf("\nfrom %zu to %zu lines (x%.2f): plug-in x%.2f, qeltcp x%.2f, augtool x%.2f\n",
-                    a.lines, b.lines, double(b.lines) / double(a.lines),
-                    median(b.plugin.seconds) / median(a.plugin.seconds),
-                    median(b.qeltcp.seconds) / median(a.qeltcp.seconds),
-                    median(b.augtool.seconds) / median(a.augtool.seconds));
-    }
+// One row of the summary for each length, written to `out`.
+void summarise(FILE* out, const char* fileSystem, const std::string& text,
+               const std::vector<Round>& rounds) {
+    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem,
+                 lineCount(text), text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
+                 spread(ratios(rounds, kAdd, kFloor), 2).c_str(),
+                 spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
+                 spread(ratios(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
+                 spread(ratios(rounds, kAugtool, kAdd), 0).c_str(),
+                 std::to_string(times(rounds, kAugtool).size()).c_str());
 }
 
-[[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: add_bench [--runs N] [--lines M] [--augtool PATH] FILE\n"
-                 "       add_bench --lines M --write-grown OUT FILE\n");
-    std::exit(2);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    int runs = 5;
-    std::size_t lines = 50000;
-    std::string augtool = "augtool";
-    std::string file;
-    std::string grownOut;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue) {
-            runs = std::atoi(argv[++i]);
-        } else if (arg == "--lines" && hasValue) {
-            lines = std::strtoul(argv[++i], nullptr, 10);
-        } else if (arg == "--augtool" && hasValue) {
-            augtool = argv[++i];
-        } else if (arg == "--write-grown" && hasValue) {
-            grownOut = argv[++i];
-        } else if (arg.empty() || arg[0] == '-' || !file.empty()) {
-            usage();
-        } else {
-            file = arg;
-        }
-    }
-    if (file.empty() || runs < 1) usage();
-    std::vector<std::string> texts = {readFile(file)};
-    if (texts[0].empty() || texts[0].back() != '\n') texts[0] += '\n';
-    if (lines > lineCount(texts[0])) texts.push_back(grown(texts[0], lines));
-    if (!grownOut.empty()) {
-        writeFile(grownOut, texts.back());
-        return 0;
-    }
-    for (const std::string& text : texts) {
-        if (text.find(kService) != std::string::npos) {
-            die(std::string("the file already names ") + kService);
-        }
-    }
-
+// Inside the sandbox: every length on one file system.
+void measureIn(const Settings& s, const std::string& fileSystem, const std::string& backing,
+               const std::vector<std::string>& texts, FILE* summary) {
     const std::string tokenFile = CAPROIFTCP_TOKEN_FILE;
     if (tokenFile.rfind("/etc/", 0) != 0) die("this build keeps the token file outside /etc");
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
     options.etcFiles[tokenFile.substr(5)] = {"AddBench0Token42\n", 0640};
+    options.backingDirectory = backing;
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) die(error);
-    // The real copy command first on the search path, its token from the
-    // sandbox's token file only.
+    const char* etcFs = fileSystemOf("/etc");
+    const char* tmpFs = fileSystemOf("/tmp");
+    if ((fileSystem == "tmpfs") != (std::strcmp(etcFs, "tmpfs") == 0) || std::strcmp(etcFs, tmpFs) != 0) {
+        die("/etc is on " + std::string(etcFs) + " and /tmp on " + tmpFs + ", not both on " +
+            (fileSystem == "tmpfs" ? "tmpfs" : "a disk"));
+    }
+    std::printf("%s: /etc and /tmp on %s%s%s\n", fileSystem.c_str(), etcFs,
+                backing.empty() ? "" : " in ", backing.c_str());
+    // The real copy command and the floor's program first on the search
+    // path, the token from the sandbox's token file only.
     const char* path = std::getenv("PATH");
     const std::string rest = path != nullptr ? path : "/usr/bin:/bin";
     setenv("PATH", (std::string(QELCACPY_DIR) + ":" + rest).c_str(), 1);
     unsetenv("QEL_COPY_ACCESS_TOKEN");
     prepareAugtool();
     const proIfTable table = loadPlugin();
+    for (const std::string& text : texts) summarise(summary, etcFs, text, measure(s, table, text));
+}
 
-    std::vector<Measured> all;
-    for (const std::string& text : texts) all.push_back(measure(table, augtool, text, runs));
-    report(all);
+// Runs measureIn in a child, which has the sandbox to itself; its summary
+// rows come back through a pipe.
+std::string measureOn(const Settings& s, const std::string& fileSystem,
+                      const std::vector<std::string>& texts) {
+    std::string backing;
+    if (fileSystem == "disk") {
+        std::string pattern = s.diskDir + "/add_bench.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) die("cannot make a directory in " + s.diskDir);
+        backing = pattern;
+    }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) die("pipe");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) die("fork");
+    if (child == 0) {
+        close(pipeFds[0]);
+        FILE* summary = fdopen(pipeFds[1], "w");
+        measureIn(s, fileSystem, backing, texts, summary);
+        std::fclose(summary);
+        std::exit(0);
+    }
+    close(pipeFds[1]);
+    std::string rows;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) rows.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0 && errno != EINTR) die("reading the summary");
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!backing.empty()) std::filesystem::remove_all(backing);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+    return rows;
+}
+
+std::vector<std::string> listOf(const std::string& text, char separator = ',') {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(separator, start), text.size());
+        if (comma > start) items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]\n"
+                 "                 [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [FILE]\n");
+    std::exit(2);
+}
+
+Settings settingsOf(int argc, char** argv) {
+    Settings s;
+    std::string augtool = "augtool";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--lines" && hasValue) {
+            s.lines.clear();
+            for (const std::string& n : listOf(argv[++i])) s.lines.push_back(std::stoul(n));
+        } else if (arg == "--runs" && hasValue) {
+            s.runs = std::atoi(argv[++i]);
+        } else if (arg == "--augtool-runs" && hasValue) {
+            s.augtoolRuns = std::atoi(argv[++i]);
+        } else if (arg == "--augtool" && hasValue) {
+            augtool = argv[++i];
+        } else if (arg == "--no-augtool") {
+            augtool.clear();
+        } else if (arg == "--fs" && hasValue) {
+            s.fileSystems = listOf(argv[++i]);
+        } else if (arg == "--disk" && hasValue) {
+            s.diskDir = argv[++i];
+        } else if (arg.empty() || arg[0] == '-') {
+            usage();
+        } else {
+            s.file = arg;
+        }
+    }
+    if (s.runs < 1 || s.lines.empty() || s.fileSystems.empty()) usage();
+    for (const std::string& fs : s.fileSystems) {
+        if (fs != "tmpfs" && fs != "disk") usage();
+    }
+    // augtool is looked for on the search path of the machine, not of the
+    // build: it is never needed to build or to test.
+    if (!augtool.empty()) {
+        const char* path = std::getenv("PATH");
+        const std::vector<std::string> dirs =
+            augtool.find('/') != std::string::npos ? std::vector<std::string>{""}
+                                                   : listOf(path != nullptr ? path : "", ':');
+        for (const std::string& dir : dirs) {
+            const std::string candidate = dir.empty() ? augtool : dir + "/" + augtool;
+            if (access(candidate.c_str(), X_OK) == 0) {
+                s.augtool = candidate;
+                break;
+            }
+        }
+        if (s.augtool.empty()) std::printf("augtool: not installed, left out\n");
+    }
+    return s;
+}
+
+}  // namespace
+}  // namespace qelbench
+
+int main(int argc, char** argv) {
+    using namespace qelbench;
+    const Settings s = settingsOf(argc, argv);
+    std::string error;
+    std::string text = readText(s.file, &error);
+    if (!error.empty()) {
+        const char* all = std::getenv("QELTEST_REQUIRE_ALL");
+        std::fprintf(stderr, "add_bench: %s (the real services files lie beside the checkout)\n",
+                     error.c_str());
+        return all != nullptr && std::strcmp(all, "1") == 0 ? 1 : 77;
+    }
+    if (text.empty() || text.back() != '\n') text += '\n';
+    if (text.find(kService) != std::string::npos) die(std::string("the file already names ") + kService);
+    std::vector<std::string> texts;
+    for (std::size_t n : s.lines) {
+        texts.push_back(textOfLines(text, n));
+        if (texts.back().empty()) die("the file has no entry lines to repeat");
+    }
+    std::string rows;
+    for (const std::string& fs : s.fileSystems) rows += measureOn(s, fs, texts);
+    std::printf(
+        "\nmedians (middle half of the rounds; fewer than 4: smallest-largest), %d rounds, "
+        "augtool in the first %d\n"
+        "| file system | lines | bytes | add, ms | floor, ms | add / floor | lookup / add | "
+        "qeltcp / add | augtool, ms | augtool / add | augtool runs |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+        s.runs, s.augtool.empty() ? 0 : s.augtoolRuns, rows.c_str());
     return 0;
 }

@@ -19,8 +19,9 @@
 namespace qel::sandbox {
 namespace {
 
-// Built on a private staging tmpfs at /tmp, which is then replaced by the
-// empty private /tmp; the finished /etc stays reachable through its mount.
+// Built on a private staging tmpfs (or the backing directory) at /tmp,
+// which is then replaced by the empty private /tmp; the finished /etc stays
+// reachable through its mount.
 constexpr const char* kStaging = "/tmp";
 constexpr const char* kHostEtc = "/tmp/host-etc";
 constexpr const char* kNewEtc = "/tmp/etc";
@@ -163,15 +164,31 @@ std::string writeOwnFiles(const Options& options) {
     return "";
 }
 
-std::string buildEtc(const Options& options) {
-    if (mount("sandbox-staging", kStaging, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-        return failure("mounting a staging tmpfs");
+std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The staging area: a tmpfs, or the backing directory, whose /etc is then
+// the scratch /etc.
+std::string mountStaging(int backing) {
+    if (backing < 0) {
+        if (mount("sandbox-staging", kStaging, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+            return failure("mounting a staging tmpfs");
+        }
+        return "";
     }
+    if (mount(fdPath(backing).c_str(), kStaging, nullptr, MS_BIND, nullptr) != 0) {
+        return failure("binding the backing directory");
+    }
+    return "";
+}
+
+std::string buildEtc(const Options& options, int backing) {
+    std::string error = mountStaging(backing);
+    if (!error.empty()) return error;
     if (mkdir(kHostEtc, 0755) != 0 || mkdir(kNewEtc, 0755) != 0) return failure("staging /etc");
     if (mount("/etc", kHostEtc, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         return failure("binding the machine's /etc");
     }
-    std::string error = bindHostEntries(options);
+    error = bindHostEntries(options);
     if (error.empty()) error = writeOwnFiles(options);
     if (!error.empty()) return error;
     if (mount(kNewEtc, "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
@@ -227,9 +244,28 @@ std::string bindKeptDirectories(const std::vector<KeptDirectory>& kept) {
     return "";
 }
 
-std::string mountPrivateTmp(const std::vector<KeptDirectory>& kept) {
-    if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
-        return failure("mounting the private /tmp");
+// Opened before the staging area hides it, should it lie below /tmp.
+std::string openBacking(const Options& options, int* backing) {
+    *backing = -1;
+    if (options.backingDirectory.empty()) return "";
+    *backing = open(options.backingDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*backing < 0) return failure("opening " + options.backingDirectory);
+    return "";
+}
+
+std::string mountPrivateTmp(const std::vector<KeptDirectory>& kept, int backing) {
+    if (backing < 0) {
+        if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+            return failure("mounting the private /tmp");
+        }
+        return bindKeptDirectories(kept);
+    }
+    const std::string tmp = fdPath(backing) + "/tmp";
+    if (mkdir(tmp.c_str(), 0700) != 0 || chmod(tmp.c_str(), 01777) != 0) {
+        return failure("making the private /tmp in the backing directory");
+    }
+    if (mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0) {
+        return failure("binding the private /tmp");
     }
     return bindKeptDirectories(kept);
 }
@@ -264,11 +300,14 @@ std::string enter(const Options& options) {
     // The kept directories are opened in the new mount namespace, whose
     // mounts alone can be bound there, and before anything hides them.
     std::vector<KeptDirectory> kept;
+    int backing = -1;
     std::string error = enterNamespaces();
     if (error.empty()) error = openKeptDirectories(options, &kept);
-    if (error.empty()) error = buildEtc(options);
-    if (error.empty()) error = mountPrivateTmp(kept);
+    if (error.empty()) error = openBacking(options, &backing);
+    if (error.empty()) error = buildEtc(options, backing);
+    if (error.empty()) error = mountPrivateTmp(kept, backing);
     for (const KeptDirectory& dir : kept) close(dir.fd);
+    if (backing >= 0) close(backing);
     if (!error.empty()) return error;
     if (sethostname(options.hostName.data(), options.hostName.size()) != 0) {
         return failure("setting the host name");

@@ -7,6 +7,8 @@
 //     which are plain files of the scratch directory (so that they can be
 //     rewritten and even replaced by renaming, as an installer does);
 //   - /tmp is an empty private tmpfs;
+//   (both on a directory of the machine's own file system instead, when
+//   Options::backingDirectory names one);
 //   - the host name is Options::hostName.
 // Nothing that happens inside reaches the machine's own files. The process
 // must still be single-threaded when it calls enter().
@@ -47,6 +49,11 @@ struct Options {
     // say. Paths outside /tmp are visible anyway, and paths where nothing
     // is, are passed over.
     std::vector<std::string> keptTmpDirectories;
+    // An empty directory of the machine's own file system (a disk, say) that
+    // holds the scratch /etc and the private /tmp in place of tmpfs, for
+    // measuring how the programs fare there; empty for tmpfs. What the
+    // sandbox leaves in it is the caller's to remove.
+    std::string backingDirectory;
 };
 
 // The fixture files most tests want: a services file with nothing in it,

@@ -1,0 +1,46 @@
+// One add of the same entry to the scratch /etc/services, made each of the
+// ways that the add benchmark compares; each returns its wall time in
+// seconds, or ends the program with a message when the result is wrong.
+#ifndef QELBENCH_ADD_RUNS_H
+#define QELBENCH_ADD_RUNS_H
+
+#include <string>
+
+#include "caproiftcp.h"
+
+namespace qelbench {
+
+// The entry added: "qelcdb1" on port 61234 for the instance "db1".
+extern const char* const kService;
+
+[[noreturn]] void die(const std::string& what);
+
+double now();
+
+// The plug-in loaded with dlopen, as a host loads it.
+proIfTable loadPlugin();
+
+// Makes the root folder and the commands for augtoolAdd.
+void prepareAugtool();
+
+// caProIfTcpAdd through the entry table, timed around the call.
+double pluginAdd(const proIfTable& table, const std::string& text);
+
+// The same I/O in the same two processes, and nothing else: read the file,
+// write the backup copy and the new one to /tmp, have floor_install (by
+// name, through the shell) install the new one, remove both copies.
+double floorAdd(const std::string& text);
+
+// augtool with only its Services lens, adding the entry and saving.
+double augtoolAdd(const std::string& augtool, const std::string& text);
+
+// `qeltcp add` as a whole process.
+double qeltcpAdd(const std::string& qeltcp, const std::string& text);
+
+// The C library's lookup of the service name for "tcp", which the add
+// makes before it reads the file.
+double nameLookup(const std::string& text);
+
+}  // namespace qelbench
+
+#endif
