@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "services_file.h"
+#include "text_file.h"
 
 namespace qeltcp {
 namespace {
@@ -30,16 +31,17 @@ CallReport call(Session& session, Operation operation, const Words& words,
     return report;
 }
 
-// An editing call, with the lines of /etc/services before and after it.
+// An editing call, with the lines of /etc/services that it changed. Only the
+// text is held across the call, beside the plug-in's own copy and list.
 template <typename Call>
 CallReport editCall(Session& session, Operation operation, const Words& words,
                     std::vector<Field> request, Call&& makeCall) {
     std::string error;
-    const auto before = readServicesLines(&error);
+    const auto before = readWholeFile(kServicesPath, &error);
     CallReport report = call(session, operation, words, std::move(request), makeCall);
-    const auto after = readServicesLines(&error);
+    const auto after = before ? readWholeFile(kServicesPath, &error) : std::nullopt;
     if (before && after) {
-        report.diff = diffLines(*before, *after);
+        report.diff = diffTexts(*before, *after);
     } else {
         report.notices.push_back({"services-unreadable",
                                   std::string("no diff: ") + kServicesPath + " cannot be read: " + error,

@@ -1,20 +1,119 @@
-// A line diff by the greedy shortest-edit-script search (Myers, 1986),
-// which costs time in proportion to the file times the number of changed
-// lines: an edit changes a line or two of a file of thousands. Beyond
-// kMaxEdits changed lines the search gives up and the differing middle of
-// the file is shown as removed and added whole.
+// A line diff of two texts. An edit changes a line or two of a file of
+// thousands, so the texts are first compared byte for byte from both ends
+// (memcmp, a block at a time), and only the lines in between are split and
+// searched, by the greedy shortest-edit-script search (Myers, 1986), which
+// costs time in proportion to those lines times the number of changed
+// ones. Beyond kMaxEdits changed lines the search gives up and the
+// differing middle is shown as removed and added whole.
 #include "services_diff.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
 
 namespace qeltcp {
 namespace {
 
 enum class Step { kKeep, kRemove, kAdd };
 
-using Lines = std::vector<std::string>;
+using Lines = std::vector<std::string_view>;
 
 constexpr std::ptrdiff_t kMaxEdits = 256;
+constexpr std::size_t kBlock = 4096;
+
+// The text as its lines see it: with a newline after a last line that has
+// none, so that the ends of both texts compare as lines do.
+class LineText {
+public:
+    explicit LineText(std::string_view bytes)
+        : bytes_(bytes), newlineAdded_(!bytes.empty() && bytes.back() != '\n') {}
+
+    std::size_t size() const { return bytes_.size() + (newlineAdded_ ? 1 : 0); }
+    char at(std::size_t i) const { return i < bytes_.size() ? bytes_[i] : '\n'; }
+    std::string_view bytes() const { return bytes_; }
+
+    // The bytes from `from` to `to`, without the added newline.
+    std::string_view slice(std::size_t from, std::size_t to) const {
+        from = std::min(from, bytes_.size());
+        return bytes_.substr(from, std::min(to, bytes_.size()) - from);
+    }
+
+    // How many lines end before `at`.
+    std::size_t linesBefore(std::size_t at) const;
+
+private:
+    std::string_view bytes_;
+    bool newlineAdded_;
+};
+
+// How many bytes a and b share from their starts, up to n.
+std::size_t sameForward(const char* a, const char* b, std::size_t n) {
+    std::size_t same = 0;
+    while (n - same >= kBlock && std::memcmp(a + same, b + same, kBlock) == 0) same += kBlock;
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+}
+
+// How many bytes before aEnd and bEnd are the same, up to n.
+std::size_t sameBackward(const char* aEnd, const char* bEnd, std::size_t n) {
+    std::size_t same = 0;
+    while (n - same >= kBlock &&
+           std::memcmp(aEnd - same - kBlock, bEnd - same - kBlock, kBlock) == 0) {
+        same += kBlock;
+    }
+    while (same < n && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] ==
+                           bEnd[-1 - static_cast<std::ptrdiff_t>(same)]) {
+        ++same;
+    }
+    return same;
+}
+
+std::size_t commonPrefix(const LineText& a, const LineText& b) {
+    const std::size_t real = std::min(a.bytes().size(), b.bytes().size());
+    std::size_t same = sameForward(a.bytes().data(), b.bytes().data(), real);
+    // Past the shorter text's bytes only its added newline can still match.
+    while (same < a.size() && same < b.size() && a.at(same) == b.at(same)) ++same;
+    return same;
+}
+
+// The bytes that a and b share at their ends, within the last `limitA` and
+// `limitB` bytes.
+std::size_t commonSuffix(const LineText& a, const LineText& b, std::size_t limitA,
+                         std::size_t limitB) {
+    const std::size_t limit = std::min(limitA, limitB);
+    std::size_t same = 0;
+    // An added newline is the last byte of its text, and compared on its own.
+    while (same < limit && (a.size() - same > a.bytes().size() || b.size() - same > b.bytes().size())) {
+        if (a.at(a.size() - 1 - same) != b.at(b.size() - 1 - same)) return same;
+        ++same;
+    }
+    const char* aEnd = a.bytes().data() + (a.size() - same);
+    const char* bEnd = b.bytes().data() + (b.size() - same);
+    return same + sameBackward(aEnd, bEnd, limit - same);
+}
+
+std::size_t LineText::linesBefore(std::size_t at) const {
+    std::size_t count = at > bytes_.size() ? 1 : 0;  // the added newline
+    const char* next = bytes_.data();
+    const char* const end = next + std::min(at, bytes_.size());
+    while ((next = static_cast<const char*>(
+                std::memchr(next, '\n', static_cast<std::size_t>(end - next)))) != nullptr) {
+        ++count;
+        ++next;
+    }
+    return count;
+}
+
+// The lines of `bytes`; text behind the last newline is a line of its own.
+Lines linesOf(std::string_view bytes) {
+    Lines lines;
+    while (!bytes.empty()) {
+        const std::size_t newline = bytes.find('\n');
+        lines.push_back(bytes.substr(0, newline));
+        if (newline == std::string_view::npos) break;
+        bytes.remove_prefix(newline + 1);
+    }
+    return lines;
+}
 
 // The furthest x on each diagonal k from -d to d after d edits: one slice of
 // the search for each d, so that memory grows with the edits, not the file.
@@ -37,14 +136,20 @@ std::vector<Reach> searchPaths(const Lines& a, const Lines& b) {
     const auto m = static_cast<std::ptrdiff_t>(b.size());
     const std::ptrdiff_t offset = n + m + 1;
     std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * offset + 1), 0);
+    const auto slot = [&](std::ptrdiff_t k) -> std::ptrdiff_t& {
+        return v[static_cast<std::size_t>(offset + k)];
+    };
     std::vector<Reach> trace;
     for (std::ptrdiff_t d = 0; d <= n + m && d <= kMaxEdits; ++d) {
         for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-            const bool down = k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1]);
-            std::ptrdiff_t x = down ? v[offset + k + 1] : v[offset + k - 1] + 1;
+            const bool down = k == -d || (k != d && slot(k - 1) < slot(k + 1));
+            std::ptrdiff_t x = down ? slot(k + 1) : slot(k - 1) + 1;
             std::ptrdiff_t y = x - k;
-            while (x < n && y < m && a[x] == b[y]) ++x, ++y;
-            v[offset + k] = x;
+            while (x < n && y < m &&
+                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
+                ++x, ++y;
+            }
+            slot(k) = x;
             if (x >= n && y >= m) {
                 trace.push_back(sliceOf(v, offset, d));
                 return trace;
@@ -88,44 +193,52 @@ std::string range(std::size_t line, std::size_t count) {
     return std::to_string(line) + "," + std::to_string(count);
 }
 
-// How many first and last lines the two sides share; only the middle
-// between them needs searching.
-std::pair<std::size_t, std::size_t> sharedEnds(const Lines& before, const Lines& after) {
-    std::size_t head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-    std::size_t tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
-        ++tail;
-    }
-    return {head, tail};
-}
+// The lines that differ: those of each text between the whole lines that
+// both begin with and the whole lines that both end with, taken after them.
+struct Middle {
+    std::size_t headLines = 0;
+    Lines before;
+    Lines after;
+};
 
-Lines middle(const Lines& lines, std::size_t head, std::size_t tail) {
-    return Lines(lines.begin() + static_cast<std::ptrdiff_t>(head),
-                 lines.end() - static_cast<std::ptrdiff_t>(tail));
+bool startsLine(const LineText& text, std::size_t at) { return at == 0 || text.at(at - 1) == '\n'; }
+
+Middle middleOf(const LineText& a, const LineText& b) {
+    // Back to the start of the line that holds the first difference.
+    std::size_t head = commonPrefix(a, b);
+    while (head > 0 && a.at(head - 1) != '\n') --head;
+    // Forward to a line's start on both sides; within the shared bytes the
+    // newlines lie at the same places.
+    std::size_t tail = commonSuffix(a, b, a.size() - head, b.size() - head);
+    while (tail > 0 && !(startsLine(a, a.size() - tail) && startsLine(b, b.size() - tail))) --tail;
+    return {a.linesBefore(head), linesOf(a.slice(head, a.size() - tail)),
+            linesOf(b.slice(head, b.size() - tail))};
 }
 
 }  // namespace
 
-std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
-    const auto [head, tail] = sharedEnds(before, after);
+std::vector<DiffHunk> diffTexts(std::string_view before, std::string_view after) {
+    const LineText a(before);
+    const LineText b(after);
+    const Middle middle = middleOf(a, b);
+    const Lines& removedSide = middle.before;
+    const Lines& addedSide = middle.after;
     std::vector<DiffHunk> hunks;
-    std::size_t i = head;  // lines of `before` passed
-    std::size_t j = head;  // lines of `after` passed
+    std::size_t i = 0;  // lines of the middle of `before` passed
+    std::size_t j = 0;  // and of `after`
     bool open = false;
-    for (Step step : editScript(middle(before, head, tail), middle(after, head, tail))) {
+    for (Step step : editScript(removedSide, addedSide)) {
         if (step == Step::kKeep) {
             open = false;
             ++i, ++j;
             continue;
         }
-        if (!open) hunks.push_back({i, j, {}, {}});
+        if (!open) hunks.push_back({middle.headLines + i, middle.headLines + j, {}, {}});
         open = true;
         if (step == Step::kRemove) {
-            hunks.back().removed.push_back(before[i++]);
+            hunks.back().removed.emplace_back(removedSide[i++]);
         } else {
-            hunks.back().added.push_back(after[j++]);
+            hunks.back().added.emplace_back(addedSide[j++]);
         }
     }
     // A side with lines starts at the line after those passed.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qeltcp {
@@ -19,10 +20,11 @@ struct DiffHunk {
     std::vector<std::string> added;
 };
 
-// The smallest set of removed and added lines that turns `before` into
-// `after`, in hunks of neighbouring lines.
-std::vector<DiffHunk> diffLines(const std::vector<std::string>& before,
-                                const std::vector<std::string>& after);
+// The smallest set of removed and added lines that turns the text `before`
+// into `after`, in hunks of neighbouring lines. Lines end at a newline; text
+// behind the last newline is a line of its own, so that "a\nb" and "a\nb\n"
+// hold the same lines.
+std::vector<DiffHunk> diffTexts(std::string_view before, std::string_view after);
 
 // The hunk's heading: "@@ -12 +12 @@", "@@ -95,0 +96 @@".
 std::string hunkHeading(const DiffHunk& hunk);

@@ -10,6 +10,9 @@
 
 namespace qeltcp {
 
+// Read straight into a string sized from fstat, so that a large file is
+// held once, in exactly its size; files that say nothing of their size
+// (those of /proc) grow it as they are read.
 std::optional<std::string> readWholeFile(const std::string& path, std::string* error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -17,15 +20,20 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
         return std::nullopt;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         close(fd);
         *error = std::strerror(EISDIR);
         return std::nullopt;
     }
+    constexpr std::size_t kChunk = 65536;
     std::string text;
-    char buffer[65536];
+    // One byte more than the size, to see the end in the same read.
+    text.resize(known && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : kChunk);
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (done == text.size()) text.resize(done + kChunk);
+        const ssize_t n = read(fd, &text[done], text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *error = std::strerror(errno);
@@ -33,9 +41,10 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
             return std::nullopt;
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     close(fd);
+    text.resize(done);
     return text;
 }
 

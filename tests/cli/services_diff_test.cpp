@@ -1,19 +1,33 @@
 // The line diff that qeltcp shows after an edit: hunks and their headings
-// as "diff -U0" writes them, for the shapes an edit makes and a few more.
+// as "diff -U0" writes them, for the shapes an edit makes and a few more,
+// and the same hunks as the diff of the split lines that it replaces, kept
+// here as the reference, on random texts.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "services_diff.h"
+#include "services_diff_reference.h"
 
 using qeltcp::DiffHunk;
-using qeltcp::diffLines;
+using qeltcp::diffTexts;
 using qeltcp::hunkHeading;
 
 namespace {
 
 using Lines = std::vector<std::string>;
+
+std::string textOf(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
+    return diffTexts(textOf(before), textOf(after));
+}
 
 // Each hunk as its heading, then "-" and "+" lines.
 std::vector<std::string> shown(const std::vector<DiffHunk>& hunks) {
@@ -97,6 +111,91 @@ TEST(ServicesDiffTest, ManyScatteredEditsAreFoundExactly) {
                         {"@@ -" + line + " +" + line + " @@", "-" + before[i], "+" + after[i]});
     }
     EXPECT_EQ(shown(diffLines(before, after)), expected);
+}
+
+// Where the texts end matters only as the lines see it: a last line
+// without its newline is the same line with one.
+TEST(ServicesDiffTest, TheLastNewlineIsPartOfTheLineNotALineOfItsOwn) {
+    struct TextCase {
+        const char* before;
+        const char* after;
+        std::vector<std::string> hunks;
+    };
+    const std::vector<TextCase> cases = {
+        {"a\nb", "a\nb\n", {}},
+        {"a\nb", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
+        {"a\nb\n", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
+        {"a", "b", {"@@ -1 +1 @@", "-a", "+b"}},
+        {"", "\n", {"@@ -0,0 +1 @@", "+"}},
+        {"\n\n", "\n", {"@@ -2 +1,0 @@", "-"}},
+        {"x\ny", "y", {"@@ -1 +0,0 @@", "-x"}},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(shown(diffTexts(c.before, c.after)), c.hunks)
+            << testing::PrintToString(c.before) << " -> " << testing::PrintToString(c.after);
+    }
+}
+
+// Random texts and random edits of them, from a few short lines that
+// repeat, so that shared ends, repeated lines and missing last newlines
+// all come up; some long enough to span many of the blocks compared at
+// once, some with more changes than the search takes on.
+TEST(ServicesDiffTest, TheSameHunksAsTheDiffOfTheSplitLines) {
+    std::mt19937 random(20261224);
+    const std::vector<std::string> words = {"", "a", "b", "#a", "a b", "x 1/tcp", "y",
+                                            std::string(300, 'l')};
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const auto randomText = [&](std::size_t lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) text += words[pick(words.size())] + "\n";
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t length = round % 50 == 0 ? 400 + pick(200) : pick(30);
+        std::vector<std::string> before = qeltest::reference::splitLines(randomText(length));
+        std::vector<std::string> after = before;
+        const std::size_t edits = round % 97 == 0 ? 300 : 1 + pick(4);
+        for (std::size_t e = 0; e < edits; ++e) {
+            const std::size_t at = pick(after.size() + 1);
+            switch (pick(4)) {
+                case 0: after.insert(after.begin() + static_cast<std::ptrdiff_t>(at), words[pick(words.size())]); break;
+                case 1: if (at < after.size()) after.erase(after.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                case 2: if (at < after.size()) after[at] = "#" + after[at]; break;
+                default: after.push_back(words[pick(words.size())]); break;
+            }
+        }
+        std::string beforeText = textOf(before);
+        std::string afterText = textOf(after);
+        // Either side may lose its last newline.
+        if (pick(3) == 0 && !beforeText.empty()) beforeText.pop_back();
+        if (pick(3) == 0 && !afterText.empty()) afterText.pop_back();
+        const std::vector<DiffHunk> expected =
+            qeltest::reference::diffLines(qeltest::reference::splitLines(beforeText),
+                                          qeltest::reference::splitLines(afterText));
+        ASSERT_EQ(shown(diffTexts(beforeText, afterText)), shown(expected))
+            << "round " << round << ": " << testing::PrintToString(beforeText) << " -> "
+            << testing::PrintToString(afterText);
+    }
+}
+
+// The texts are compared a block of bytes at a time from either end: one
+// byte changed at every place of a text several blocks long, into another
+// character or into a newline.
+TEST(ServicesDiffTest, ADifferenceAnywhereInALongTextIsFound) {
+    std::string text;
+    for (int i = 0; text.size() < 10000; ++i) {
+        text += "name" + std::to_string(i) + "\t" + std::to_string(i) + "/tcp\n";
+    }
+    const std::vector<std::string> lines = qeltest::reference::splitLines(text);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string changed = text;
+        changed[at] = changed[at] == '\n' ? '#' : at % 2 == 0 ? '\n' : '#';
+        const auto expected =
+            qeltest::reference::diffLines(lines, qeltest::reference::splitLines(changed));
+        ASSERT_EQ(shown(diffTexts(text, changed)), shown(expected)) << "byte " << at;
+    }
 }
 
 }  // namespace
