@@ -1,9 +1,11 @@
 // One read and one write as an editing operation makes them, with the N-th
-// memory or file call of the plug-in failed, for N = 0, 1, ... until no call
-// is left to fail. Every run must end with one of the specified results and
-// leave the disk as that result says: the services file untouched or fully
-// installed, the copies that the result names, nothing else outside /tmp
-// changed, and nothing left to release.
+// C call of the plug-in failed, for N = 0, 1, ... until no call is left to
+// fail: every call that the interposer can fail (the imports test sees that
+// no other call can). Every run must end with one of the codes that the
+// reader or the writer gives for a failed call (kReaderOutcomes and
+// kWriterOutcomes below), or with 0, and leave the disk as that code says:
+// the services file untouched or fully installed, the copies that the code
+// names, nothing else outside /tmp changed, and nothing left to release.
 #include <dirent.h>
 #include <gtest/gtest.h>
 

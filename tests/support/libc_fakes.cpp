@@ -417,6 +417,25 @@ int remove(const char* path) {
     return fn(path);
 }
 
+// A stream that gets no buffer of the plug-in's keeps its own.
+int setvbuf(FILE* stream, char* buffer, int mode, size_t size) {
+    static const auto fn = next<int (*)(FILE*, char*, int, size_t)>("setvbuf");
+    if (const int error = faultFor(__builtin_return_address(0), "setvbuf")) {
+        errno = error;
+        return EOF;
+    }
+    return fn(stream, buffer, mode, size);
+}
+
+// getenv has no error of its own: failed, it answers as for a variable not
+// set. It is called before the program's constructors run, so it looks at
+// nothing of the fakes until then.
+char* getenv(const char* name) {
+    static const auto fn = next<char* (*)(const char*)>("getenv");
+    if (programStarted && faultFor(__builtin_return_address(0), "getenv") != 0) return nullptr;
+    return fn(name);
+}
+
 int system(const char* command) {
     static const auto fn = next<int (*)(const char*)>("system");
     if (const int error = faultFor(__builtin_return_address(0), "system")) {

@@ -5,10 +5,13 @@
 // are recorded and, when a test has set a fake, answered by it; every other
 // call (and every plug-in call without a fake) goes on to the C library.
 //
-// The plug-in's memory and file calls (calloc, free, fopen, fseek, ftell,
-// fread, fclose, fwrite, fputc, fdopen, open, close, read, remove, system)
-// are interposed too, so that a test can make any one of them fail (see
-// Fakes::fault) and can see what the plug-in allocated and released.
+// The plug-in's memory, file and environment calls (calloc, free, fopen,
+// fseek, ftell, fread, fclose, fwrite, fputc, fdopen, setvbuf, open, close,
+// read, remove, system, getenv) are interposed too, so that a test can make
+// any one of them fail (see Fakes::fault) and can see what the plug-in
+// allocated and released. Every C call that the plug-in imports is defined
+// here or is one that cannot fail (interface/pure_imports.txt): the imports
+// test holds the built plug-in to that.
 #ifndef QELTEST_LIBC_FAKES_H
 #define QELTEST_LIBC_FAKES_H
 
@@ -32,7 +35,8 @@ struct Fakes {
     // call's name and how many calls of that name the plug-in made before it
     // since the last reset. A nonzero answer is the errno with which the call
     // fails as the C library fails it (NULL, -1, EOF or a count of 0); fclose
-    // and close still close. free never fails.
+    // and close still close, and a failed getenv answers as for a variable
+    // that is not set. free never fails.
     std::function<int(const std::string& call, int index)> fault;
 };
 
