@@ -1,7 +1,9 @@
 // Start and end of use, and the entry table as a host sees it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "plugin.h"
 #include "records.h"
@@ -56,13 +58,21 @@ TEST(Init, WritesNothingAroundTheTable) {
     for (std::size_t i = 32 + sizeof(proIfTable); i < sizeof block; ++i) EXPECT_EQ(block[i], 0x5A) << i;
 }
 
-TEST(Term, AnswersZeroWithTracingOnOrOff) {
+class TermTest : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(TermTest, AnswersZeroWithTracingOnOrOff) {
     auto term = entryPoint<int32_t (*)()>("caProIfTcpTerm");
-    for (const uint32_t flags : {0u, 0x402u, 0xFFFFFFFFu}) {
-        TraceRecorder::reset(flags);
-        EXPECT_EQ(term(), 0);
-    }
+    TraceRecorder::reset(GetParam());
+    EXPECT_EQ(term(), 0);
 }
+
+std::string byFlags(const testing::TestParamInfo<uint32_t>& flags) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Flags0x%x", flags.param);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, TermTest, testing::Values(0u, 0x402u, 0xFFFFFFFFu), byFlags);
 
 TEST(Table, SlotOneIsTheQueryByName) {
     auto byName = entryPoint<int32_t (*)(tcpipRecord*)>("caProIfTcpQuery");

@@ -10,13 +10,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "case_names.h"
+#include "interface/result_codes.h"
 #include "plugin.h"
 #include "records.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
+using caproiftcp::kQueryServiceUnknown;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kTraceFile = "/tmp/trace.log";
 
@@ -26,8 +31,8 @@ const std::string kProbe =
     "6e6f73756368000000000000000000\n";
 const std::string kExit = "qel: caProIfTcpQuery 0x1b4000c7 exit 2\n";
 
-// A query of the local host for the unknown service "nosuch": result 2 and
-// probe 30, whose data is the whole service name field.
+// A query of the local host for the unknown service "nosuch":
+// kQueryServiceUnknown and probe 30, whose data is the whole service name field.
 int32_t queryUnknownService() {
     HostRecord rec;
     rec.setService("nosuch");
@@ -37,6 +42,7 @@ int32_t queryUnknownService() {
 class TraceStandIn : public testing::Test {
 protected:
     void SetUp() override {
+        Plugin::get();  // loaded, and its start traced, before any test's flags
         writeEtcFile("services", "");
         unlink(kTraceFile);
         setenv("QEL_TRACE_FILE", kTraceFile, 1);
@@ -47,39 +53,43 @@ protected:
     }
 };
 
-TEST_F(TraceStandIn, FlagsFromTheEnvironment) {
-    const struct {
-        const char* flags;  // nullptr: unset
-        std::string lines;
-    } cases[] = {
-        {nullptr, ""},
-        {"0", ""},
-        {"1032", kEntry + kProbe + kExit},  // 0x408 in decimal
-        {"0x40a", kEntry + kProbe + kExit},
-        {"0X2", kExit},
-        {"8", kProbe},
-        {"0x1", kEntry},
-        // malformed: nothing traced
-        {"", ""},
-        {"0x", ""},
-        {"12abc", ""},
-        {" 8", ""},
-        {"-1", ""},
-        {"0x1ffffffff", ""},
-        {"99999999999", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.flags == nullptr ? "unset" : c.flags);
-        unlink(kTraceFile);
-        if (c.flags == nullptr) {
-            unsetenv("QEL_TRACE_FLAGS");
-        } else {
-            setenv("QEL_TRACE_FLAGS", c.flags, 1);
-        }
-        EXPECT_EQ(queryUnknownService(), 2);
-        EXPECT_EQ(readFile(kTraceFile), c.lines);
+struct FlagsVariable {
+    const char* title;
+    const char* flags;  // nullptr: unset
+    std::string lines;
+};
+
+const FlagsVariable kFlagsVariables[] = {
+    {"unset", nullptr, ""},
+    {"zero", "0", ""},
+    {"decimal", "1032", kEntry + kProbe + kExit},  // 0x408
+    {"hexadecimal", "0x40a", kEntry + kProbe + kExit},
+    {"hexadecimal with a capital X", "0X2", kExit},
+    {"errors", "8", kProbe},
+    {"entries", "0x1", kEntry},
+    // malformed: nothing traced
+    {"empty", "", ""},
+    {"0x alone", "0x", ""},
+    {"letters behind the digits", "12abc", ""},
+    {"a leading blank", " 8", ""},
+    {"negative", "-1", ""},
+    {"hexadecimal beyond 32 bits", "0x1ffffffff", ""},
+    {"decimal beyond 32 bits", "99999999999", ""},
+};
+
+class FlagsVariableTest : public TraceStandIn, public testing::WithParamInterface<FlagsVariable> {};
+
+TEST_P(FlagsVariableTest, SaysWhatIsTraced) {
+    if (GetParam().flags == nullptr) {
+        unsetenv("QEL_TRACE_FLAGS");
+    } else {
+        setenv("QEL_TRACE_FLAGS", GetParam().flags, 1);
     }
+    EXPECT_EQ(queryUnknownService(), kQueryServiceUnknown);
+    EXPECT_EQ(readFile(kTraceFile), GetParam().lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(, FlagsVariableTest, testing::ValuesIn(kFlagsVariables), ByTitle());
 
 TEST_F(TraceStandIn, AppendsToTheTraceFile) {
     setenv("QEL_TRACE_FLAGS", "0x2", 1);
@@ -105,7 +115,7 @@ TEST_F(TraceStandIn, WritesToStandardErrorWithoutATraceFile) {
 TEST_F(TraceStandIn, AnUnwritableTraceFileChangesNothing) {
     setenv("QEL_TRACE_FILE", "/nonexistent-dir/trace.log", 1);
     setenv("QEL_TRACE_FLAGS", "0xffffffff", 1);
-    EXPECT_EQ(queryUnknownService(), 2);
+    EXPECT_EQ(queryUnknownService(), kQueryServiceUnknown);
 }
 
 TEST_F(TraceStandIn, KeepsErrno) {

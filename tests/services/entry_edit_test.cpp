@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "interface/result_codes.h"
 #include "libc_fakes.h"
 #include "records.h"
 #include "services/entry_edit.h"
@@ -18,6 +20,8 @@
 using namespace qeltest;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 // A list built from `text` as the reader builds it, released at the end.
 class List {
@@ -83,31 +87,46 @@ const ComposeCase kComposeCases[] = {
     {"an empty instance name", "qelcdb1", 50001, 0, "", "qelcdb1         50001/tcp" + kComment},
 };
 
-TEST(ComposeEntry, TheLineAndNothingElse) {
-    for (const ComposeCase& c : kComposeCases) {
-        SCOPED_TRACE(c.title);
-        HostRecord rec;
-        rec.setService(c.service);
-        rec.setInstance(c.instance);
-        rec->port = c.port;
-        rec->suppressComment = c.suppress;
-        const std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(&rec.rec()),
-                                                reinterpret_cast<unsigned char*>(&rec.rec() + 1));
-        svceRecord* entry = caProIfTcpComposeEntry(&rec.rec());
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(std::string(entry->line), c.line);
-        EXPECT_EQ(entry->wholeLine, nullptr);
-        EXPECT_EQ(entry->next, nullptr);
-        // Every other byte is zero.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(entry);
-        for (std::size_t i = c.line.size(); i < offsetof(svceRecord, next); ++i) {
-            ASSERT_EQ(bytes[i], 0) << "byte " << i;
-        }
-        EXPECT_EQ(std::memcmp(before.data(), &rec.rec(), before.size()), 0) << "the record changed";
-        svceRecord* list = entry;
-        caProIfTcpFreeMemory(&list);
+// An entry composed by the routine, released at the end.
+class Composed {
+public:
+    explicit Composed(tcpipRecord& rec) : entry_(caProIfTcpComposeEntry(&rec)) {}
+    ~Composed() { caProIfTcpFreeMemory(&entry_); }
+    Composed(const Composed&) = delete;
+    Composed& operator=(const Composed&) = delete;
+
+    svceRecord* get() const { return entry_; }
+
+private:
+    svceRecord* entry_;
+};
+
+class ComposeTest : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeTest, TheLineAndNothingElse) {
+    const ComposeCase& c = GetParam();
+    HostRecord rec;
+    rec.setService(c.service);
+    rec.setInstance(c.instance);
+    rec->port = c.port;
+    rec->suppressComment = c.suppress;
+    const std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(&rec.rec()),
+                                            reinterpret_cast<unsigned char*>(&rec.rec() + 1));
+    const Composed composed(rec.rec());
+    const svceRecord* entry = composed.get();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(entry->line), c.line);
+    EXPECT_EQ(entry->wholeLine, nullptr);
+    EXPECT_EQ(entry->next, nullptr);
+    // Every other byte is zero.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(entry);
+    for (std::size_t i = c.line.size(); i < offsetof(svceRecord, next); ++i) {
+        ASSERT_EQ(bytes[i], 0) << "byte " << i;
     }
+    EXPECT_EQ(std::memcmp(before.data(), &rec.rec(), before.size()), 0) << "the record changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(, ComposeTest, testing::ValuesIn(kComposeCases), ByTitle());
 
 TEST(ComposeEntry, TheExampleHasSixtyEightCharacters) {
     HostRecord rec;
@@ -131,53 +150,84 @@ TEST(ComposeEntry, FieldsReadAsAtMostTheirWidth) {
     caProIfTcpFreeMemory(&entry);
 }
 
-TEST(ComposeEntry, ALongInstanceNameIsKeptWhole) {
-    for (const std::size_t length : {69u, 70u, 1131u}) {
-        SCOPED_TRACE(length);
-        HostRecord rec;
-        rec.setService("qelcdb1");
-        rec.setInstance(std::string(length, 'i'));
-        rec->port = 50001;
-        svceRecord* entry = caProIfTcpComposeEntry(&rec.rec());
-        ASSERT_NE(entry, nullptr);
-        const std::string expected = "qelcdb1         50001/tcp" + kComment + std::string(length, 'i');
-        EXPECT_EQ(whole(*entry), expected);
-        EXPECT_EQ(entry->wholeLine == nullptr, expected.size() <= 132);
-        EXPECT_EQ(std::string(entry->line), expected.substr(0, 132));
-        caProIfTcpFreeMemory(&entry);
-    }
+// Instance names that make the line 132 characters long (the line field's
+// width), one more, and 1,194.
+class LongInstanceTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongInstanceTest, IsKeptWhole) {
+    const std::size_t length = GetParam();
+    HostRecord rec;
+    rec.setService("qelcdb1");
+    rec.setInstance(std::string(length, 'i'));
+    rec->port = 50001;
+    const Composed composed(rec.rec());
+    const svceRecord* entry = composed.get();
+    ASSERT_NE(entry, nullptr);
+    const std::string expected = "qelcdb1         50001/tcp" + kComment + std::string(length, 'i');
+    EXPECT_EQ(whole(*entry), expected);
+    EXPECT_EQ(entry->wholeLine == nullptr, expected.size() <= 132);
+    EXPECT_EQ(std::string(entry->line), expected.substr(0, 132));
 }
 
-TEST(ComposeEntry, NoMemory) {
+std::string byLength(const testing::TestParamInfo<std::size_t>& length) {
+    return "Instance" + std::to_string(length.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LongInstanceTest, testing::Values(69u, 70u, 1131u), byLength);
+
+struct ComposeFailure {
+    const char* title;
+    int failing;  // the allocation that fails, from 0
+};
+
+const ComposeFailure kComposeFailures[] = {
+    {"for the entry", 0},
+    {"for its long line's copy", 1},
+};
+
+class ComposeNoMemoryTest : public testing::TestWithParam<ComposeFailure> {};
+
+TEST_P(ComposeNoMemoryTest, GivesNoEntryAndKeepsNothing) {
     HostRecord rec;
     rec.setService("qelcdb1");
     rec.setInstance(std::string(200, 'i'));
-    for (const int failing : {0, 1}) {  // the entry, then its long line's copy
-        SCOPED_TRACE(failing);
-        svceRecord* entry = watchHeap([&rec] { return caProIfTcpComposeEntry(&rec.rec()); }, failing);
-        EXPECT_EQ(entry, nullptr);
-        EXPECT_EQ(libc::heapLog().allocations, static_cast<std::size_t>(failing));
-        EXPECT_TRUE(libc::heapLog().live.empty());
-    }
+    const int failing = GetParam().failing;
+    svceRecord* entry = watchHeap([&rec] { return caProIfTcpComposeEntry(&rec.rec()); }, failing);
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(libc::heapLog().allocations, static_cast<std::size_t>(failing));
+    EXPECT_TRUE(libc::heapLog().live.empty());
 }
 
-TEST(AppendEntry, TheNewEntryBecomesTheLastLine) {
-    for (const char* text : {"ssh 22/tcp\n", "ssh 22/tcp\n# comment\n\n"}) {
-        SCOPED_TRACE(text);
-        List list(text);
-        const std::vector<svceRecord*> before = {list.head(), list.head()->next};
-        HostRecord rec;
-        rec.setService("qelcdb1");
-        rec->suppressComment = 1;
-        svceRecord* entry = caProIfTcpComposeEntry(&rec.rec());
-        ASSERT_NE(entry, nullptr);
-        caProIfTcpAppendEntry(list.head(), entry);
-        EXPECT_EQ(list.head(), before[0]);
-        svceRecord* last = list.head();
-        while (last->next != nullptr) last = last->next;
-        EXPECT_EQ(last, entry);
-    }
+INSTANTIATE_TEST_SUITE_P(, ComposeNoMemoryTest, testing::ValuesIn(kComposeFailures), ByTitle());
+
+struct AppendCase {
+    const char* title;
+    const char* text;
+};
+
+const AppendCase kAppendCases[] = {
+    {"after one line", "ssh 22/tcp\n"},
+    {"after a comment and an empty line", "ssh 22/tcp\n# comment\n\n"},
+};
+
+class AppendTest : public testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendTest, TheNewEntryBecomesTheLastLine) {
+    List list(GetParam().text);
+    const std::vector<svceRecord*> before = {list.head(), list.head()->next};
+    HostRecord rec;
+    rec.setService("qelcdb1");
+    rec->suppressComment = 1;
+    svceRecord* entry = caProIfTcpComposeEntry(&rec.rec());
+    ASSERT_NE(entry, nullptr);
+    caProIfTcpAppendEntry(list.head(), entry);
+    EXPECT_EQ(list.head(), before[0]);
+    svceRecord* last = list.head();
+    while (last->next != nullptr) last = last->next;
+    EXPECT_EQ(last, entry);
 }
+
+INSTANTIATE_TEST_SUITE_P(, AppendTest, testing::ValuesIn(kAppendCases), ByTitle());
 
 TEST(CommentOutEntry, OnlyTheLineGainsAHash) {
     const std::string at131 = "a 1/tcp " + std::string(131 - 8, 'x');
@@ -220,7 +270,8 @@ TEST(CommentOutEntry, NoMemoryLeavesTheEntryUnchanged) {
         svceRecord* entry = list.at(i);
         const std::string line = whole(*entry);
         const char* const heapCopy = entry->wholeLine;
-        EXPECT_EQ(watchHeap([entry] { return caProIfTcpCommentOutEntry(entry); }, 0), 9);
+        EXPECT_EQ(watchHeap([entry] { return caProIfTcpCommentOutEntry(entry); }, 0),
+                  caproiftcp::kReaderNoMemoryForNode);
         EXPECT_TRUE(libc::heapLog().freed.empty());
         EXPECT_EQ(whole(*entry), line);
         EXPECT_EQ(entry->wholeLine, heapCopy);
@@ -237,6 +288,7 @@ TEST(CommentOutEntry, NoMemoryLeavesTheEntryUnchanged) {
 enum Rule { kName, kPortText, kPortNumber, kProtocol };
 
 struct RuleCase {
+    const char* title;
     const char* line;
     Rule rule;
     const char* name;  // kName
@@ -245,34 +297,37 @@ struct RuleCase {
 };
 
 const RuleCase kRuleCases[] = {
-    {"qelcdb1 5000/tcp", kName, "qelcdb1", 0, true},
-    {"qelcdb1 5000/tcp", kName, "QELCDB1", 0, false},
-    {"qelcdb1 5000/tcp", kName, "qelcdb", 0, false},
-    {"qelcdb1 5000/tcp", kName, "qelcdb12", 0, false},
-    {"qelcaverylongname 1/tcp", kName, "qelcaverylongna", 0, true},
-    {"qelcaverylongname 1/tcp", kName, "qelcaverylongname", 0, false},
-    {"#qelcdb1 5000/tcp", kName, "qelcdb1", 0, false},
-    {"qelcdb1 5000/tcp", kPortText, nullptr, 5000, true},
-    {"qelcdb1 05000/tcp", kPortText, nullptr, 5000, false},
-    {"qelcdb1 5000x/tcp", kPortText, nullptr, 5000, false},
-    {"qelcdb1 0/tcp", kPortText, nullptr, 0, true},
-    {"qelcdb1 /tcp", kPortText, nullptr, 0, false},
-    {"qelcdb1 123456/tcp", kPortText, nullptr, 123456, false},  // cut to five characters
-    {"qelcdb1 5000/tcp", kPortNumber, nullptr, 5000, true},
-    {"qelcdb1 05000/tcp", kPortNumber, nullptr, 5000, true},
-    {"qelcdb1 +5000/tcp", kPortNumber, nullptr, 5000, true},
-    {"qelcdb1 5000x/tcp", kPortNumber, nullptr, 5000, true},
-    {"qelcdb1 12 34/tcp", kPortNumber, nullptr, 12, true},
-    {"qelcdb1 /tcp", kPortNumber, nullptr, 0, true},
-    {"qelcdb1 abc/tcp", kPortNumber, nullptr, 0, true},
-    {"qelcdb1 -1/tcp", kPortNumber, nullptr, 4294967295u, false},
-    {"qelcdb1 5000/tcp", kPortNumber, nullptr, 5001, false},
-    {"qelcdb1 5000/tcp", kProtocol, nullptr, 0, true},
-    {"qelcdb1 5000/tcpx", kProtocol, nullptr, 0, true},
-    {"qelcdb1 5000/udp", kProtocol, nullptr, 0, false},
-    {"qelcdb1 5000/TCP", kProtocol, nullptr, 0, false},
-    {"# qelcdb1 5000/tcp", kProtocol, nullptr, 0, false},
-    {"", kProtocol, nullptr, 0, false},
+    {"name: the same", "qelcdb1 5000/tcp", kName, "qelcdb1", 0, true},
+    {"name: in another case", "qelcdb1 5000/tcp", kName, "QELCDB1", 0, false},
+    {"name: a prefix", "qelcdb1 5000/tcp", kName, "qelcdb", 0, false},
+    {"name: longer", "qelcdb1 5000/tcp", kName, "qelcdb12", 0, false},
+    {"name: the first 15 characters of a longer one", "qelcaverylongname 1/tcp", kName, "qelcaverylongna",
+     0, true},
+    {"name: the whole of one longer than 15", "qelcaverylongname 1/tcp", kName, "qelcaverylongname", 0,
+     false},
+    {"name: a line commented out", "#qelcdb1 5000/tcp", kName, "qelcdb1", 0, false},
+    {"port text: the number", "qelcdb1 5000/tcp", kPortText, nullptr, 5000, true},
+    {"port text: a leading zero", "qelcdb1 05000/tcp", kPortText, nullptr, 5000, false},
+    {"port text: a letter behind", "qelcdb1 5000x/tcp", kPortText, nullptr, 5000, false},
+    {"port text: zero", "qelcdb1 0/tcp", kPortText, nullptr, 0, true},
+    {"port text: none", "qelcdb1 /tcp", kPortText, nullptr, 0, false},
+    {"port text: cut to five characters", "qelcdb1 123456/tcp", kPortText, nullptr, 123456, false},
+    {"port number: the number", "qelcdb1 5000/tcp", kPortNumber, nullptr, 5000, true},
+    {"port number: a leading zero", "qelcdb1 05000/tcp", kPortNumber, nullptr, 5000, true},
+    {"port number: a plus sign", "qelcdb1 +5000/tcp", kPortNumber, nullptr, 5000, true},
+    {"port number: a letter behind", "qelcdb1 5000x/tcp", kPortNumber, nullptr, 5000, true},
+    {"port number: the digits before a blank", "qelcdb1 12 34/tcp", kPortNumber, nullptr, 12, true},
+    {"port number: none is zero", "qelcdb1 /tcp", kPortNumber, nullptr, 0, true},
+    {"port number: letters are zero", "qelcdb1 abc/tcp", kPortNumber, nullptr, 0, true},
+    {"port number: minus one is not the highest 32-bit number", "qelcdb1 -1/tcp", kPortNumber, nullptr,
+     4294967295u, false},
+    {"port number: another number", "qelcdb1 5000/tcp", kPortNumber, nullptr, 5001, false},
+    {"protocol: tcp", "qelcdb1 5000/tcp", kProtocol, nullptr, 0, true},
+    {"protocol: tcp and more", "qelcdb1 5000/tcpx", kProtocol, nullptr, 0, true},
+    {"protocol: udp", "qelcdb1 5000/udp", kProtocol, nullptr, 0, false},
+    {"protocol: TCP", "qelcdb1 5000/TCP", kProtocol, nullptr, 0, false},
+    {"protocol: a comment", "# qelcdb1 5000/tcp", kProtocol, nullptr, 0, false},
+    {"protocol: an empty line", "", kProtocol, nullptr, 0, false},
 };
 
 bool passes(const svceRecord& entry, const RuleCase& c) {
@@ -285,13 +340,14 @@ bool passes(const svceRecord& entry, const RuleCase& c) {
     return false;
 }
 
-TEST(MatchingRules, ExactComparisons) {
-    for (const RuleCase& c : kRuleCases) {
-        SCOPED_TRACE(std::string(c.line) + ", rule " + std::to_string(c.rule) + ", " +
-                     (c.name != nullptr ? c.name : std::to_string(c.port)));
-        List list(std::string(c.line) + "\n");
-        EXPECT_EQ(passes(*list.head(), c), c.passes);
-    }
+class MatchingRuleTest : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(MatchingRuleTest, ComparesExactly) {
+    const RuleCase& c = GetParam();
+    List list(std::string(c.line) + "\n");
+    EXPECT_EQ(passes(*list.head(), c), c.passes) << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(, MatchingRuleTest, testing::ValuesIn(kRuleCases), ByTitle());
 
 }  // namespace

@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "interface/result_codes.h"
 #include "store_fixture.h"
 
 using namespace qeltest;
+using namespace caproiftcp;
 using services::Session;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 struct ParseCase {
     const char* line;
@@ -126,28 +131,36 @@ TEST_F(ReaderTest, NewlineEndedFileGivesOneNodePerLineAndAnEqualBackup) {
     expectServicesUntouched();
 }
 
-TEST_F(ReaderTest, TextBehindTheLastNewlineIsALineOfItsOwn) {
-    const struct {
-        const char* file;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"ssh 22/tcp\nlast 9/udp", {"ssh 22/tcp", "last 9/udp"}},
-        {"only 9/udp", {"only 9/udp"}},
-        {"x", {"x"}},
-        {"\n", {""}},
-        {"a\n\n", {"a", ""}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        start(c.file);
-        Session s;
-        ASSERT_EQ(s.read(), 0);
-        EXPECT_EQ(services::lines(s.list), c.lines);
-        for (const svceRecord* node : services::nodes(s.list)) expectWellFormed(*node);
-        EXPECT_EQ(readFile(s.backupPath), services::text(s.list));
-        s.release();
-        expectAllReleased();
-    }
+struct LastLine {
+    const char* title;
+    const char* file;
+    std::vector<std::string> lines;
+};
+
+const LastLine kLastLines[] = {
+    {"a line after the last newline", "ssh 22/tcp\nlast 9/udp", {"ssh 22/tcp", "last 9/udp"}},
+    {"one line without a newline", "only 9/udp", {"only 9/udp"}},
+    {"one character", "x", {"x"}},
+    {"a newline only", "\n", {""}},
+    {"an empty line last", "a\n\n", {"a", ""}},
+};
+
+class LastLineTest : public StoreTest, public testing::WithParamInterface<LastLine> {};
+
+TEST_P(LastLineTest, TextBehindTheLastNewlineIsALineOfItsOwn) {
+    start(GetParam().file);
+    Session s;
+    ASSERT_EQ(s.read(), 0);
+    EXPECT_EQ(services::lines(s.list), GetParam().lines);
+    for (const svceRecord* node : services::nodes(s.list)) expectWellFormed(*node);
+    EXPECT_EQ(readFile(s.backupPath), services::text(s.list));
+    s.release();
+    expectAllReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(, LastLineTest, testing::ValuesIn(kLastLines), ByTitle());
+
+TEST_F(ReaderTest, ALastLineWithoutANewlineHasItsFields) {
     start("only 9/udp");
     Session s;
     ASSERT_EQ(s.read(), 0);
@@ -231,50 +244,56 @@ struct FailureCase {
 const std::string kFourLines = "a 1/tcp\n" + std::string(150, 'l') + "\nc 3/tcp\nd 4/udp\n";
 
 const FailureCase kFailures[] = {
-    {"the services file does not open", "fopen", 0, EACCES, 5, true, "", false},
-    {"seeking its end fails", "fseek", 0, EIO, 6, true, "", false},
-    {"taking the position fails", "ftell", 0, EIO, 6, true, "", false},
-    {"seeking back fails", "fseek", 1, EIO, 6, true, "", false},
-    {"no memory for the text", "calloc", 0, ENOMEM, 8, true, "", false},
-    {"the read comes up short", "fread", 0, EIO, 6, true, "", false},
-    {"closing the services file fails", "fclose", 0, EIO, 7, true, "", false},
-    {"no memory for the first node", "calloc", 1, ENOMEM, 9, true, "", false},
-    {"no memory for a later node", "calloc", 2, ENOMEM, 9, false, "", false},
-    {"no memory for a long line's copy", "calloc", 3, ENOMEM, 9, false, "", false},
-    {"no memory for the last node", "calloc", 5, ENOMEM, 9, false, "", false},
-    {"the backup copy cannot be created", "open", 1, EIO, 11, false, "/tmp/services.0", false},
-    {"no stream for the backup copy", "fdopen", 0, ENOMEM, 11, false, "/tmp/services.0", false},
-    {"writing the first line fails", "fwrite", 0, ENOSPC, 12, false, "/tmp/services.0", true},
-    {"writing a newline fails", "fputc", 2, ENOSPC, 12, false, "/tmp/services.0", true},
-    {"closing the backup copy fails", "fclose", 1, EIO, 13, false, "/tmp/services.0", true},
+    {"the services file does not open", "fopen", 0, EACCES, kReaderCannotOpen, true, "", false},
+    {"seeking its end fails", "fseek", 0, EIO, kReaderIncompleteRead, true, "", false},
+    {"taking the position fails", "ftell", 0, EIO, kReaderIncompleteRead, true, "", false},
+    {"seeking back fails", "fseek", 1, EIO, kReaderIncompleteRead, true, "", false},
+    {"no memory for the text", "calloc", 0, ENOMEM, kReaderNoMemoryForText, true, "", false},
+    {"the read comes up short", "fread", 0, EIO, kReaderIncompleteRead, true, "", false},
+    {"closing the services file fails", "fclose", 0, EIO, kReaderCloseFailed, true, "", false},
+    {"no memory for the first node", "calloc", 1, ENOMEM, kReaderNoMemoryForNode, true, "", false},
+    {"no memory for a later node", "calloc", 2, ENOMEM, kReaderNoMemoryForNode, false, "", false},
+    {"no memory for a long line's copy", "calloc", 3, ENOMEM, kReaderNoMemoryForNode, false, "", false},
+    {"no memory for the last node", "calloc", 5, ENOMEM, kReaderNoMemoryForNode, false, "", false},
+    {"the backup copy cannot be created", "open", 1, EIO, kReaderBackupNotCreated, false, "/tmp/services.0",
+     false},
+    {"no stream for the backup copy", "fdopen", 0, ENOMEM, kReaderBackupNotCreated, false, "/tmp/services.0",
+     false},
+    {"writing the first line fails", "fwrite", 0, ENOSPC, kReaderBackupWriteFailed, false, "/tmp/services.0",
+     true},
+    {"writing a newline fails", "fputc", 2, ENOSPC, kReaderBackupWriteFailed, false, "/tmp/services.0", true},
+    {"closing the backup copy fails", "fclose", 1, EIO, kReaderBackupCloseFailed, false, "/tmp/services.0",
+     true},
 };
 
-TEST_F(ReaderTest, EveryFailureLeavesNothingToRelease) {
-    for (const FailureCase& c : kFailures) {
-        SCOPED_TRACE(c.title);
-        start(kFourLines);
-        failCall(c.call, c.index, c.error);
-        Session s;
-        EXPECT_EQ(s.read(), c.result);
-        EXPECT_STREQ(s.servicesPath, "/etc/services");
-        EXPECT_STREQ(s.backupPath, c.backupPath);
-        if (c.headUnset) {
-            EXPECT_EQ(s.list, services::unsetHead());
-        } else {
-            EXPECT_EQ(s.list, nullptr);
-        }
-        const std::vector<std::string> left =
-            c.backupLeft ? std::vector<std::string>{"/tmp/services.0"} : std::vector<std::string>{};
-        EXPECT_EQ(services::tempCopies(), left);
-        if (c.backupLeft) {
-            // As far as it was written.
-            const std::string backup = readFile("/tmp/services.0");
-            EXPECT_EQ(kFourLines.compare(0, backup.size(), backup), 0) << backup;
-        }
-        expectAllReleased();
-        expectServicesUntouched();
+class FailureTest : public StoreTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, LeavesNothingToRelease) {
+    const FailureCase& c = GetParam();
+    start(kFourLines);
+    failCall(c.call, c.index, c.error);
+    Session s;
+    EXPECT_EQ(s.read(), c.result);
+    EXPECT_STREQ(s.servicesPath, "/etc/services");
+    EXPECT_STREQ(s.backupPath, c.backupPath);
+    if (c.headUnset) {
+        EXPECT_EQ(s.list, services::unsetHead());
+    } else {
+        EXPECT_EQ(s.list, nullptr);
     }
+    const std::vector<std::string> left =
+        c.backupLeft ? std::vector<std::string>{"/tmp/services.0"} : std::vector<std::string>{};
+    EXPECT_EQ(services::tempCopies(), left);
+    if (c.backupLeft) {
+        // As far as it was written.
+        const std::string backup = readFile("/tmp/services.0");
+        EXPECT_EQ(kFourLines.compare(0, backup.size(), backup), 0) << backup;
+    }
+    expectAllReleased();
+    expectServicesUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(, FailureTest, testing::ValuesIn(kFailures), ByTitle());
 
 // The first node is in the caller's head before its long line's copy is
 // asked for; without that memory the head is null again, not left unset.
@@ -282,7 +301,7 @@ TEST_F(ReaderTest, NoMemoryForTheFirstLinesLongCopy) {
     start(std::string(150, 'l') + "\nb 2/tcp\n");
     failCall("calloc", 2, ENOMEM);
     Session s;
-    EXPECT_EQ(s.read(), 9);
+    EXPECT_EQ(s.read(), kReaderNoMemoryForNode);
     EXPECT_EQ(s.list, nullptr);
     EXPECT_TRUE(services::tempCopies().empty());
     expectAllReleased();
@@ -292,35 +311,39 @@ TEST_F(ReaderTest, ClosingTheBackupCopyFailsAfterAllWasWritten) {
     start(kFourLines);
     failCall("fclose", 1, EIO);
     Session s;
-    ASSERT_EQ(s.read(), 13);
+    ASSERT_EQ(s.read(), kReaderBackupCloseFailed);
     EXPECT_EQ(readFile("/tmp/services.0"), kFourLines);
 }
 
-TEST_F(ReaderTest, FilesThatCannotBeReadWhole) {
-    const struct {
-        const char* title;
-        std::string file;
-    } cases[] = {
-        {"an empty file", ""},
-        {"a NUL byte", std::string("ssh 22/tcp\n\0x 1/tcp\n", 20)},
-        {"a NUL byte at the end", std::string("ssh 22/tcp\n\0", 12)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        start(c.file);
-        Session s;
-        EXPECT_EQ(s.read(), 6);
-        EXPECT_EQ(s.list, services::unsetHead());
-        EXPECT_STREQ(s.backupPath, "");
-        EXPECT_TRUE(services::tempCopies().empty());
-        expectAllReleased();
-    }
+struct NotText {
+    const char* title;
+    std::string file;
+};
+
+const NotText kNotText[] = {
+    {"an empty file", ""},
+    {"a NUL byte", std::string("ssh 22/tcp\n\0x 1/tcp\n", 20)},
+    {"a NUL byte at the end", std::string("ssh 22/tcp\n\0", 12)},
+};
+
+class NotTextTest : public StoreTest, public testing::WithParamInterface<NotText> {};
+
+TEST_P(NotTextTest, CannotBeReadWhole) {
+    start(GetParam().file);
+    Session s;
+    EXPECT_EQ(s.read(), kReaderIncompleteRead);
+    EXPECT_EQ(s.list, services::unsetHead());
+    EXPECT_STREQ(s.backupPath, "");
+    EXPECT_TRUE(services::tempCopies().empty());
+    expectAllReleased();
 }
+
+INSTANTIATE_TEST_SUITE_P(, NotTextTest, testing::ValuesIn(kNotText), ByTitle());
 
 TEST_F(ReaderTest, MissingServicesFile) {
     ASSERT_EQ(unlink("/etc/services"), 0);
     Session s;
-    EXPECT_EQ(s.read(), 5);
+    EXPECT_EQ(s.read(), kReaderCannotOpen);
     EXPECT_STREQ(s.servicesPath, "/etc/services");
     EXPECT_EQ(s.list, services::unsetHead());
     EXPECT_TRUE(services::tempCopies().empty());
@@ -331,7 +354,7 @@ TEST_F(ReaderTest, AllTemporaryNamesTaken) {
     start("ssh 22/tcp\n");
     for (int n = 0; n < 1000; ++n) writeFile("/tmp/services." + std::to_string(n), "taken\n");
     Session s;
-    EXPECT_EQ(s.read(), 10);
+    EXPECT_EQ(s.read(), kReaderNoFreeTempName);
     EXPECT_STREQ(s.backupPath, "/tmp/services.999");
     EXPECT_EQ(s.list, nullptr);
     EXPECT_EQ(services::tempCopies().size(), 1000u);
@@ -345,7 +368,7 @@ TEST_F(ReaderTest, AProbeThatWouldNotClose) {
     writeFile("/tmp/services.1", "taken\n");
     failCall("close", 1, EIO);  // the probe of /tmp/services.1
     Session s;
-    EXPECT_EQ(s.read(), 10);
+    EXPECT_EQ(s.read(), kReaderNoFreeTempName);
     EXPECT_STREQ(s.backupPath, "/tmp/services.1");
     EXPECT_EQ(s.list, nullptr);
     EXPECT_EQ(services::tempCopies(), (std::vector<std::string>{"/tmp/services.0", "/tmp/services.1"}));
