@@ -19,6 +19,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "interface/result_codes.h"
 #include "sandbox.h"
 #include "services/services_file.h"
 #include "services/temp_copy.h"
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::strcmp(servicesPath, kServices) == 0, "servicesPath is not /etc/services");
 
     if (input.empty() || input.find('\0') != std::string::npos) {
-        FUZZ_CHECK(result == 6, "a file that is not text was not refused with 6");
+        FUZZ_CHECK(result == caproiftcp::kReaderIncompleteRead,
+                   "a file that is not text was not refused with kReaderIncompleteRead");
         FUZZ_CHECK(list == &unset && backupPath[0] == '\0', "a refusal changed the caller's buffers");
         FUZZ_CHECK(!exists(kBackup), "a refusal left a backup copy");
         return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "interface/result_codes.h"
 #include "libc_fakes.h"
 #include "lookup_fixtures.h"
 #include "plugin.h"
@@ -15,8 +17,11 @@
 #include "trace_recorder.h"
 
 using namespace qeltest;
+using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr uint32_t kGenId = 0x1B4000C8;
 constexpr const char* kBase = "qelcinst";  // the base name of instance "inst"
@@ -129,7 +134,7 @@ std::vector<GenCase> nameCases() {
          0, candidate(98), 50000, {},
          takenNames(-1, 97) + freeName(candidate(98)) + freePort(50000), {}},
         {"B98 taken too: B99 is never looked up", "inst", nameLines(-1, 98), {{"", 50000, 0}},
-         1, "", 0, {100}, takenNames(-1, 98), {0}},
+         kGenNoFreeName, "", 0, {100}, takenNames(-1, 98), {0}},
         {"a list hit on B moves to B0", "inst", "", {{kBase, 40000, 40000}},
          0, candidate(0), 50000, {}, kFreeBAndPort, {40000}},
         {"the list search carries the numbering on and never asks the database", "inst",
@@ -144,17 +149,19 @@ std::vector<GenCase> nameCases() {
          0, kBase, 50000, {}, kFreeBAndPort, {40000, 40001, 40002, 40003}},
         {"the list search ends at 100; the name walk writes no portHigh", "inst", "",
          nameNodes(-1, 98),
-         1, "", 0, {100}, freeName(kBase), std::vector<uint32_t>(100, 0)},
+         kGenNoFreeName, "", 0, {100}, freeName(kBase), std::vector<uint32_t>(100, 0)},
     };
 }
 
-TEST_F(GenTest, NameSearch) {
-    for (const GenCase& c : nameCases()) {
-        SCOPED_TRACE(c.title);
-        run(c);
-        EXPECT_EQ(libc::serviceLookups(), c.lookups);
-    }
+// One generation: everything run() checks, and the lookups made.
+class GenCaseTest : public GenTest, public testing::WithParamInterface<GenCase> {};
+
+TEST_P(GenCaseTest, Generates) {
+    run(GetParam());
+    EXPECT_EQ(libc::serviceLookups(), GetParam().lookups);
 }
+
+INSTANTIATE_TEST_SUITE_P(NameSearch, GenCaseTest, testing::ValuesIn(nameCases()), ByTitle());
 
 std::vector<GenCase> portCases() {
     const Lookups names = freeName(kBase);
@@ -180,96 +187,96 @@ std::vector<GenCase> portCases() {
          0, kBase, 50003, {}, kFreeBAndPort, {50001, 50000, 50002}},
         {"a range past the last port: no port; nodes behind it never looked at", "inst", "",
          {{"", 50000, 65535}, {"", 40000, 0}},
-         2, kBase, 0, {65534}, kFreeBAndPort, {65535, 0}},
+         kGenNoFreePort, kBase, 0, {65534}, kFreeBAndPort, {65535, 0}},
         {"the range list leaves 65533", "inst", "", {{"", 50000, 65532}},
          0, kBase, 65533, {}, kFreeBAndPort, {65532}},
     };
 }
 
-TEST_F(GenTest, PortSearch) {
-    for (const GenCase& c : portCases()) {
-        SCOPED_TRACE(c.title);
-        run(c);
-        EXPECT_EQ(libc::serviceLookups(), c.lookups);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(PortSearch, GenCaseTest, testing::ValuesIn(portCases()), ByTitle());
 
 // Every port from 50000 up to `last` under "tcp": each costs one lookup
 // that reads the services file up to its line.
+const std::string kThreeNamesTaken = nameLines(-1, 2);  // B to B2 taken: B3
+
+TEST_F(GenTest, DatabaseFullOfPortsButTheLast) {
+    run({"", "inst", kThreeNamesTaken + portLines(50000, 65532, "tcp"), {{"", 40000, 0}},
+         0, candidate(3), 65533, {}, {}, {40000}});
+    const Lookups& made = libc::serviceLookups();
+    ASSERT_EQ(made.size(), 6u + (65533 - 50000) + 2);
+    EXPECT_EQ(made[6], byPort(50000, "tcp", true));
+    EXPECT_EQ(Lookups(made.end() - 3, made.end()), Lookups{byPort(65532, "tcp", true)} + freePort(65533));
+}
+
+// Every port taken: the list is never looked at.
 TEST_F(GenTest, DatabaseFullOfPorts) {
-    const std::string names = nameLines(-1, 2);  // B to B2 taken: B3
-    {
-        SCOPED_TRACE("every port but 65533 taken");
-        run({"", "inst", names + portLines(50000, 65532, "tcp"), {{"", 40000, 0}},
-             0, candidate(3), 65533, {}, {}, {40000}});
-        const Lookups& made = libc::serviceLookups();
-        ASSERT_EQ(made.size(), 6u + (65533 - 50000) + 2);
-        EXPECT_EQ(made[6], byPort(50000, "tcp", true));
-        EXPECT_EQ(Lookups(made.end() - 3, made.end()),
-                  Lookups{byPort(65532, "tcp", true)} + freePort(65533));
-    }
-    {
-        SCOPED_TRACE("every port taken: the list is never looked at");
-        run({"", "inst", names + portLines(50000, 65533, "tcp"), {{"", 40000, 0}},
-             2, candidate(3), 0, {65534}, {}, {0}});
-        const Lookups& made = libc::serviceLookups();
-        ASSERT_EQ(made.size(), 6u + (65534 - 50000));
-        EXPECT_EQ(made.back(), byPort(65533, "tcp", true));
-    }
+    run({"", "inst", kThreeNamesTaken + portLines(50000, 65533, "tcp"), {{"", 40000, 0}},
+         kGenNoFreePort, candidate(3), 0, {65534}, {}, {0}});
+    const Lookups& made = libc::serviceLookups();
+    ASSERT_EQ(made.size(), 6u + (65534 - 50000));
+    EXPECT_EQ(made.back(), byPort(65533, "tcp", true));
 }
 
 // Instance names too long for some candidates: only those that fit the 14
 // characters of serviceName are tried, and the search fails with the
 // counter at the number that would not fit.
-TEST_F(GenTest, LongInstanceNames) {
+std::vector<GenCase> longInstanceCases() {
     const std::string nine = "abcdefghi", ten = "abcdefghij", eleven = "abcdefghijk";
     const std::string b9 = "qelc" + nine, b10 = "qelc" + ten;
-    const GenCase cases[] = {
+    return {
         {"9 characters: B9 is the last candidate", nine, nameLines(-1, 8, b9), {},
          0, candidate(9, b9), 50000, {},
          takenNames(-1, 8, b9) + freeName(candidate(9, b9)) + freePort(50000), {}},
         {"9 characters, B to B9 taken", nine, nameLines(-1, 9, b9), {},
-         1, "", 0, {10}, takenNames(-1, 9, b9), {}},
+         kGenNoFreeName, "", 0, {10}, takenNames(-1, 9, b9), {}},
         {"9 characters, B to B9 in the list", nine, "", nameNodes(-1, 9, b9),
-         1, "", 0, {10}, freeName(b9), std::vector<uint32_t>(11, 0)},
+         kGenNoFreeName, "", 0, {10}, freeName(b9), std::vector<uint32_t>(11, 0)},
         {"10 characters: B fits", ten, "", {},
          0, b10, 50000, {}, freeName(b10) + freePort(50000), {}},
         {"10 characters, B taken: B0 does not fit", ten, nameLines(-1, -1, b10), {},
-         1, "", 0, {0}, takenNames(-1, -1, b10), {}},
+         kGenNoFreeName, "", 0, {0}, takenNames(-1, -1, b10), {}},
         {"11 characters: nothing fits, nothing is looked up", eleven, "", {},
-         1, "", 0, {0}, {}, {}},
+         kGenNoFreeName, "", 0, {0}, {}, {}},
     };
-    for (const GenCase& c : cases) {
-        SCOPED_TRACE(c.title);
-        run(c);
-        EXPECT_EQ(libc::serviceLookups(), c.lookups);
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(LongInstanceNames, GenCaseTest, testing::ValuesIn(longInstanceCases()), ByTitle());
 
 TEST_F(GenTest, InstanceNameWithoutTerminatorIsReadWithinItsField) {
     writeEtcFile("services", "");
     HostRecord rec;
     std::memset(rec->instanceName, 'i', sizeof rec->instanceName);
     const tcpipRecord copy = rec.rec();
-    EXPECT_EQ(Plugin::get().table().gen(&rec.rec()), 1);
+    EXPECT_EQ(Plugin::get().table().gen(&rec.rec()), kGenNoFreeName);
     EXPECT_EQ(probeData(), std::vector<int32_t>{0});
     EXPECT_TRUE(libc::serviceLookups().empty());
     EXPECT_EQ(std::memcmp(rec->instanceName, copy.instanceName, sizeof copy.instanceName), 0);
     EXPECT_EQ(std::memcmp(rec->hostName, copy.hostName, sizeof copy.hostName), 0);
 }
 
-TEST_F(GenTest, ProbesOnlyWhenErrorTracesAreOn) {
+// Flags without the error bit.
+struct NoErrorTraces {
+    const char* title;
+    uint32_t flags;
+};
+
+const NoErrorTraces kNoErrorTraces[] = {{"none", 0u}, {"entry, exit and others", 0x403u}};
+
+class NoErrorTracesTest : public GenTest, public testing::WithParamInterface<NoErrorTraces> {};
+
+TEST_P(NoErrorTracesTest, NoProbe) {
+    const uint32_t flags = GetParam().flags;
     Plugin::get();  // loaded before tracing is recorded
-    for (const uint32_t flags : {0u, 0x403u}) {
-        TraceRecorder::reset(flags);
-        HostRecord rec;
-        rec.setInstance("abcdefghijk");  // too long for any candidate
-        EXPECT_EQ(Plugin::get().table().gen(&rec.rec()), 1);
-        EXPECT_TRUE(TraceRecorder::of(TraceEvent::kError).empty());
-        const auto exits = TraceRecorder::of(TraceEvent::kExit);
-        EXPECT_EQ(exits.size(), flags == 0 ? 0u : 1u);
-        for (const TraceEvent& e : exits) EXPECT_EQ(e.result, 1);
-    }
+    TraceRecorder::reset(flags);
+    HostRecord rec;
+    rec.setInstance("abcdefghijk");  // too long for any candidate
+    EXPECT_EQ(Plugin::get().table().gen(&rec.rec()), kGenNoFreeName);
+    EXPECT_TRUE(TraceRecorder::of(TraceEvent::kError).empty());
+    const auto exits = TraceRecorder::of(TraceEvent::kExit);
+    EXPECT_EQ(exits.size(), flags == 0 ? 0u : 1u);
+    for (const TraceEvent& e : exits) EXPECT_EQ(e.result, kGenNoFreeName);
 }
+
+INSTANTIATE_TEST_SUITE_P(, NoErrorTracesTest, testing::ValuesIn(kNoErrorTraces), ByTitle());
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "interface/result_codes.h"
 #include "libc_fakes.h"
 #include "lookup_fixtures.h"
 #include "plugin.h"
@@ -15,8 +17,11 @@
 #include "trace_recorder.h"
 
 using namespace qeltest;
+using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kServices =
     "# fixture\n"
@@ -45,64 +50,66 @@ struct VerifyCase {
 };
 
 const VerifyCase kCases[] = {
-    // 1: the pair is in place; the port is not checked.
+    // The pair is in place; the port is not checked.
     {"name under tcp with this port: no node is looked at", "named", 5000,
      {{"named", 9000, 0}, {"", 5000, 0}},
-     1, tcpName("named"), {0, 0}},
+     kVerifyNameDefinedWithPort, tcpName("named"), {0, 0}},
     {"name under tcp with this port, 65535", "top", 65535, {{"", 65535, 0}},
-     1, tcpName("top"), {0}},
+     kVerifyNameDefinedWithPort, tcpName("top"), {0}},
     {"name under tcp with this port, which udp knows for another name", "shared", 7000, {},
-     1, tcpName("shared"), {}},
+     kVerifyNameDefinedWithPort, tcpName("shared"), {}},
     {"first node with the name, single port", "listed", 8000,
      {{"other", 8000, 0}, {"listed", 8000, 0}, {"listed", 8000, 0}},
-     1, freeName("listed"), {0, 8000, 0}},
+     kVerifyNameDefinedWithPort, freeName("listed"), {0, 8000, 0}},
     {"first node with the name holds 65535", "listed", 65535, {{"listed", 65000, 65535}},
-     1, freeName("listed"), {65535}},
-    // 2: the name is in use otherwise, the port passes.
+     kVerifyNameDefinedWithPort, freeName("listed"), {65535}},
+    // The name is in use otherwise, the port passes.
     {"name under tcp with another port", "named", 5001, {{"", 40000, 0}},
-     2, tcpName("named") + freePort(5001), {40000}},
+     kVerifyNameInUse, tcpName("named") + freePort(5001), {40000}},
     {"name under udp only, another port", "udponly", 6002, {},
-     2, udpName("udponly") + freePort(6002), {}},
+     kVerifyNameInUse, udpName("udponly") + freePort(6002), {}},
     {"first node with the name does not hold the port", "listed", 8600,
      {{"listed", 8500, 0}, {"", 8700, 0}},
-     2, freeName("listed") + freePort(8600), {8500, 8700}},
-    // 4: the name passes, the port is in use.
+     kVerifyNameInUse, freeName("listed") + freePort(8600), {8500, 8700}},
+    // The name passes, the port is in use.
     {"port under tcp: udp is not asked", "free", 7000, {},
-     4, freeName("free") + Lookups{byPort(7000, "tcp", true)}, {}},
+     kVerifyPortInUse, freeName("free") + Lookups{byPort(7000, "tcp", true)}, {}},
     {"port under udp only", "free", 7100, {},
-     4, freeName("free") + Lookups{byPort(7100, "tcp", false), byPort(7100, "udp", true)}, {}},
+     kVerifyPortInUse,
+     freeName("free") + Lookups{byPort(7100, "tcp", false), byPort(7100, "udp", true)}, {}},
     {"port in a nameless node's range; the walk ends at it", "free", 8500,
      {{"", 9000, 0}, {"", 8000, 8999}, {"", 8500, 0}},
-     4, freeName("free") + freePort(8500), {9000, 8999, 0}},
+     kVerifyPortInUse, freeName("free") + freePort(8500), {9000, 8999, 0}},
     {"a node from 0 to 0 holds port 0", "free", 0, {{"", 0, 0}},
-     4, freeName("free") + freePort(0), {0}},
+     kVerifyPortInUse, freeName("free") + freePort(0), {0}},
     {"an empty name is looked up, never compared with nameless nodes", "", 8800,
      {{"", 8800, 0}},
-     4, freeName("") + freePort(8800), {8800}},
+     kVerifyPortInUse, freeName("") + freePort(8800), {8800}},
     {"only the whole name, in its case, matches a node", "listed", 8100,
      {{"listedx", 8100, 8100}, {"LISTED", 9000, 9000}, {"liste", 9001, 0}},
-     4, freeName("listed") + freePort(8100), {8100, 9000, 0}},
-    // 6: both in use.
+     kVerifyPortInUse, freeName("listed") + freePort(8100), {8100, 9000, 0}},
+    // Both in use.
     {"name under udp only with this very port", "udpsame", 6001, {},
-     6, udpName("udpsame") + Lookups{byPort(6001, "tcp", false), byPort(6001, "udp", true)}, {}},
+     kVerifyNameInUse + kVerifyPortInUse,
+     udpName("udpsame") + Lookups{byPort(6001, "tcp", false), byPort(6001, "udp", true)}, {}},
     {"name under tcp with another port, port under tcp", "named", 7000, {},
-     6, tcpName("named") + Lookups{byPort(7000, "tcp", true)}, {}},
+     kVerifyNameInUse + kVerifyPortInUse, tcpName("named") + Lookups{byPort(7000, "tcp", true)}, {}},
     {"a later node with the name holds the port", "listed", 8600,
      {{"listed", 8500, 8500}, {"listed", 8600, 8600}},
-     6, freeName("listed") + freePort(8600), {8500, 8600}},
-    // 8 and 10: the port is above 65534 and never looked up.
+     kVerifyNameInUse + kVerifyPortInUse, freeName("listed") + freePort(8600), {8500, 8600}},
+    // The port is above 65534 and never looked up.
     {"name free, port 65535", "free", 65535, {{"", 65535, 0}},
-     8, freeName("free"), {0}},
+     kVerifyPortOutOfRange, freeName("free"), {0}},
     {"name free, port far above", "free", 0x80000000u, {},
-     8, freeName("free"), {}},
+     kVerifyPortOutOfRange, freeName("free"), {}},
     {"name under tcp with another port, port 65535", "named", 65535, {},
-     10, tcpName("named"), {}},
+     kVerifyPortOutOfRange + kVerifyNameInUse, tcpName("named"), {}},
     {"the port is compared as a whole 32-bit value", "named", 5000 + 65536, {},
-     10, tcpName("named"), {}},
+     kVerifyPortOutOfRange + kVerifyNameInUse, tcpName("named"), {}},
     {"first node with the name does not hold a port above 65534", "listed", 65535,
      {{"listed", 8500, 0}},
-     10, freeName("listed"), {8500}},
-    // 0: both pass.
+     kVerifyPortOutOfRange + kVerifyNameInUse, freeName("listed"), {8500}},
+    // Both pass.
     {"name free, port 65534 free", "free", 65534, {},
      0, freeName("free") + freePort(65534), {}},
     {"nodes with neither the name nor the port", "listed", 8100,
@@ -110,35 +117,37 @@ const VerifyCase kCases[] = {
      0, freeName("listed") + freePort(8100), {8000, 9000, 9001}},
 };
 
-TEST(Verify, EveryResultWithItsLookups) {
+class VerifyTest : public testing::TestWithParam<VerifyCase> {};
+
+TEST_P(VerifyTest, GivesTheResultWithItsLookups) {
+    const VerifyCase& c = GetParam();
     writeEtcFile("services", kServices);
     const proIfTable& table = Plugin::get().table();  // loaded before tracing is recorded
-    for (const VerifyCase& c : kCases) {
-        SCOPED_TRACE(c.title);
-        libc::resetLogs();
-        TraceRecorder::reset(0xFFFFFFFF);
-        HostRecord rec;
-        rec.setService(c.name);
-        rec.setInstance("inst");
-        rec->port = c.port;
-        RangeList list(c.nodes);
-        rec->rangeList = list.head();
-        const tcpipRecord fields = rec.rec();
-        const std::vector<unsigned char> before = rec.hostBytes();
+    libc::resetLogs();
+    TraceRecorder::reset(0xFFFFFFFF);
+    HostRecord rec;
+    rec.setService(c.name);
+    rec.setInstance("inst");
+    rec->port = c.port;
+    RangeList list(c.nodes);
+    rec->rangeList = list.head();
+    const tcpipRecord fields = rec.rec();
+    const std::vector<unsigned char> before = rec.hostBytes();
 
-        EXPECT_EQ(table.verify(&rec.rec()), c.result);
-        EXPECT_EQ(libc::serviceLookups(), c.lookups);
-        EXPECT_EQ(list.highs(), c.highs);
-        EXPECT_TRUE(list.onlyHighsMayHaveChanged());
-        EXPECT_EQ(std::memcmp(&rec.rec(), &fields, sizeof fields), 0) << "the record changed";
-        EXPECT_EQ(rec.hostBytes(), before);
-        EXPECT_TRUE(TraceRecorder::of(TraceEvent::kError).empty());
-        const auto exits = TraceRecorder::of(TraceEvent::kExit);
-        ASSERT_EQ(exits.size(), 1u);
-        EXPECT_EQ(exits[0].functionId, 0x1B4000C9u);
-        EXPECT_EQ(exits[0].result, c.result);
-    }
+    EXPECT_EQ(table.verify(&rec.rec()), c.result);
+    EXPECT_EQ(libc::serviceLookups(), c.lookups);
+    EXPECT_EQ(list.highs(), c.highs);
+    EXPECT_TRUE(list.onlyHighsMayHaveChanged());
+    EXPECT_EQ(std::memcmp(&rec.rec(), &fields, sizeof fields), 0) << "the record changed";
+    EXPECT_EQ(rec.hostBytes(), before);
+    EXPECT_TRUE(TraceRecorder::of(TraceEvent::kError).empty());
+    const auto exits = TraceRecorder::of(TraceEvent::kExit);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].functionId, 0x1B4000C9u);
+    EXPECT_EQ(exits[0].result, c.result);
 }
+
+INSTANTIATE_TEST_SUITE_P(, VerifyTest, testing::ValuesIn(kCases), ByTitle());
 
 TEST(Verify, NameFillingTheWholeFieldIsReadWithinIt) {
     writeEtcFile("services", "");
@@ -151,7 +160,7 @@ TEST(Verify, NameFillingTheWholeFieldIsReadWithinIt) {
     std::memset(node->serviceName, 'n', sizeof node->serviceName);
     rec->rangeList = node.get();
     // The node carries the same 15 bytes, so it decides the name check.
-    EXPECT_EQ(Plugin::get().table().verify(&rec.rec()), 1);
+    EXPECT_EQ(Plugin::get().table().verify(&rec.rec()), kVerifyNameDefinedWithPort);
     EXPECT_EQ(libc::serviceLookups(), freeName(name));
     EXPECT_EQ(node->portHigh, 8100u);
 }

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "interface/result_codes.h"
 #include "hosts.h"
 #include "sandbox_env.h"
 #include "services_api.h"
 #include "services_data.h"
 
 using namespace qeltest;
+using namespace caproiftcp;
 
 namespace {
 
@@ -140,58 +142,66 @@ constexpr const char* kRaceServices = "ssh\t22/tcp\n";
 std::string copyName(int n) { return "/tmp/services." + std::to_string(n); }
 
 // Two hosts each read (a backup copy) and write (a new copy with a line of
-// their own), with only the last `free` names free and no access token, so
+// their own), with only the last few names free and no access token, so
 // that both copies of each stay for the test to see.
-TEST_F(ConcurrencyTest, HostsRacingForTheLastFreeNamesNeverWriteTheSameCopy) {
+class LastFreeNamesTest : public ConcurrencyTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LastFreeNamesTest, HostsRacingForThemNeverWriteTheSameCopy) {
+    const int free = GetParam();
     unsetenv("QEL_COPY_ACCESS_TOKEN");
     writeEtcFile("services", kRaceServices);
-    int races = 0, claimedTwice = 0;
-    for (int free = 1; free <= 4; ++free) {
-        for (int round = 0; round < kRaceRounds; ++round) {
-            SCOPED_TRACE("free names " + std::to_string(free) + ", round " + std::to_string(round));
-            services::removeTempCopies();
-            for (int n = 0; n < kTempNames - free; ++n) writeFile(copyName(n), "taken\n");
-            const std::string lines[] = {"hostA 1/tcp", "hostB 2/tcp"};
-            StartGate gate;
-            Running a(hostCommand({"copy", lines[0]}, &gate)), b(hostCommand({"copy", lines[1]}, &gate));
-            gate.open();
-            const CopyReport reports[] = {copyReport(a.finish()), copyReport(b.finish())};
-            ++races;
+    int claimedTwice = 0;
+    for (int round = 0; round < kRaceRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        services::removeTempCopies();
+        for (int n = 0; n < kTempNames - free; ++n) writeFile(copyName(n), "taken\n");
+        const std::string lines[] = {"hostA 1/tcp", "hostB 2/tcp"};
+        StartGate gate;
+        Running a(hostCommand({"copy", lines[0]}, &gate)), b(hostCommand({"copy", lines[1]}, &gate));
+        gate.open();
+        const CopyReport reports[] = {copyReport(a.finish()), copyReport(b.finish())};
 
-            // What each free name holds now, and who claimed it.
-            std::map<std::string, int> claims;
-            bool someoneFoundNoName = false;
-            for (int h = 0; h < 2; ++h) {
-                const CopyReport& r = reports[h];
-                ASSERT_TRUE(r.read == 0 || r.read == 10) << r.read;
-                someoneFoundNoName |= r.read == 10 || r.write == 32;
-                if (r.read != 0) continue;
-                ASSERT_TRUE(r.write == 96 || r.write == 32) << r.write;
-                ++claims[r.backup];
-                EXPECT_EQ(readFile(r.backup), kRaceServices) << r.backup;
-            }
-            int copiesWithLine[2] = {0, 0}, occupied = 0, backups = 0;
-            for (int n = kTempNames - free; n < kTempNames; ++n) {
-                if (access(copyName(n).c_str(), F_OK) != 0) continue;
-                ++occupied;
-                const std::string text = readFile(copyName(n));
-                backups += text == kRaceServices ? 1 : 0;
-                for (int h = 0; h < 2; ++h) copiesWithLine[h] += text == kRaceServices + lines[h] + "\n" ? 1 : 0;
-            }
-            for (const auto& [path, count] : claims) claimedTwice += count > 1 ? 1 : 0;
-            EXPECT_EQ(backups, static_cast<int>(claims.size()));
-            for (int h = 0; h < 2; ++h) EXPECT_EQ(copiesWithLine[h], reports[h].write == 96 ? 1 : 0) << h;
-            EXPECT_EQ(occupied, backups + copiesWithLine[0] + copiesWithLine[1]) << "a copy of mixed content";
-            // A host finds no name only when every one was taken by then.
-            if (someoneFoundNoName) {
-                EXPECT_EQ(occupied, free);
-            }
+        // What each free name holds now, and who claimed it.
+        std::map<std::string, int> claims;
+        bool someoneFoundNoName = false;
+        for (int h = 0; h < 2; ++h) {
+            const CopyReport& r = reports[h];
+            ASSERT_TRUE(r.read == 0 || r.read == kReaderNoFreeTempName) << r.read;
+            someoneFoundNoName |= r.read == kReaderNoFreeTempName || r.write == kWriterNoFreeTempName;
+            if (r.read != 0) continue;
+            ASSERT_TRUE(r.write == kWriterNoAccessToken || r.write == kWriterNoFreeTempName) << r.write;
+            ++claims[r.backup];
+            EXPECT_EQ(readFile(r.backup), kRaceServices) << r.backup;
+        }
+        int copiesWithLine[2] = {0, 0}, occupied = 0, backups = 0;
+        for (int n = kTempNames - free; n < kTempNames; ++n) {
+            if (access(copyName(n).c_str(), F_OK) != 0) continue;
+            ++occupied;
+            const std::string text = readFile(copyName(n));
+            backups += text == kRaceServices ? 1 : 0;
+            for (int h = 0; h < 2; ++h) copiesWithLine[h] += text == kRaceServices + lines[h] + "\n" ? 1 : 0;
+        }
+        for (const auto& [path, count] : claims) claimedTwice += count > 1 ? 1 : 0;
+        EXPECT_EQ(backups, static_cast<int>(claims.size()));
+        for (int h = 0; h < 2; ++h) {
+            EXPECT_EQ(copiesWithLine[h], reports[h].write == kWriterNoAccessToken ? 1 : 0) << h;
+        }
+        EXPECT_EQ(occupied, backups + copiesWithLine[0] + copiesWithLine[1]) << "a copy of mixed content";
+        // A host finds no name only when every one was taken by then.
+        if (someoneFoundNoName) {
+            EXPECT_EQ(occupied, free);
         }
     }
-    std::cout << "temporary names: " << races << " races of two hosts, " << claimedTwice
-              << " names claimed twice\n";
+    std::cout << "temporary names: " << kRaceRounds << " races of two hosts for " << free << " free names, "
+              << claimedTwice << " names claimed twice\n";
     EXPECT_EQ(claimedTwice, 0);
     services::removeTempCopies();
 }
+
+std::string byFreeNames(const testing::TestParamInfo<int>& free) {
+    return std::to_string(free.param) + "Free";
+}
+
+INSTANTIATE_TEST_SUITE_P(, LastFreeNamesTest, testing::Values(1, 2, 3, 4), byFreeNames);
 
 }  // namespace

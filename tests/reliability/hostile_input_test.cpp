@@ -12,22 +12,26 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "edit_fixture.h"
 #include "guarded_request.h"
 #include "hosts.h"
+#include "interface/result_codes.h"
 #include "plugin.h"
 #include "sandbox_env.h"
 #include "services_api.h"
 
 using namespace qeltest;
+using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 enum class Op { kQuery, kGen, kVerify, kAdd, kChange, kDelete };
 
@@ -156,7 +160,7 @@ void tenThousandNodes(Request& r) {
 std::vector<HostileCase> lookupCases() {
     return {
         {"query: host name of 256 characters without a terminator", Op::kQuery, kBase,
-         [](Request& r) { setField(r.rec().hostName, std::string(256, 'h')); }, 4, {},
+         [](Request& r) { setField(r.rec().hostName, std::string(256, 'h')); }, kQueryUnresolved, {},
          [](Request& r) {
              EXPECT_EQ(std::string(r.rec().hostName, 256), std::string(256, 'h'));
              EXPECT_EQ(text(r.rec().hostAddress), "");
@@ -177,26 +181,26 @@ std::vector<HostileCase> lookupCases() {
          generated("qelc" + k9, 50000)},
         {"gen: instance name of 10", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k10); }, 0,
          {}, generated("qelc" + k10, 50000)},
-        {"gen: instance name of 11", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k11); }, 1,
-         {}, kNothingGenerated},
+        {"gen: instance name of 11", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k11); },
+         kGenNoFreeName, {}, kNothingGenerated},
         {"gen: instance name of 1,100", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k1100); },
-         1, {}, kNothingGenerated},
+         kGenNoFreeName, {}, kNothingGenerated},
         {"gen: instance name without a terminator", Op::kGen, kBase,
-         [](Request& r) { setField(r.rec().instanceName, k1132); }, 1, {}, kNothingGenerated},
+         [](Request& r) { setField(r.rec().instanceName, k1132); }, kGenNoFreeName, {}, kNothingGenerated},
         {"gen: every candidate in the list", Op::kGen, kBase,
          [](Request& r) {
              setField(r.rec().instanceName, k8);
              for (const std::string& name : candidates(k8, 99)) r.node(name, 1, 0);
          },
-         1, {}, kNothingGenerated},
+         kGenNoFreeName, {}, kNothingGenerated},
         {"gen: every candidate in the services database", Op::kGen, candidateLines(k8),
-         [](Request& r) { setField(r.rec().instanceName, k8); }, 1, {}, kNothingGenerated},
+         [](Request& r) { setField(r.rec().instanceName, k8); }, kGenNoFreeName, {}, kNothingGenerated},
         {"gen: instance name of 9, every candidate that fits in the list", Op::kGen, kBase,
          [](Request& r) {
              setField(r.rec().instanceName, k9);
              for (const std::string& name : candidates(k9, 10)) r.node(name, 1, 0);
          },
-         1, {}, kNothingGenerated},
+         kGenNoFreeName, {}, kNothingGenerated},
         {"gen: a list of 10,000 nodes", Op::kGen, kBase,
          [](Request& r) {
              setField(r.rec().instanceName, "db1");
@@ -231,20 +235,20 @@ std::vector<HostileCase> lookupCases() {
              setField(r.rec().serviceName, "qelcfree");
              r.rec().port = 65535;
          },
-         8},
+         kVerifyPortOutOfRange},
         {"verify: port 0xFFFFFFFF", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, "qelcfree");
              r.rec().port = 0xFFFFFFFF;
          },
-         8},
+         kVerifyPortOutOfRange},
         {"verify: names of 15 characters without a terminator, in the record and a node", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, k15);
              r.rec().port = 7001;
              r.node(k15, 7001, 0);
          },
-         1, {}, [](Request& r) { EXPECT_EQ(r.list()[0]->portHigh, 7001u); }},
+         kVerifyNameDefinedWithPort, {}, [](Request& r) { EXPECT_EQ(r.list()[0]->portHigh, 7001u); }},
         {"verify: a range upside down holds nothing", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, "qelcfree");
@@ -258,14 +262,14 @@ std::vector<HostileCase> lookupCases() {
              r.rec().port = 50005;
              tenThousandNodes(r);
          },
-         4},
+         kVerifyPortInUse},
         {"verify: a node at 0xFFFFFFFF, without the bound", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, "x");
              r.rec().port = 0xFFFFFFFF;
              r.node("x", 0xFFFFFFFF, 0);
          },
-         1},
+         kVerifyNameDefinedWithPort},
     };
 }
 
@@ -296,8 +300,8 @@ std::vector<HostileCase> editCases() {
     };
     return {
         {"add: port 65534", Op::kAdd, kBase, addRecord("qelcdb1", 65534, "db1"), 0, added("qelcdb1", 65534, "db1")},
-        {"add: port 65535", Op::kAdd, kBase, addRecord("qelcdb1", 65535, "db1"), 0x1000},
-        {"add: port 0xFFFFFFFF", Op::kAdd, kBase, addRecord("qelcdb1", 0xFFFFFFFF, "db1"), 0x1000},
+        {"add: port 65535", Op::kAdd, kBase, addRecord("qelcdb1", 65535, "db1"), kAddPortOutOfRange},
+        {"add: port 0xFFFFFFFF", Op::kAdd, kBase, addRecord("qelcdb1", 0xFFFFFFFF, "db1"), kAddPortOutOfRange},
         {"add: instance name of 8", Op::kAdd, kBase, addRecord("qelcdb1", 50001, k8), 0, added("qelcdb1", 50001, k8)},
         {"add: instance name of 9", Op::kAdd, kBase, addRecord("qelcdb1", 50001, k9), 0, added("qelcdb1", 50001, k9)},
         {"add: instance name of 10", Op::kAdd, kBase, addRecord("qelcdb1", 50001, k10), 0,
@@ -310,8 +314,10 @@ std::vector<HostileCase> editCases() {
          added("qelcdb1", 50001, k1132)},
         {"add: service name of 15 characters without a terminator", Op::kAdd, kBase, addRecord(k15, 50001, "db1"),
          0, added(k15, 50001, "db1")},
-        {"change: new port 65535", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 65535), 0x8000},
-        {"change: new port 0xFFFFFFFF", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 0xFFFFFFFF), 0x8000},
+        {"change: new port 65535", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 65535),
+         kChangePortOutOfRange},
+        {"change: new port 0xFFFFFFFF", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 0xFFFFFFFF),
+         kChangePortOutOfRange},
         {"change: new port 65534", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 65534), 0,
          kBase + "#qelcdb1\t50001/tcp\n" + instanceLine("qelcdb1", 65534, "db1") + "\n"},
         {"change: names of 15 characters without a terminator", Op::kChange, unterminated,
@@ -322,43 +328,32 @@ std::vector<HostileCase> editCases() {
     };
 }
 
-class HostileInputTest : public EditTest {
-protected:
-    void run(const HostileCase& c) {
-        SCOPED_TRACE(c.title);
-        services::removeTempCopies();
-        given(c.services);
-        Request r(c.recordBytes);
-        c.fill(r);
-        const std::vector<unsigned char> before = r.recordMemory().bytes();
-        const std::vector<unsigned char> newBefore =
-            r.newRecordMemory() != nullptr ? r.newRecordMemory()->bytes() : std::vector<unsigned char>{};
-        std::vector<svceRangeRecord> nodesBefore;
-        for (const svceRangeRecord* n : r.list()) nodesBefore.push_back(*n);
+class HostileInputTest : public EditTest, public testing::WithParamInterface<HostileCase> {};
 
-        libc::resetLogs();
-        EXPECT_EQ(call(c.op, r), c.result);
-        EXPECT_TRUE(libc::heapLog().live.empty()) << "the plug-in kept memory after the call";
-        expectUnchanged(before, r.recordMemory(), writableBy(c.op), "the record");
-        if (r.newRecordMemory() != nullptr) expectUnchanged(newBefore, *r.newRecordMemory(), {}, "the new record");
-        expectNodesUnchanged(nodesBefore, r.list());
-        EXPECT_TRUE(readFile("/etc/services") == c.servicesAfter.value_or(c.services))
-            << readFile("/etc/services");
-        c.expect(r);
-        ++tried_;
-    }
-    static int tried_;
-};
+TEST_P(HostileInputTest, ReadsAndWritesOnlyWhatItMay) {
+    const HostileCase& c = GetParam();
+    given(c.services);
+    Request r(c.recordBytes);
+    c.fill(r);
+    const std::vector<unsigned char> before = r.recordMemory().bytes();
+    const std::vector<unsigned char> newBefore =
+        r.newRecordMemory() != nullptr ? r.newRecordMemory()->bytes() : std::vector<unsigned char>{};
+    std::vector<svceRangeRecord> nodesBefore;
+    for (const svceRangeRecord* n : r.list()) nodesBefore.push_back(*n);
 
-int HostileInputTest::tried_ = 0;
-
-TEST_F(HostileInputTest, LookupsReadAndWriteOnlyTheirFields) {
-    for (const HostileCase& c : lookupCases()) run(c);
+    libc::resetLogs();
+    EXPECT_EQ(call(c.op, r), c.result);
+    EXPECT_TRUE(libc::heapLog().live.empty()) << "the plug-in kept memory after the call";
+    expectUnchanged(before, r.recordMemory(), writableBy(c.op), "the record");
+    if (r.newRecordMemory() != nullptr) expectUnchanged(newBefore, *r.newRecordMemory(), {}, "the new record");
+    expectNodesUnchanged(nodesBefore, r.list());
+    EXPECT_TRUE(readFile("/etc/services") == c.servicesAfter.value_or(c.services)) << readFile("/etc/services");
+    c.expect(r);
 }
 
-TEST_F(HostileInputTest, EditsReadOnlyTheirFieldsAndWriteOnlyTheFile) {
-    for (const HostileCase& c : editCases()) run(c);
-    std::cout << "hostile inputs: " << tried_ << " cases tried\n";
-}
+// Lookups read and write only their fields; edits read only their fields
+// and write only the file.
+INSTANTIATE_TEST_SUITE_P(Lookups, HostileInputTest, testing::ValuesIn(lookupCases()), ByTitle());
+INSTANTIATE_TEST_SUITE_P(Edits, HostileInputTest, testing::ValuesIn(editCases()), ByTitle());
 
 }  // namespace

@@ -46,6 +46,14 @@ struct Aftermath {
 };
 
 class EditTest : public testing::Test {
+public:
+    // Faults to arrange, public for the tests' tables of cases.
+    // The plug-in's opening of the services file fails (EACCES).
+    static void failOpeningTheServicesFile();
+    // The plug-in's `nth` allocation (from 0) after its read of the services
+    // file fails, so that the edit, not the read, finds no memory.
+    static void failAllocationAfterRead(int nth = 0);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -63,13 +71,6 @@ protected:
     Aftermath add(HostRecord& rec);
     Aftermath change(HostRecord& oldRec, HostRecord& newRec);
     Aftermath remove(HostRecord& rec);
-
-    // Makes the plug-in's opening of the services file fail (EACCES).
-    static void failOpeningTheServicesFile();
-
-    // Makes the plug-in's `nth` allocation (from 0) after its read of the
-    // services file fail, so that the edit, not the read, finds no memory.
-    static void failAllocationAfterRead(int nth = 0);
 
     // The port that the services database now gives the name under "tcp",
     // or -1.
