@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "errors.h"
+#include "prediction.h"
 #include "services_file.h"
 #include "text_file.h"
 
@@ -31,22 +33,47 @@ CallReport call(Session& session, Operation operation, const Words& words,
     return report;
 }
 
-// An editing call, with the lines of /etc/services that it changed. Only the
-// text is held across the call, beside the plug-in's own copy and list.
-template <typename Call>
-CallReport editCall(Session& session, Operation operation, const Words& words,
-                    std::vector<Field> request, Call&& makeCall) {
-    std::string error;
-    const auto before = readWholeFile(kServicesPath, &error);
-    CallReport report = call(session, operation, words, std::move(request), makeCall);
-    const auto after = before ? readWholeFile(kServicesPath, &error) : std::nullopt;
-    if (before && after) {
-        report.diff = diffTexts(*before, *after);
+void addDiff(CallReport& report, const std::optional<std::string>& before, const std::string& error) {
+    if (before && report.servicesAfter) {
+        report.diff = diffTexts(*before, *report.servicesAfter);
     } else {
         report.notices.push_back({"services-unreadable",
                                   std::string("no diff: ") + kServicesPath + " cannot be read: " + error,
                                   ""});
     }
+}
+
+// An editing call, with the lines of /etc/services that it changed. Only the
+// texts are held across the call, beside the plug-in's own copy and list.
+// Under --dry-run the plug-in's own operation runs on the file's text in
+// memory instead (prediction.h), and nothing is written.
+template <typename Call, typename Predict>
+CallReport editCall(Session& session, Operation operation, const Words& words,
+                    std::vector<Field> request, Call&& makeCall, Predict&& predict) {
+    std::string error;
+    const std::optional<std::string> before = readWholeFile(kServicesPath, &error);
+    if (!session.dryRun()) {
+        CallReport report = call(session, operation, words, std::move(request), makeCall);
+        report.servicesAfter = readWholeFile(kServicesPath, &error);
+        addDiff(report, before, error);
+        return report;
+    }
+    if (!before) {
+        throw Failure(std::string("cannot read ") + kServicesPath + ": " + error +
+                      "; the dry run has nothing to work on");
+    }
+    session.tableFor(operation);  // what the real run would call must be there
+    CallReport report;
+    report.operation = operation;
+    report.words = words;
+    report.request = std::move(request);
+    report.dryRun = true;
+    Prediction prediction = predict(*before);
+    report.result = prediction.result;
+    report.parts = caproiftcp::text::decode(operation, report.result);
+    report.servicesAfter = prediction.after ? std::move(*prediction.after) : *before;
+    addDiff(report, before, error);
+    if (auto notice = session.predictionNotice()) report.notices.push_back(*notice);
     return report;
 }
 
@@ -109,7 +136,8 @@ CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, co
 
 CallReport callAdd(Session& session, tcpipRecord& record, const Words& words) {
     return editCall(session, Operation::kAdd, words, editFields(record),
-                    [&](const proIfTable& table) { return table.add(&record); });
+                    [&](const proIfTable& table) { return table.add(&record); },
+                    [&](const std::string& text) { return predictAdd(text, record); });
 }
 
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
@@ -118,7 +146,8 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
     CallReport report =
         editCall(session, Operation::kChange, words,
                  {text("serviceName", fieldText(oldRecord.serviceName)), number("port", oldRecord.port)},
-                 [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); });
+                 [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); },
+                 [&](const std::string& text) { return predictChange(text, oldRecord, newRecord); });
     report.newRequest = std::move(newRequest);
     return report;
 }
@@ -126,7 +155,8 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words) {
     return editCall(session, Operation::kDelete, words,
                     {text("serviceName", fieldText(record.serviceName))},
-                    [&](const proIfTable& table) { return table.del(&record); });
+                    [&](const proIfTable& table) { return table.del(&record); },
+                    [&](const std::string& text) { return predictDelete(text, record); });
 }
 
 Ending endingOfCall(const CallReport& report) {

@@ -11,7 +11,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const std::string service = checkServiceName("service name", parsed.operand(1));
     const uint32_t port = parsePort("port", parsed.operand(2));
-    if (parsed.has("dry-run")) session.enterDryRun();
+    if (parsed.has("dry-run")) session.startDryRun();
 
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, instance);

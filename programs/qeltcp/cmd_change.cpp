@@ -41,7 +41,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     const uint32_t newPort = parsePort("new port", parsed.operand(3));
     const std::optional<std::string> instance = parsed.value("instance");
     if (instance) checkInstanceName(*instance);
-    if (parsed.has("dry-run")) session.enterDryRun();
+    if (parsed.has("dry-run")) session.startDryRun();
 
     const NewComment comment = instance ? NewComment{*instance, parsed.has("no-comment")}
                                         : commentFromPresentLine(oldService, oldPort,

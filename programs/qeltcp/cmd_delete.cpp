@@ -8,7 +8,7 @@ namespace qeltcp {
 
 int deleteCommand(const CommandArgs& parsed, Session& session) {
     const std::string service = checkServiceName("service name", parsed.operand(0));
-    if (parsed.has("dry-run")) session.enterDryRun();
+    if (parsed.has("dry-run")) session.startDryRun();
 
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);

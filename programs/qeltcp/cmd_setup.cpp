@@ -6,6 +6,7 @@
 #include "ephemeral.h"
 #include "range_options.h"
 #include "services_file.h"
+#include "text_file.h"
 #include "values.h"
 
 namespace qeltcp {
@@ -15,12 +16,11 @@ using caproiftcp::text::Outcome;
 
 // The instance's tcp line in /etc/services now: the last one of its name
 // and port that is not commented out.
-std::optional<EntryLine> presentLine(const std::string& service, uint32_t port) {
-    std::string error;
-    const auto lines = readServicesLines(&error);
-    if (!lines) return std::nullopt;
+std::optional<EntryLine> presentLine(const std::optional<std::string>& services,
+                                     const std::string& service, uint32_t port) {
+    if (!services) return std::nullopt;
     std::optional<EntryLine> found;
-    for (const EntryLine& line : entryLinesNamed(*lines, service)) {
+    for (const EntryLine& line : entryLinesNamed(splitLines(*services), service)) {
         if (isLiveTcpLine(line, port)) found = line;
     }
     return found;
@@ -55,8 +55,9 @@ void runSteps(Session& session, const RangeRequest& ranges, bool noComment,
     }
     Words words = {"add", summary.instanceName, service, port};
     if (noComment) words.push_back("--no-comment");
-    if (!stepDone(session, callAdd(session, record, words), summary)) return;
-    summary.line = presentLine(service, record.port);
+    const CallReport added = callAdd(session, record, words);
+    if (!stepDone(session, added, summary)) return;
+    summary.line = presentLine(added.servicesAfter, service, record.port);
     if (auto notice = ephemeralNotice(record.port)) summary.end.notices.push_back(*notice);
 }
 
@@ -68,7 +69,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     summary.instanceName = checkInstanceName(parsed.operand(0));
     summary.end.words = {"setup", summary.instanceName};
     const RangeRequest ranges = rangeRequestOf(parsed, true);
-    if (parsed.has("dry-run")) session.enterDryRun();
+    if (parsed.has("dry-run")) session.startDryRun();
     summary.end.dryRun = session.dryRun();
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd});

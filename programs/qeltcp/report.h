@@ -51,6 +51,9 @@ struct CallReport {
     std::vector<caproiftcp::text::ResultPart> parts;
     std::vector<Field> written;  // record fields the call wrote
     std::optional<std::vector<DiffHunk>> diff;  // editing calls: /etc/services
+    // Editing calls: /etc/services after the call (under --dry-run, as it
+    // would be); nullopt when it could not be read.
+    std::optional<std::string> servicesAfter;
     std::vector<Notice> notices;
     std::vector<std::string> trace;
 

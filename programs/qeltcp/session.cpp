@@ -6,27 +6,19 @@
 #include "errors.h"
 #include "human_output.h"
 #include "json_output.h"
-#include "services_file.h"
-#include "text_file.h"
-#include "trial_sandbox.h"
 
 namespace qeltcp {
 
 Session::Session(const GlobalOptions& globals) : globals_(globals) {}
 
-void Session::enterDryRun() {
-    // The sandbox has a /tmp of its own, so a plug-in from under /tmp is
-    // loaded while it can still be seen.
-    loadPlugin();
-    std::string error;
-    const std::optional<std::string> services = readWholeFile(kServicesPath, &error);
-    if (!services) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
-    const TrialSandbox sandbox = enterTrialSandbox(*services);
-    if (!sandbox.copyCommandFound) {
-        std::fprintf(stderr, "qeltcp: no qelcacpy in %s, so the copy command will not be found\n",
-                     sandbox.binDirectory.c_str());
-    }
-    dryRun_ = true;
+std::optional<Notice> Session::predictionNotice() const {
+    const std::string chosen = chosenPluginPath(globals_.pluginPath);
+    if (chosen == defaultPluginPath()) return std::nullopt;
+    return Notice{"prediction",
+                  "predicted with the operations built into this qeltcp, which are those of the "
+                  "plug-in installed with it, not necessarily those of " + chosen +
+                      "; to try that plug-in itself on a scratch copy:",
+                  "qeltcp sandbox -- qeltcp --plugin " + chosen + " ..."};
 }
 
 void Session::loadPlugin() {

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,14 @@ class Session {
 public:
     explicit Session(const GlobalOptions& globals);
 
-    // For --dry-run: moves into a throwaway sandbox on a copy of the real
-    // /etc/services. Called after the input is checked, before any call.
-    void enterDryRun();
+    // For --dry-run: the editing calls from now on are predicted in memory
+    // by the plug-in's own operations, and nothing is written.
+    void startDryRun() { dryRun_ = true; }
     bool dryRun() const { return dryRun_; }
+    // Under --dry-run with a plug-in other than the one installed with
+    // qeltcp: the prediction follows qeltcp's own copy of the plug-in's
+    // operations, and this says so and how to try that plug-in itself.
+    std::optional<Notice> predictionNotice() const;
 
     // The entry table, with the plug-in loaded on first use; throws Failure
     // when the plug-in lacks the operation.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command_runner.h"
 #include "json_lines.h"
 #include "private_network.h"
 #include "process_runner.h"
@@ -313,40 +314,62 @@ TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
     EXPECT_EQ(services::tempCopies().size(), 2u) << "both copies stay";
 }
 
-// The dry run of each command, then the real one: the dry run shows what
-// the real run does, and leaves no trace. No token file is needed for it.
-TEST_F(CliEditTest, DryRunShowsTheRealRunsDiffAndChangesNothing) {
+// The dry run of each command, then the real one: the dry run predicts
+// what the real run does, the plug-in's rules and all, and leaves no trace.
+// It needs no token, no copy command and no namespace.
+TEST_F(CliEditTest, DryRunPredictsTheRealRunAndChangesNothing) {
     const BoundSocket listening(SOCK_STREAM, 50000);
-    const std::vector<std::vector<std::string>> commands = {
-        {"add", "db1", "qelcdb1", "50005"},
-        {"change", "qelcdb1", "50001", "qelcdb9", "50001"},
-        {"delete", "qelcdb1"},
-        {"delete", "qelcdb9"},
-        {"setup", "db3"},
-        {"--json", "setup", "db3", "--no-comment"},
+    const std::string longLine = "qelcdb5 50005/tcp   # " + std::string(120, 'x');
+    const struct {
+        const char* what;
+        std::string services;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"a move", kServices, {"add", "db1", "qelcdb1", "50005"}},
+        {"a new line", kServices, {"add", "db3", "qelcdb3", "50003", "--no-comment"}},
+        {"already registered", kServices, {"add", "db1", "qelcdb1", "50001"}},
+        {"a port written with a leading zero stays",
+         std::string(kServices) + "qelcdb4 050004/tcp\n", {"add", "db4", "qelcdb4", "50009"}},
+        {"a long line commented out whole", std::string(kServices) + longLine + "\n",
+         {"add", "db5", "qelcdb5", "50015"}},
+        {"a last line without a newline", "ssh\t\t22/tcp\nqelcdb6 50006/tcp",
+         {"delete", "qelcdb6"}},
+        {"a rename", kServices, {"change", "qelcdb1", "50001", "qelcdb9", "50001"}},
+        {"a change to a line already there", std::string(kServices) + "qelcdb1 50009/tcp\n",
+         {"change", "qelcdb1", "50001", "qelcdb1", "50009"}},
+        {"a change of a doubled line", std::string(kServices) + "qelcdb1 50001/tcp\n",
+         {"change", "qelcdb1", "50001", "qelcdb1", "50002"}},
+        {"a delete", kServices, {"delete", "qelcdb1"}},
+        {"a delete of a doubled name", std::string(kServices) + "qelcdb1 50009/tcp\n",
+         {"delete", "qelcdb1"}},
+        {"a delete of a name not there", kServices, {"delete", "qelcdb9"}},
+        {"an empty services file", "", {"add", "db3", "qelcdb3", "50003"}},
+        {"setup", kServices, {"setup", "db3"}},
+        {"setup in JSON", kServices, {"--json", "setup", "db3", "--no-comment"}},
     };
-    for (const std::vector<std::string>& command : commands) {
-        SCOPED_TRACE(testing::PrintToString(command));
-        given(kServices);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        given(c.services);
         token_.remove();
-        std::vector<std::string> dry = command;
+        std::vector<std::string> dry = c.command;
         dry.push_back("--dry-run");
-        const Finished trial = runQeltcp(dry);
+        std::vector<std::string> args = {qeltcpPath()};
+        args.insert(args.end(), dry.begin(), dry.end());
+        const std::vector<std::string> traced =
+            underStrace({"-e", "inject=unshare,setns:error=EPERM"}, args);
+        const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()},
+                                          {"PATH=/usr/bin:/bin"});
         EXPECT_EQ(trial.err, "");
-        EXPECT_EQ(readFile("/etc/services"), kServices);
+        EXPECT_EQ(readFile("/etc/services"), c.services);
         struct stat info;
-        EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran outside";
+        EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran";
         EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
-        if (command[0] == "--json") {
-            EXPECT_NE(trial.out.find(R"("dryRun":true,"message":null,"operation":"setup","instanceName":"db3")"),
-                      std::string::npos)
-                << trial.out;
-        } else {
-            EXPECT_NE(trial.out.find(" (dry run): result "), std::string::npos) << trial.out;
-        }
+        EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"),
+                  std::string::npos)
+            << trial.out;
 
         token_.write(std::string(kToken) + "\n");
-        const Finished real = runQeltcp(command);
+        const Finished real = runQeltcp(c.command);
         EXPECT_EQ(trial.status, real.status);
         EXPECT_EQ(withoutDryRun(trial.out), real.out);
     }

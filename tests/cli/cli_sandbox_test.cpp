@@ -212,25 +212,29 @@ TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
         {"sandbox", "--", "sh", "-c", "command -v " + command + " && qeltcp explain add 512 >/dev/null"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "/tmp/tree/bin/" + command + "\n");
-    const Finished dryRun = runProgram("/tmp/tree/bin/qeltcp", {"delete", "--dry-run", "qelcx"});
-    EXPECT_EQ(dryRun.status, 1) << dryRun.err;
-    EXPECT_EQ(dryRun.err, "");
-    EXPECT_NE(dryRun.out.find("2048"), std::string::npos) << dryRun.out;
 }
 
-// The dry run's sandbox has a /tmp of its own; a plug-in from under the
-// real one must still be the one called.
-TEST_F(CliSandboxTest, ADryRunCallsAPluginFromUnderTmp) {
+// A dry run predicts with the operations built into qeltcp; with another
+// plug-in than the one installed with it, it says so and how to try that one.
+TEST_F(CliSandboxTest, ADryRunWithAnotherPluginSaysWhoseOperationsPredict) {
     const std::string lib = pluginDir();
     ASSERT_EQ(system(("mkdir -p /tmp/plugin && cp " + lib + "/libcaproiftcp.so " + lib +
                       "/libqel.so.1 /tmp/plugin/")
                          .c_str()),
               0);
-    const Finished run = runQeltcp(
-        {"--plugin", "/tmp/plugin/libcaproiftcp.so", "delete", "--dry-run", "qelcx"});
+    const std::vector<std::string> change = {"change", "--dry-run", "qelcx", "1", "qelcx", "2"};
+    std::vector<std::string> args = {"--plugin", "/tmp/plugin/libcaproiftcp.so"};
+    args.insert(args.end(), change.begin(), change.end());
+    const Finished run = runQeltcp(args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("2048"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("predicted with the operations built into this qeltcp"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("qeltcp sandbox -- qeltcp --plugin /tmp/plugin/libcaproiftcp.so ..."),
+              std::string::npos)
+        << run.out;
+    // With the plug-in installed with qeltcp there is nothing to say.
+    EXPECT_EQ(runQeltcp(change).out.find("predicted"), std::string::npos);
 }
 
 // Whether the user may make a user namespace here; some systems forbid it.
