@@ -1,6 +1,7 @@
-// The ports that sockets on this machine are bound to, from the kernel's
-// socket tables in /proc/net (tcp, tcp6, udp, udp6), as ranges for the
-// range list.
+// The TCP ports that sockets on this machine listen on, IPv4 and IPv6, as
+// ranges for the range list: from the kernel's socket diagnostics over
+// netlink, or, where those cannot be had, from its tables /proc/net/tcp
+// and tcp6.
 #ifndef QELTCP_BOUND_PORTS_H
 #define QELTCP_BOUND_PORTS_H
 
@@ -15,13 +16,16 @@ struct PortRange {
     uint32_t high;
 };
 
-// Local ports of every socket in the tables, in any state, sorted and with
-// neighbouring ports joined into ranges. A table that is missing (no IPv6)
-// is passed over.
-std::vector<PortRange> boundPortRanges(const std::string& procNet = "/proc/net");
+// The listening ports, sorted, with neighbouring ports joined into ranges.
+// `procNet` is where the tables are read when netlink fails; a table that
+// is missing (no IPv6) is passed over.
+std::vector<PortRange> listeningPortRanges(const std::string& procNet = "/proc/net");
 
-// The local ports of one table's text.
-std::vector<uint32_t> portsOfTable(const std::string& table);
+// The listening ports of the tables tcp and tcp6 in `procNet`.
+std::vector<uint32_t> listeningPortsOfProc(const std::string& procNet);
+
+// The local ports of the listening sockets in one table's text.
+std::vector<uint32_t> listeningPortsOfTable(const std::string& table);
 
 // The ports sorted, with neighbouring ports joined into ranges.
 std::vector<PortRange> rangesOf(std::vector<uint32_t> ports);

@@ -52,7 +52,7 @@ const std::vector<Command> kCommands = {
      "The line stays in the file behind a \"#\".\n", deleteCommand},
     {"setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
-     "Ports that sockets on this machine are bound to count as taken, and so do\n"
+     "TCP ports that sockets on this machine listen on count as taken, and so do\n"
      "the ports from 50000 up that the services database lists, unless\n"
      "--no-avoid-listening is given.\n",
      setupCommand},

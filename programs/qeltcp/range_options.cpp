@@ -24,9 +24,9 @@ std::vector<OptionDef> rangeOptionDefs(bool listening) {
     };
     if (listening) {
         defs.push_back({"avoid-listening", nullptr,
-                        "count every port that a socket on this machine is bound\n"
-                        "to as taken (from /proc/net/tcp, tcp6, udp, udp6), and\n"
-                        "the ports from 50000 up that the services database lists"});
+                        "count every TCP port that a socket on this machine\n"
+                        "listens on as taken, and the ports from 50000 up that\n"
+                        "the services database lists"});
         defs.push_back({"no-avoid-listening", nullptr,
                         "count only the services database and the items given"});
     }
@@ -50,11 +50,11 @@ RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
     std::vector<std::string> sources;
     if (!request.taken.empty()) sources.push_back(std::to_string(request.taken.size()) + " given");
     if (request.avoidBound) {
-        const std::vector<PortRange> bound = boundPortRanges();
-        for (const PortRange& range : bound) list.add("", range.low, range.high);
-        sources.push_back(portsText(portCount(bound)) +
-                          " that sockets on this machine are bound to");
-        // Without these, a bound port could push gen onto a registered one.
+        const std::vector<PortRange> listening = listeningPortRanges();
+        for (const PortRange& range : listening) list.add("", range.low, range.high);
+        sources.push_back(portsText(portCount(listening)) +
+                          " that sockets on this machine listen on");
+        // Without these, a listening port could push gen onto a registered one.
         const std::vector<PortRange> registered = registeredPortRanges();
         for (const PortRange& range : registered) list.add("", range.low, range.high);
         if (!registered.empty()) {

@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
-    // setup passes over the bound 50000 and the registered 50001.
+    // setup passes over the listening 50000 and the registered 50001.
     const BoundSocket listening(SOCK_STREAM, 50000);
     const std::string line2 = "qelcdb2         50002/tcp   # Connection port for QEL instance db2";
     const std::string line3 = "qelcdb2         50003/tcp   # Connection port for QEL instance db2";
@@ -97,15 +97,15 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
     EXPECT_EQ(output({"setup", "db2"}, 0),
               "gen db2: result 0 (done)\n"
               "  0: a free service name and a free port were found\n"
-              "  range list: 1 port that sockets on this machine are bound to, and 1 port\n"
-              "              from 50000 up that the services database holds\n"
+              "  range list: 1 port that sockets on this machine listen on, and 1 port from\n"
+              "              50000 up that the services database holds\n"
               "  serviceName: qelcdb2\n"
               "  port: 50002\n"
               "\n"
               "verify qelcdb2 50002: result 0 (done)\n"
               "  0: the name and the port are both free\n"
-              "  range list: 1 port that sockets on this machine are bound to, and 1 port\n"
-              "              from 50000 up that the services database holds\n"
+              "  range list: 1 port that sockets on this machine listen on, and 1 port from\n"
+              "              50000 up that the services database holds\n"
               "\n"
               "add db2 qelcdb2 50002: result 0 (done)\n"
               "  0: the new line was appended and the services file installed\n"

@@ -1,6 +1,6 @@
 // qeltcp gen and verify against the sandbox's services database: the range
-// list from --taken, --taken-file and the sockets bound in the test's own
-// network, the ephemeral port notice, and the verdicts.
+// list from --taken, --taken-file and the sockets listening in the test's
+// own network, the ephemeral port notice, and the verdicts.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -9,6 +9,7 @@
 
 #include "private_network.h"
 #include "json_lines.h"
+#include "command_runner.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -86,25 +87,57 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
               "\n" + plainResult("gen", "done", 0));
 }
 
-TEST_F(CliLookupTest, AvoidListeningPassesOverEveryBoundPort) {
+TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
     const BoundSocket tcp(SOCK_STREAM, 50000);
+    // A udp socket does not keep the instance from listening on its port.
     const BoundSocket udp(SOCK_DGRAM, 50002);
-    // 50001 between them is registered: the plug-in would not ask the
-    // database about it after passing over 50000 in the list.
+    // 50001 after it is registered: the plug-in would not ask the database
+    // about it after passing over 50000 in the list.
     const std::string out = output({"gen", "db2", "--avoid-listening"}, 0);
-    EXPECT_NE(out.find("  range list: 2 ports that sockets on this machine are bound to, and "
-                       "2 ports\n"
-                       "              from 50000 up that the services database holds\n"
+    EXPECT_NE(out.find("  range list: 1 port that sockets on this machine listen on, and 2 ports from\n"
+                       "              50000 up that the services database holds\n"
                        "  serviceName: qelcdb2\n"
-                       "  port: 50003\n"),
+                       "  port: 50002\n"),
               std::string::npos)
         << out;
-    // Bound ports and --taken items make one list.
-    EXPECT_NE(output({"gen", "db1", "--avoid-listening", "--taken", "50001"}, 0)
+    // Listening ports and --taken items make one list.
+    EXPECT_NE(output({"gen", "db1", "--avoid-listening", "--taken", "50002"}, 0)
                   .find("  port: 50003\n"),
               std::string::npos);
-    // Without the option the bound ports count for nothing.
+    // Without the option the listening ports count for nothing.
     EXPECT_NE(output({"gen", "db2"}, 0).find("  port: 50000\n"), std::string::npos);
+}
+
+// The listening ports come from netlink; where its socket is refused (as a
+// container's system call filter may) or the kernel does not answer by the
+// deadline, from /proc/net/tcp and tcp6, with the same result.
+TEST_F(CliLookupTest, WithoutNetlinkTheListeningPortsComeFromProc) {
+    const BoundSocket tcp(SOCK_STREAM, 50000);
+    struct Case {
+        const char* title;
+        std::vector<std::string> inject;
+        bool fromProc;
+    };
+    const std::vector<Case> cases = {
+        {"netlink answers", {}, false},
+        {"the netlink socket is refused", {"-e", "inject=socket:error=EACCES:when=1"}, true},
+        {"no answer by the deadline", {"-e", "inject=poll:retval=0:when=1"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> options = {"-o", "/tmp/calls.log", "-e", "trace=socket,poll,openat"};
+        options.insert(options.end(), c.inject.begin(), c.inject.end());
+        const std::vector<std::string> argv =
+            underStrace(options, {qeltcpPath(), "gen", "db2", "--avoid-listening"});
+        const Finished run = runProgram(argv[0], {argv.begin() + 1, argv.end()});
+        EXPECT_EQ(run.status, 0) << c.title << ": " << run.err;
+        EXPECT_NE(run.out.find("1 port that sockets on this machine listen on"), std::string::npos)
+            << c.title << ": " << run.out;
+        EXPECT_NE(run.out.find("  port: 50002\n"), std::string::npos) << c.title << ": " << run.out;
+        const std::string calls = readFile("/tmp/calls.log");
+        EXPECT_NE(calls.find("socket(AF_NETLINK"), std::string::npos) << c.title << ": " << calls;
+        EXPECT_EQ(calls.find("\"/proc/net/tcp\"") != std::string::npos, c.fromProc)
+            << c.title << ": " << calls;
+    }
 }
 
 TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) {

@@ -1,11 +1,12 @@
-// What qeltcp reads from /proc: the ports that sockets are bound to, for
-// --avoid-listening, and the ephemeral port range with its reserved ports,
-// for the note on a proposed port. Fixture directories stand in for
-// /proc/net and /proc/sys.
+// What qeltcp reads from /proc: the ports that sockets listen on, for
+// --avoid-listening where netlink cannot be used, and the ephemeral port
+// range with its reserved ports, for the note on a proposed port. Fixture
+// directories stand in for /proc/net and /proc/sys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -43,26 +44,34 @@ protected:
 const char* const kHeading =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
 
-TEST_F(ProcTablesTest, BoundPortsOfEveryTableThatIsThereJoinIntoRanges) {
-    // tcp: ports 0x1F90 (8080), 0xC351 (50001), 0xC350 (50000) and port 0,
-    // which no socket is bound to; a line too short to hold an address.
+TEST_F(ProcTablesTest, ListeningPortsOfTheTcpTablesThatAreThere) {
+    // tcp: ports 0x1F90 (8080) and 0xC351 (50001) listening (state 0A);
+    // 0xC350 (50000) connected, which is no listener; port 0, which no
+    // socket is bound to; a line too short to hold an address.
     put("net/tcp", std::string(kHeading) +
                        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000 0\n"
                        "   1: 00000000:C351 00000000:0000 0A 00000000:00000000 00:00000000 00000000 0\n"
                        "   2: 00000000:C350 0100007F:9C40 01 00000000:00000000 00:00000000 00000000 0\n"
-                       "   3: 00000000:0000 00000000:0000 07 00000000:00000000 00:00000000 00000000 0\n"
+                       "   3: 00000000:0000 00000000:0000 0A 00000000:00000000 00:00000000 00000000 0\n"
                        "   4:\n");
-    // udp6, with the long IPv6 address; 50002 joins the tcp range, 8080 is
-    // there twice. tcp6 and udp are missing, as on a machine without them.
-    put("net/udp6", std::string(kHeading) +
+    // tcp6, with the long IPv6 address: 50002 joins 50001, 8080 is there
+    // twice. udp is not read: a udp socket does not keep a port from a
+    // listener.
+    put("net/tcp6", std::string(kHeading) +
                         "   0: 00000000000000000000000000000000:C352 "
-                        "00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 0\n"
+                        "00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 0\n"
                         "   1: 00000000000000000000000001000000:1F90 "
-                        "00000000000000000000000000000000:0000 07 00000000:00000000 00:00000000 0\n");
-    const std::vector<PortRange> ranges = boundPortRanges(dir_ + "/net");
-    EXPECT_EQ(ranges, (std::vector<PortRange>{{8080, 8080}, {50000, 50002}}));
-    EXPECT_EQ(portCount(ranges), 4u);
-    EXPECT_TRUE(boundPortRanges(dir_ + "/nothing").empty());
+                        "00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 0\n");
+    put("net/udp", std::string(kHeading) +
+                       "   0: 00000000:C353 00000000:0000 07 00000000:00000000 00:00000000 00000000 0\n");
+    const std::vector<PortRange> ranges = rangesOf(listeningPortsOfProc(dir_ + "/net"));
+    EXPECT_EQ(ranges, (std::vector<PortRange>{{8080, 8080}, {50001, 50002}}));
+    EXPECT_EQ(portCount(ranges), 3u);
+    // A machine without IPv6 has no tcp6, and one without /proc nothing.
+    std::remove((dir_ + "/net/tcp6").c_str());
+    EXPECT_EQ(rangesOf(listeningPortsOfProc(dir_ + "/net")),
+              (std::vector<PortRange>{{8080, 8080}, {50001, 50001}}));
+    EXPECT_TRUE(listeningPortsOfProc(dir_ + "/nothing").empty());
 }
 
 TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
