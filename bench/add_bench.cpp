@@ -9,6 +9,9 @@
 //            the file, write the two copies, start floor_install through the
 //            shell, which reads the file and the copy, writes the new file,
 //            flushes it and renames it into place;
+//   copy     the floor with the real qelcacpy in place of floor_install: what
+//            the copy command costs above the floor (copy - floor), and the
+//            plug-in above both (add - copy);
 //   qeltcp   `qeltcp add` as a whole process;
 //   lookup   the C library's lookup of the name, the first thing an add does;
 //   augtool  augtool with its Services lens alone, adding the same entry and
@@ -52,8 +55,9 @@
 namespace qelbench {
 namespace {
 
-enum Way { kAdd, kFloor, kQeltcp, kLookup, kAugtool, kWays };
-constexpr std::array<const char*, kWays> kWayNames = {"add", "floor", "qeltcp", "lookup", "augtool"};
+enum Way { kAdd, kFloor, kCopy, kQeltcp, kLookup, kAugtool, kWays };
+constexpr std::array<const char*, kWays> kWayNames = {"add",    "floor",  "copy",
+                                                      "qeltcp", "lookup", "augtool"};
 
 using Round = std::array<double, kWays>;  // seconds; NaN for what was not run
 
@@ -138,7 +142,8 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
             const auto way = static_cast<Way>((k + std::max(round, 0)) % ways);
             switch (way) {
                 case kAdd: r[way] = pluginAdd(table, text); break;
-                case kFloor: r[way] = floorAdd(text); break;
+                case kFloor: r[way] = floorAdd(text, "floor_install"); break;
+                case kCopy: r[way] = floorAdd(text, std::string("qelcacpy ") + kToken); break;
                 case kQeltcp: r[way] = qeltcpAdd(QELTCP_PATH, text); break;
                 case kLookup: r[way] = nameLookup(text); break;
                 default: r[way] = augtoolAdd(s.augtool, text); break;
@@ -155,9 +160,10 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
 // One row of the summary for each length, written to `out`.
 void summarise(FILE* out, const char* fileSystem, const std::string& text,
                const std::vector<Round>& rounds) {
-    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem,
+    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem,
                  lineCount(text), text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
                  spread(ratios(rounds, kAdd, kFloor), 2).c_str(),
+                 spread(ratios(rounds, kCopy, kFloor), 2).c_str(),
                  spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
                  spread(ratios(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
                  spread(ratios(rounds, kAugtool, kAdd), 0).c_str(),
@@ -170,7 +176,7 @@ void measureIn(const Settings& s, const std::string& fileSystem, const std::stri
     const std::string tokenFile = CAPROIFTCP_TOKEN_FILE;
     if (tokenFile.rfind("/etc/", 0) != 0) die("this build keeps the token file outside /etc");
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
-    options.etcFiles[tokenFile.substr(5)] = {"AddBench0Token42\n", 0640};
+    options.etcFiles[tokenFile.substr(5)] = {std::string(kToken) + "\n", 0640};
     options.backingDirectory = backing;
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) die(error);
@@ -325,9 +331,9 @@ int main(int argc, char** argv) {
     std::printf(
         "\nmedians (middle half of the rounds; fewer than 4: smallest-largest), %d rounds, "
         "augtool in the first %d\n"
-        "| file system | lines | bytes | add, ms | floor, ms | add / floor | lookup / add | "
-        "qeltcp / add | augtool, ms | augtool / add | augtool runs |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+        "| file system | lines | bytes | add, ms | floor, ms | add / floor | copy / floor | "
+        "lookup / add | qeltcp / add | augtool, ms | augtool / add | augtool runs |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
         s.runs, s.augtool.empty() ? 0 : s.augtoolRuns, rows.c_str());
     return 0;
 }

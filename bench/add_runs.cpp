@@ -20,6 +20,7 @@
 namespace qelbench {
 
 const char* const kService = "qelcdb1";
+const char* const kToken = "AddBench0Token42";
 
 namespace {
 
@@ -187,19 +188,20 @@ double pluginAdd(const proIfTable& table, const std::string& text) {
     return seconds;
 }
 
-double floorAdd(const std::string& text) {
+double floorAdd(const std::string& text, const std::string& installer) {
     freshServices(text);
     static const std::string line = entryLine();
     const double start = now();
     const std::string current = readServicesOnce();
     writeFile(kFloorBackup, current);
     writeFile(kFloorCopy, current, line);
-    const int status = std::system((std::string("floor_install ") + kFloorCopy).c_str());
+    const int status = std::system((installer + " " + kFloorCopy).c_str());
     unlink(kFloorBackup);
     unlink(kFloorCopy);
     const double seconds = now() - start;
-    if (status != 0) die("floor_install failed (status " + std::to_string(status) + ")");
-    checkAdded(kServices, text, "the floor");
+    const std::string name = installer.substr(0, installer.find(' '));
+    if (status != 0) die(name + " failed (status " + std::to_string(status) + ")");
+    checkAdded(kServices, text, name.c_str());
     return seconds;
 }
 

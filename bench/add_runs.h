@@ -12,6 +12,8 @@ namespace qelbench {
 
 // The entry added: "qelcdb1" on port 61234 for the instance "db1".
 extern const char* const kService;
+// The copy command's access token in the sandbox's token file.
+extern const char* const kToken;
 
 [[noreturn]] void die(const std::string& what);
 
@@ -27,9 +29,11 @@ void prepareAugtool();
 double pluginAdd(const proIfTable& table, const std::string& text);
 
 // The same I/O in the same two processes, and nothing else: read the file,
-// write the backup copy and the new one to /tmp, have floor_install (by
-// name, through the shell) install the new one, remove both copies.
-double floorAdd(const std::string& text);
+// write the backup copy and the new one to /tmp, have `installer` (a
+// command line, run through the shell) install the new one as its last
+// word, remove both copies. floor_install is the floor; the real copy
+// command in its place shows what the copy command costs above it.
+double floorAdd(const std::string& text, const std::string& installer);
 
 // augtool with only its Services lens, adding the entry and saving.
 double augtoolAdd(const std::string& augtool, const std::string& text);
