@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
@@ -20,42 +21,78 @@ using namespace caproiftcp;
 
 namespace {
 
+using qeltest::cases::operator<<;
+
 // More occurrences than an install makes of any of these calls.
 constexpr int kMostOccurrences = 50;
 
-struct Install {
-    const char* title;
-    std::string before;
-    std::string after;
-    std::vector<std::string> calls;   // strace syscall sets, each killed in turn
-    std::vector<std::string> also;    // further strace options for every run
+enum class Setup {
+    kSmall,    // the fixture's services file, a line added
+    kReal,     // a real file of 3 MB, a line added
+    kNoLinks,  // the small file, links refused: the backup is a written copy
 };
 
-std::vector<Install> installs() {
-    const std::vector<std::string> all = {"write", "fsync", "rename,renameat,renameat2", "link,linkat"};
-    const std::string real = readFile(servicesDataPath("netbsd.services"));
-    return {
-        {"a small file", kBaseServices, kBaseServices + "\nnew 60001/tcp\n", all, {}},
-        {"a real file of 3 MB", real, real + "qelcdb1         50001/tcp\n", all, {}},
-        {"links refused, so the backup is a written copy", kBaseServices,
-         "#" + kBaseServices + "\nnew 60001/tcp\n", {"write", "fsync", "rename,renameat,renameat2"},
-         {"-e", "inject=link,linkat:error=EMLINK"}},
-    };
+// The files before and after an install, and further strace options for
+// every run of it.
+struct Install {
+    std::string before;
+    std::string after;
+    std::vector<std::string> also;
+};
+
+Install installFor(Setup setup) {
+    switch (setup) {
+        case Setup::kSmall: return {kBaseServices, kBaseServices + "\nnew 60001/tcp\n", {}};
+        case Setup::kReal: {
+            const std::string real = readFile(servicesDataPath("netbsd.services"));
+            return {real, real + "qelcdb1         50001/tcp\n", {}};
+        }
+        case Setup::kNoLinks:
+            return {kBaseServices, "#" + kBaseServices + "\nnew 60001/tcp\n",
+                    {"-e", "inject=link,linkat:error=EMLINK"}};
+    }
+    return {};
 }
 
-// Figures over all setups.
+// One setup, killed at each occurrence of one set of system calls in turn.
+struct KillPoints {
+    std::string title;
+    Setup setup;
+    std::string calls;
+};
+
+std::vector<KillPoints> killPoints() {
+    const struct {
+        const char* title;
+        Setup setup;
+    } setups[] = {
+        {"a small file", Setup::kSmall},
+        {"a real file of 3 MB", Setup::kReal},
+        {"links refused", Setup::kNoLinks},
+    };
+    std::vector<KillPoints> points;
+    for (const auto& s : setups) {
+        for (const char* calls : {"write", "fsync", "rename,renameat,renameat2", "link,linkat"}) {
+            if (s.setup == Setup::kNoLinks && std::string(calls) == "link,linkat") continue;
+            points.push_back({std::string(s.title) + ", killed at " + calls, s.setup, calls});
+        }
+    }
+    return points;
+}
+
+// Figures over all kill points of a case.
 struct Figures {
     int points = 0;   // runs that were killed
     int damaged = 0;  // services files or backups that were neither whole file
 };
 
-class CrashPointsTest : public CopyCommandTest {
+class CrashPointsTest : public CopyCommandTest, public testing::WithParamInterface<KillPoints> {
 protected:
     // The install killed at occurrence `n` of `calls`; false when it got
     // through instead (there is no such occurrence).
     bool killedAt(const Install& setup, const std::string& calls, int n, Figures& figures) {
         SCOPED_TRACE("occurrence " + std::to_string(n));
-        SetUp();
+        CopyCommandTest::SetUp();  // every kill point starts from the fixture's files
         writeFile(kServices, setup.before);
         const std::string path = writeCopy(1, setup.after);
         std::vector<std::string> options = setup.also;
@@ -83,22 +120,23 @@ protected:
     }
 };
 
-TEST_F(CrashPointsTest, KilledAtEveryPointOfTheInstall) {
-    QELTEST_NEED_SERVICES_DATA();
-    Figures figures;
-    for (const Install& setup : installs()) {
-        for (const std::string& calls : setup.calls) {
-            SCOPED_TRACE(std::string(setup.title) + ", killed at " + calls);
-            int n = 1;
-            while (killedAt(setup, calls, n, figures)) ASSERT_LT(++n, kMostOccurrences);
-            EXPECT_GT(n, 1) << "the install never made this call";
-        }
+TEST_P(CrashPointsTest, KilledAtEveryOccurrence) {
+    const KillPoints& c = GetParam();
+    if (c.setup == Setup::kReal) {
+        QELTEST_NEED_SERVICES_DATA();
     }
-    std::cout << "qelcacpy killed at " << figures.points << " points of its install, " << figures.damaged
+    const Install setup = installFor(c.setup);
+    Figures figures;
+    int n = 1;
+    while (killedAt(setup, c.calls, n, figures)) ASSERT_LT(++n, kMostOccurrences);
+    EXPECT_GT(n, 1) << "the install never made this call";
+    std::cout << "qelcacpy killed at " << figures.points << " points (" << c.title << "), " << figures.damaged
               << " files damaged\n";
     RecordProperty("points", figures.points);
     RecordProperty("damaged", figures.damaged);
     EXPECT_EQ(figures.damaged, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(, CrashPointsTest, testing::ValuesIn(killPoints()), ByTitle());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
@@ -16,6 +17,8 @@ using namespace qeltest;
 using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 // Lines appended to the base file up to exactly size bytes.
 std::string copyOfSize(std::size_t size) {
@@ -26,42 +29,66 @@ std::string copyOfSize(std::size_t size) {
     return copy;
 }
 
-TEST_F(CopyCommandTest, UnacceptableSourceFilesAreRefused) {
-    const std::string path = "/tmp/services.3";
-    const std::string good = baseWithLine("new 1/tcp");
-    const struct {
-        const char* name;
-        std::function<void()> make;
-        const char* reason;
-    } cases[] = {
-        {"missing", [] {}, "cannot open /tmp/services.3"},
-        {"a symbolic link to a good copy",
-         [&] { writeFile("/tmp/good", good); EXPECT_EQ(symlink("/tmp/good", path.c_str()), 0); },
-         "is a symbolic link"},
-        {"a FIFO", [&] { EXPECT_EQ(mkfifo(path.c_str(), 0644), 0); }, "not a regular file"},
-        {"a directory", [&] { EXPECT_EQ(mkdir(path.c_str(), 0755), 0); }, "not a regular file"},
-        {"hard-linked", [&] { writeFile(path, good); EXPECT_EQ(link(path.c_str(), "/tmp/good"), 0); },
-         "more than one link"},
-        {"owned by someone else", [&] { writeFile(path, good); EXPECT_EQ(chown(path.c_str(), 1234, 1234), 0); },
-         "owned neither by the caller nor by root"},
-        {"group-writable", [&] { writeFile(path, good, 0664); }, "writable by group or others"},
-        {"other-writable", [&] { writeFile(path, good, 0646); }, "writable by group or others"},
-        {"one byte over 16 MiB", [&] { writeFile(path, copyOfSize(kMaxCopySize + 1)); }, "larger than 16777216"},
-        {"holding a NUL byte", [&] { writeFile(path, kBaseServices + std::string("\nnew 1/tcp\0 # x\n", 16)); }, "NUL byte"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::string(c.reason).find("owned neither") == 0 && !otherIdsMapped()) continue;
-        removeEtcEntry(path);
-        removeEtcEntry("/tmp/good");
-        c.make();
-        const Outcome outcome = run({commandLine(path)}, std::chrono::seconds(10));
-        EXPECT_FALSE(outcome.timedOut) << outcome;
-        EXPECT_EQ(outcome.exitCode, kCopyBadSource) << outcome;
-        expectReason(outcome, c.reason);
-        expectUntouched();
-    }
+constexpr const char* kSource = "/tmp/services.3";
+
+// What is at the source path, and why the command refuses it.
+struct BadSource {
+    const char* title;
+    std::function<void()> make;
+    const char* reason;
+    bool otherIds;  // needs ids other than the test's own
+};
+
+void writeGood(const char* path, mode_t mode = 0644) {
+    writeFile(path, kBaseServices + "\nnew 1/tcp\n", mode);
 }
+
+const BadSource kBadSources[] = {
+    {"missing", [] {}, "cannot open /tmp/services.3", false},
+    {"a symbolic link to a good copy",
+     [] {
+         writeGood("/tmp/good");
+         EXPECT_EQ(symlink("/tmp/good", kSource), 0);
+     },
+     "is a symbolic link", false},
+    {"a FIFO", [] { EXPECT_EQ(mkfifo(kSource, 0644), 0); }, "not a regular file", false},
+    {"a directory", [] { EXPECT_EQ(mkdir(kSource, 0755), 0); }, "not a regular file", false},
+    {"hard-linked",
+     [] {
+         writeGood(kSource);
+         EXPECT_EQ(link(kSource, "/tmp/good"), 0);
+     },
+     "more than one link", false},
+    {"owned by someone else",
+     [] {
+         writeGood(kSource);
+         EXPECT_EQ(chown(kSource, 1234, 1234), 0);
+     },
+     "owned neither by the caller nor by root", true},
+    {"group-writable", [] { writeGood(kSource, 0664); }, "writable by group or others", false},
+    {"other-writable", [] { writeGood(kSource, 0646); }, "writable by group or others", false},
+    {"one byte over 16 MiB", [] { writeFile(kSource, copyOfSize(kMaxCopySize + 1)); }, "larger than 16777216",
+     false},
+    {"holding a NUL byte", [] { writeFile(kSource, kBaseServices + std::string("\nnew 1/tcp\0 # x\n", 16)); },
+     "NUL byte", false},
+};
+
+class BadSourceTest : public CopyCommandTest, public testing::WithParamInterface<BadSource> {};
+
+TEST_P(BadSourceTest, IsRefused) {
+    const BadSource& c = GetParam();
+    if (c.otherIds && !otherIdsMapped()) GTEST_SKIP() << kNoOtherIds;
+    removeEtcEntry(kSource);
+    removeEtcEntry("/tmp/good");
+    c.make();
+    const Outcome outcome = run({commandLine(kSource)}, std::chrono::seconds(10));
+    EXPECT_FALSE(outcome.timedOut) << outcome;
+    EXPECT_EQ(outcome.exitCode, kCopyBadSource) << outcome;
+    expectReason(outcome, c.reason);
+    expectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(, BadSourceTest, testing::ValuesIn(kBadSources), ByTitle());
 
 TEST_F(CopyCommandTest, SourcesUpTo16MiBAreInstalled) {
     const std::string copy = copyOfSize(kMaxCopySize);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "copy_command.h"
 #include "sandbox_env.h"
 #include "services_api.h"
@@ -35,24 +36,29 @@ TEST(RealFiles, ThereAreSome) {
     EXPECT_GE(servicesDataFiles().size(), 8u) << "no services files in " << QELTEST_SERVICES_DATA;
 }
 
-TEST(RealFiles, ReadAndWrittenBackUnchanged) {
-    QELTEST_NEED_SERVICES_DATA();
-    for (const std::string& name : servicesDataFiles()) {
-        SCOPED_TRACE(name);
-        services::removeTempCopies();
-        const std::string content = dataFile(name);
-        writeEtcFile("services", content);
-        FakeCopyCommand command;
-        Session s;
-        ASSERT_EQ(s.read(), 0);
-        EXPECT_EQ(services::nodes(s.list).size(), lineCount(content));
-        EXPECT_TRUE(readFile(s.backupPath) == content) << "the backup copy differs";
-        ASSERT_EQ(s.write(), 0);
-        const std::string expected = content.back() == '\n' ? content : content + "\n";
-        EXPECT_TRUE(command.copy() == expected) << "the written copy differs";
-        EXPECT_TRUE(services::tempCopies().empty());
-    }
+class RealFileTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(RealFileTest, ReadAndWrittenBackUnchanged) {
+    const std::string content = dataFile(GetParam());
+    writeEtcFile("services", content);
+    services::removeTempCopies();
+    FakeCopyCommand command;
+    Session s;
+    ASSERT_EQ(s.read(), 0);
+    EXPECT_EQ(services::nodes(s.list).size(), lineCount(content));
+    EXPECT_TRUE(readFile(s.backupPath) == content) << "the backup copy differs";
+    ASSERT_EQ(s.write(), 0);
+    const std::string expected = content.back() == '\n' ? content : content + "\n";
+    EXPECT_TRUE(command.copy() == expected) << "the written copy differs";
+    EXPECT_TRUE(services::tempCopies().empty());
 }
+
+std::string byFileName(const testing::TestParamInfo<std::string>& file) { return caseName(file.param); }
+
+// One case for each file; where the folder is missing there are none, and
+// RealFiles.ThereAreSome says why.
+INSTANTIATE_TEST_SUITE_P(, RealFileTest, testing::ValuesIn(servicesDataFiles()), byFileName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealFileTest);
 
 using ServiceKey = std::pair<std::string, std::string>;  // name or alias, protocol
 
