@@ -3,16 +3,21 @@
 # missing. As root it installs them; otherwise it prints the exact commands
 # to run as root and fails.
 #
-# Usage: scripts/install-deps.sh [demo]
-#   (none)  everything the test command needs, the package build included
-#   demo    only what scripts/demo.sh needs: a compiler and CMake
+# Usage: scripts/install-deps.sh [demo|package]
+#   (none)   everything the test command needs, the package build included
+#   demo     only what scripts/demo.sh needs: a compiler and CMake
+#   package  only what scripts/package.sh needs
 set -euo pipefail
 
 demo_packages=(cmake make g++)
+package_packages=(
+  "${demo_packages[@]}"
+  dpkg-dev debhelper scdoc lintian  # dpkg-buildpackage, dh, the man pages
+  g++-multilib libstdc++6:i386      # the i386 build; the i386 packages' dependencies
+)
 
 packages=(
-  "${demo_packages[@]}"
-  g++-multilib                  # the i386 build beside the x86-64 one
+  "${package_packages[@]}"
   googletest                    # sources under /usr/src/googletest
   libbenchmark-dev              # benchmarks (x86-64)
   binutils                      # nm, readelf for the export checks
@@ -21,13 +26,14 @@ packages=(
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
   diffutils
-  scdoc bash-completion         # man pages; the completion's test
+  bash-completion               # the completion's test
 )
 
 case ${1:-} in
   demo) packages=("${demo_packages[@]}") ;;
+  package) packages=("${package_packages[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/install-deps.sh [demo]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [demo|package]" >&2; exit 2 ;;
 esac
 
 missing=()

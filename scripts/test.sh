@@ -3,13 +3,15 @@
 # then configures, builds and runs every test of every build: the shipped
 # 32-bit x86 plug-in, the x86-64 one, and both under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the i386 tests again under valgrind's
-# memcheck, and each fuzz target for a bounded time. Exits 0 only when all
+# memcheck, and each fuzz target for a bounded time; last, it builds the
+# Debian packages and installs them into a throwaway system
+# (tests/package/package_test.sh, which needs root). Exits 0 only when all
 # of it passes.
 #
 # Environment:
 #   QEL_JOBS          parallel jobs (default: the number of cores)
 #   QEL_PRESETS       what to run (default: i386 x86_64 x86_64-asan i386-asan
-#                     i386-memcheck fuzz)
+#                     i386-memcheck fuzz package)
 #   QEL_FUZZ_SECONDS  how long each fuzz target runs (default: 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=${QEL_JOBS:-$(nproc)}
-presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan i386-memcheck fuzz}
+presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan i386-memcheck fuzz package}
 fuzz_seconds=${QEL_FUZZ_SECONDS:-60}
 failed=()
 
@@ -52,6 +54,7 @@ run() {
   case $1 in
     i386-memcheck) build i386 && check i386-memcheck i386 ;;
     fuzz) build fuzz && tests/fuzz/run_fuzzers.sh build/fuzz "$(services_data)" "$fuzz_seconds" ;;
+    package) QEL_JOBS=$jobs tests/package/package_test.sh ;;
     *) build "$1" && check "$1" "$1" ;;
   esac
 }

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The Debian packages, installed as an administrator installs them, into a
+# throwaway system: a private mount namespace in which /usr, /etc and /var
+# are overlays of the machine's own (their upper layers in a scratch
+# directory, gone afterwards) and /tmp is empty. There, with apt-get:
+#
+#   install   the group qeladm, /etc/qel and a token root:qeladm 0640, the
+#             copy command root:qeladm 4750 through dpkg-statoverride; the
+#             man pages, the completion and the documentation found; both
+#             plug-ins, i386 and amd64, side by side, each loaded by a host;
+#   use       a member of the group sets up, moves and deletes an instance's
+#             service with qeltcp; a user outside it changes nothing;
+#   upgrade   the token and an administrator's own override stay;
+#   remove    /etc/services stays as it is, and so do the token and the group;
+#   purge     /etc/qel and the override go; the group stays; /etc/services
+#             is untouched.
+#
+# Nothing of it reaches the machine: the test checks that its services file,
+# its groups and its package database are as they were.
+#
+# Usage: tests/package/package_test.sh [DEB_DIR]
+#   DEB_DIR  the packages; by default scripts/package.sh builds them into
+#            build/package
+# It needs root outside a user namespace (to create a group and install a
+# set-uid command). Elsewhere it is skipped with one line, or, where
+# QELTEST_REQUIRE_ALL=1, fails.
+set -euo pipefail
+
+group=qeladm
+member=qelmember
+outsider=qeloutsider
+
+if [ "${1:-}" = --inside ]; then
+  inside=true
+  shift
+else
+  inside=false
+fi
+
+# --- Outside: the packages, the scratch directory, the namespace ---------
+
+need() {
+  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
+    echo "package test: required here (QELTEST_REQUIRE_ALL=1), but not met: $*"
+    exit 1
+  fi
+  echo "package test: skipped: $*"
+  exit 0
+}
+
+# What must come out of the throwaway system unchanged.
+machine_state() {
+  sha256sum /etc/services /etc/group /etc/passwd /var/lib/dpkg/status /var/lib/dpkg/statoverride 2>&1
+}
+
+if ! $inside; then
+  self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+  debs=${1:+$(cd "$1" && pwd)}
+  cd "$(dirname "$0")/../.."
+  [ "$(id -u)" -eq 0 ] && [ "$(awk '{ print $1, $2, $3 }' /proc/self/uid_map)" = "0 0 4294967295" ] ||
+    need "not root outside a user namespace (run the test command as root)"
+  for tool in unshare setpriv mount; do
+    command -v "$tool" >/dev/null || need "no $tool (apt-get install util-linux mount)"
+  done
+  if [ -z "$debs" ]; then
+    scripts/package.sh amd64 i386
+    debs=$PWD/build/package
+  fi
+  # The upper layers lie on the file system of /etc, as an overlay that
+  # the copy command installs on needs, and outside the three trees.
+  scratch=$PWD/build/package-test
+  case $scratch/ in
+    /usr/* | /etc/* | /var/*) need "the checkout lies in /usr, /etc or /var, which the test lays overlays on" ;;
+  esac
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  [ "$(stat -c %d "$scratch")" = "$(stat -c %d /etc)" ] ||
+    need "$scratch is not on the file system of /etc, which the overlays' upper layers must be on"
+  before=$(machine_state)
+  status=0
+  unshare --mount --pid --fork --mount-proc --propagation private -- \
+    bash "$self" --inside "$scratch" "$debs" || status=$?
+  rm -rf "$scratch"
+  if [ "$(machine_state)" != "$before" ]; then
+    echo "FAIL: the machine's own files changed:"
+    diff <(echo "$before") <(machine_state) || true
+    exit 1
+  fi
+  exit $status
+fi
+
+# --- Inside: the throwaway system ----------------------------------------
+
+scratch=$1 debs=$2
+for tree in usr etc var; do
+  mkdir -p "$scratch/$tree/upper" "$scratch/$tree/work"
+  mount -t overlay "throwaway-$tree" \
+    -o "lowerdir=/$tree,upperdir=$scratch/$tree/upper,workdir=$scratch/$tree/work" "/$tree"
+  [ "$(findmnt -no FSTYPE "/$tree")" = overlay ] || { echo "no overlay on /$tree: stopping"; exit 1; }
+done
+mkdir -p /var/tmp/qel-packages
+cp "$debs"/*.deb examples/embed.c /var/tmp/qel-packages/
+mount -t tmpfs -o mode=1777 throwaway-tmp /tmp
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C
+unset QEL_COPY_ACCESS_TOKEN QELTCP_PLUGIN
+
+failures=0
+# check DESCRIPTION COMMAND...: its output is shown when it fails.
+check() {
+  if "${@:2}" >/tmp/check.log 2>&1; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1"
+    sed 's/^/  /' /tmp/check.log
+    failures=$((failures + 1))
+  fi
+}
+equals() { [ "$1" = "$2" ] || { echo "  got '$1', expected '$2'"; return 1; }; }
+# Runs COMMAND as USER, with the groups of the throwaway /etc/group.
+as() { setpriv --reuid="$1" --regid="$1" --init-groups -- env -i PATH=/usr/bin:/bin HOME=/ "${@:2}"; }
+
+cd /var/tmp/qel-packages
+packages=(./caproiftcp_*_amd64.deb ./caproiftcp_*_i386.deb ./caproiftcp-dev_*_amd64.deb
+  ./qelcacpy_*_amd64.deb ./qeltcp_*_amd64.deb)
+echo "package test: apt-get install ${packages[*]}"
+apt-get install -y -q --no-install-recommends "${packages[@]}" \
+  >/tmp/install.log 2>&1 || { tail -n 30 /tmp/install.log; exit 1; }
+
+# Installed.
+check "the system group $group" bash -c "getent group $group | awk -F: '\$3 < 1000' | grep -q ."
+check "/etc/qel is root:root 0755" equals "$(stat -c '%U:%G %a' /etc/qel)" "root:root 755"
+check "the token file is root:$group 0640" \
+  equals "$(stat -c '%U:%G %a' /etc/qel/copy-access-token)" "root:$group 640"
+token=$(cat /etc/qel/copy-access-token)
+check "the token is one line of 16 letters or digits" \
+  bash -c '[ "$(wc -l </etc/qel/copy-access-token)" = 1 ] && [[ $1 =~ ^[A-Za-z0-9]{16}$ ]]' - "$token"
+check "qelcacpy is root:$group 4750" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4750"
+check "through dpkg-statoverride" \
+  equals "$(dpkg-statoverride --list /usr/bin/qelcacpy)" "root $group 4750 /usr/bin/qelcacpy"
+check "man qeltcp" bash -c 'MANPAGER=cat man qeltcp 2>&1 | grep -q "^NAME"'
+check "man 8 qelcacpy" bash -c 'MANPAGER=cat man 8 qelcacpy 2>&1 | grep -q "^EXIT STATUS"'
+check "bash-completion loads qeltcp's completion" bash -c \
+  '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
+check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
+# A host of each ABI, built against the installed header, loads its plug-in.
+for abi in x86_64 i386; do
+  flags=()
+  [ $abi = i386 ] && flags=(-m32)
+  check "a $abi host loads the $abi plug-in" bash -c '
+    gcc "${@:2}" -std=c11 -o /tmp/embed /var/tmp/qel-packages/embed.c -ldl &&
+    /tmp/embed "/usr/lib/$1-linux-gnu/caproiftcp/libcaproiftcp.so" qelcdb1 db1 |
+    grep -q "^gen: result 0, service qelcdb1, port [1-9]"' - $abi "${flags[@]}"
+done
+
+# Used.
+adduser --disabled-password --gecos '' --no-create-home --quiet "$member"
+adduser --disabled-password --gecos '' --no-create-home --quiet "$outsider"
+adduser --quiet "$member" "$group"
+original=$(cat /etc/services)
+lines=$(wc -l </etc/services)
+check "a member sets an instance up" as "$member" qeltcp setup db1
+entry=$(tail -n 1 /etc/services)
+port=$(sed -n 's|^qelcdb1 *\([0-9]*\)/tcp.*|\1|p' <<<"$entry")
+check "its line is in /etc/services" test -n "$port"
+moved=$((port + 1))
+while getent services "$moved/tcp" >/dev/null || getent services "$moved/udp" >/dev/null; do
+  moved=$((moved + 1))
+done
+check "a member moves it" as "$member" qeltcp change qelcdb1 "$port" qelcdb1 "$moved"
+check "a member deletes it" as "$member" qeltcp delete qelcdb1
+check "every line of the file is there, the instance's two commented out" bash -c '
+  [ "$(head -n "$1" /etc/services)" = "$2" ] &&
+  [ "$(tail -n +"$(($1 + 1))" /etc/services | grep -c "^#qelcdb1 ")" = 2 ] &&
+  [ "$(wc -l </etc/services)" = "$(($1 + 2))" ]' - "$lines" "$original"
+edited=$(cat /etc/services)
+check "a user outside the group cannot run qelcacpy" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups test -x /usr/bin/qelcacpy"
+check "nor set an instance up" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups qeltcp setup db2 >/dev/null 2>&1"
+check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
+
+# Upgraded (the same version again), after the administrator chose another mode.
+dpkg-statoverride --remove /usr/bin/qelcacpy
+dpkg-statoverride --update --add root "$group" 4710 /usr/bin/qelcacpy
+dpkg -i ./qelcacpy_*_amd64.deb >/tmp/upgrade.log 2>&1 || { tail /tmp/upgrade.log; exit 1; }
+check "an upgrade keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$token"
+check "and the administrator's override" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4710"
+
+# Removed, then purged.
+all_packages=(caproiftcp:amd64 caproiftcp:i386 caproiftcp-dev qelcacpy qeltcp)
+apt-get remove -y -q "${all_packages[@]}" >/tmp/remove.log 2>&1 || { tail /tmp/remove.log; exit 1; }
+check "remove leaves /etc/services as it is" equals "$(cat /etc/services)" "$edited"
+check "and keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$token"
+check "and the group" bash -c "getent group $group >/dev/null"
+check "and the copy command is gone" test ! -e /usr/bin/qelcacpy
+dpkg --purge "${all_packages[@]}" >/tmp/purge.log 2>&1 || { tail /tmp/purge.log; exit 1; }
+check "purge removes /etc/qel" test ! -e /etc/qel
+check "and the override" bash -c '! dpkg-statoverride --list /usr/bin/qelcacpy'
+check "and leaves /etc/services as it is" equals "$(cat /etc/services)" "$edited"
+check "and the group, with its member" bash -c "getent group $group | grep -qw $member"
+check "and nothing of the packages" bash -c '! dpkg -l caproiftcp qelcacpy qeltcp 2>/dev/null | grep -q "^[a-z][a-z] "'
+
+if [ "$failures" -ne 0 ]; then
+  echo "package test: $failures checks failed"
+  exit 1
+fi
+echo "package test: all checks passed"
