@@ -27,12 +27,17 @@ out=$PWD/build/package
 version=$(dpkg-parsechangelog -S Version)
 build_arch=$(dpkg-architecture -qDEB_BUILD_ARCH)
 
-# The checkout's files, tracked or new but not ignored, copied to $1.
+# The checkout's files, tracked or new but not ignored (outside a git
+# checkout: all but build/), copied to $1.
 copy_sources() {
   mkdir -p "$1"
-  git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-    tar --null -T - -cf - | tar -xf - -C "$1"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+      tar --null -T - -cf - | tar -xf - -C "$1"
+  else
+    tar --exclude=./build -cf - . | tar -xf - -C "$1"
+  fi
 }
 
 mkdir -p "$out"

@@ -66,21 +66,24 @@ if ! $inside; then
     scripts/package.sh amd64 i386
     debs=$PWD/build/package
   fi
-  # The upper layers lie on the file system of /etc, as an overlay that
-  # the copy command installs on needs, and outside the three trees.
-  scratch=$PWD/build/package-test
-  case $scratch/ in
-    /usr/* | /etc/* | /var/*) need "the checkout lies in /usr, /etc or /var, which the test lays overlays on" ;;
-  esac
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  [ "$(stat -c %d "$scratch")" = "$(stat -c %d /etc)" ] ||
-    need "$scratch is not on the file system of /etc, which the overlays' upper layers must be on"
+  # The upper layers: outside the three trees, and on the file system of
+  # /etc, since the copy command installs only on an overlay /etc whose
+  # upper layer is on the file system of the lower one.
+  scratch=
+  for place in /tmp "$PWD/build"; do
+    case $place/ in /usr/* | /etc/* | /var/*) continue ;; esac
+    mkdir -p "$place"
+    if [ "$(stat -c %d "$place")" = "$(stat -c %d /etc)" ]; then
+      scratch=$(mktemp -d "$place/qel-package-test.XXXXXX")
+      break
+    fi
+  done
+  [ -n "$scratch" ] || need "neither /tmp nor $PWD/build is on the file system of /etc, where the overlays' upper layers must be"
+  trap 'rm -rf "$scratch"' EXIT
   before=$(machine_state)
   status=0
   unshare --mount --pid --fork --mount-proc --propagation private -- \
     bash "$self" --inside "$scratch" "$debs" || status=$?
-  rm -rf "$scratch"
   if [ "$(machine_state)" != "$before" ]; then
     echo "FAIL: the machine's own files changed:"
     diff <(echo "$before") <(machine_state) || true
