@@ -26,7 +26,7 @@ packages=(
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
   diffutils
-  bash-completion               # the completion's test
+  bash-completion man-db        # the completion's test; man in the package test
 )
 
 case ${1:-} in
