@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "args.h"
+#include "case_names.h"
 #include "commands.h"
 #include "errors.h"
 
 namespace {
 
 using namespace qeltcp;
+using qeltest::cases::operator<<;
 
 struct Parsed {
     GlobalOptions globals;
@@ -40,23 +42,30 @@ std::vector<std::string> operands(const CommandArgs& args) {
 
 const std::vector<std::string> kAdd = {"db1", "qelcdb1", "50001"};
 
-TEST(ArgsTest, SpellingsOfTheSameLine) {
-    const std::vector<std::vector<std::string>> spellings = {
-        {"--json", "add", "--dry-run", "--no-comment", "db1", "qelcdb1", "50001"},
-        {"add", "db1", "qelcdb1", "50001", "--no-comment", "-n", "--json"},
-        {"add", "-n", "db1", "--json", "qelcdb1", "--no-c", "50001"},
-        {"add", "--dry", "--no-comment", "--json", "--", "db1", "qelcdb1", "50001"},
-    };
-    for (const std::vector<std::string>& words : spellings) {
-        SCOPED_TRACE(testing::PrintToString(words));
-        const Parsed parsed = parse(words);
-        EXPECT_EQ(parsed.command, "add");
-        EXPECT_TRUE(parsed.globals.json);
-        EXPECT_TRUE(parsed.args.has("dry-run"));
-        EXPECT_TRUE(parsed.args.has("no-comment"));
-        EXPECT_EQ(operands(parsed.args), kAdd);
-    }
+struct Spelling {
+    const char* title;
+    std::vector<std::string> words;
+};
+
+const Spelling kSpellings[] = {
+    {"options before the operands", {"--json", "add", "--dry-run", "--no-comment", "db1", "qelcdb1", "50001"}},
+    {"options after the operands", {"add", "db1", "qelcdb1", "50001", "--no-comment", "-n", "--json"}},
+    {"options among the operands, one abbreviated", {"add", "-n", "db1", "--json", "qelcdb1", "--no-c", "50001"}},
+    {"operands after the double dash", {"add", "--dry", "--no-comment", "--json", "--", "db1", "qelcdb1", "50001"}},
+};
+
+class SpellingTest : public testing::TestWithParam<Spelling> {};
+
+TEST_P(SpellingTest, GivesTheSameLine) {
+    const Parsed parsed = parse(GetParam().words);
+    EXPECT_EQ(parsed.command, "add");
+    EXPECT_TRUE(parsed.globals.json);
+    EXPECT_TRUE(parsed.args.has("dry-run"));
+    EXPECT_TRUE(parsed.args.has("no-comment"));
+    EXPECT_EQ(operands(parsed.args), kAdd);
 }
+
+INSTANTIATE_TEST_SUITE_P(, SpellingTest, testing::ValuesIn(kSpellings), qeltest::ByTitle());
 
 TEST(ArgsTest, ShortOptionsBundleAndTakeTheirValueJoinedOrApart) {
     const Parsed parsed = parse({"setup", "-nt50000", "-t", "qelcx", "db1", "--taken=7-9", "-h"});
@@ -86,27 +95,39 @@ TEST(ArgsTest, PosixlyCorrectChangesNothing) {
     EXPECT_EQ(operands(parsed.args), kAdd);
 }
 
-TEST(ArgsTest, MistakesAreNamed) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"add", "-x", "db1", "qelcdb1", "1"}, "unknown option '-x'"},
-        {{"add", "-nx", "db1", "qelcdb1", "1"}, "unknown option '-x'"},
-        {{"add", "--frob", "db1", "qelcdb1", "1"}, "unknown option '--frob'"},
-        {{"--dry-run", "add", "db1", "qelcdb1", "1"}, "unknown option '--dry-run'"},
-        {{"setup", "--no", "db1"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
-        {{"setup", "db1", "-t"}, "--taken needs a value"},
-        {{"add", "--dry-run=yes", "db1", "qelcdb1", "1"}, "--dry-run takes no value"},
-        {{"sandbox", "sh"}, "unexpected argument 'sh' (the command goes after '--')"},
-        {{"delete", "a", "--", "b"}, "unexpected argument 'b'"},
-    };
-    for (const auto& [words, message] : cases) {
-        SCOPED_TRACE(testing::PrintToString(words));
-        try {
-            parse(words);
-            ADD_FAILURE() << "parsed";
-        } catch (const UsageError& error) {
-            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-        }
+struct Mistake {
+    const char* title;
+    std::vector<std::string> words;
+    std::string message;
+};
+
+const Mistake kMistakes[] = {
+    {"an unknown short option", {"add", "-x", "db1", "qelcdb1", "1"}, "unknown option '-x'"},
+    {"an unknown short option in a bundle", {"add", "-nx", "db1", "qelcdb1", "1"}, "unknown option '-x'"},
+    {"an unknown long option", {"add", "--frob", "db1", "qelcdb1", "1"}, "unknown option '--frob'"},
+    {"a command's option before the command", {"--dry-run", "add", "db1", "qelcdb1", "1"},
+     "unknown option '--dry-run'"},
+    {"an ambiguous prefix", {"setup", "--no", "db1"},
+     "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
+    {"a value missing at the end", {"setup", "db1", "-t"}, "--taken needs a value"},
+    {"a value for an option that takes none", {"add", "--dry-run=yes", "db1", "qelcdb1", "1"},
+     "--dry-run takes no value"},
+    {"the sandbox's command before the double dash", {"sandbox", "sh"},
+     "unexpected argument 'sh' (the command goes after '--')"},
+    {"one operand too many after the double dash", {"delete", "a", "--", "b"}, "unexpected argument 'b'"},
+};
+
+class MistakeTest : public testing::TestWithParam<Mistake> {};
+
+TEST_P(MistakeTest, IsNamed) {
+    try {
+        parse(GetParam().words);
+        ADD_FAILURE() << "parsed";
+    } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, MistakeTest, testing::ValuesIn(kMistakes), qeltest::ByTitle());
 
 }  // namespace

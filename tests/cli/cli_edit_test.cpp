@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "command_runner.h"
 #include "json_lines.h"
 #include "private_network.h"
@@ -25,6 +26,8 @@
 using namespace qeltest;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kToken = "CliEdit0Token123";
 
@@ -209,7 +212,7 @@ void installRacingCopyCommand() {
 }
 
 struct EditCase {
-    const char* what;
+    const char* title;
     std::vector<std::string> args;
     int status;
     std::string heading;  // the first line of standard output
@@ -235,12 +238,11 @@ private:
     }
 };
 
-TEST_F(CliEditTest, ExitStatusesOfDoneRefusedAndFailed) {
+std::vector<EditCase> editCases() {
     const std::string withNewLine = std::string(kServices) + "qelcdb1 50009/tcp\n";
     const std::string doubled = std::string(kServices) + "qelcdb1 50001/tcp\n";
     const std::string noCopyCommand = "PATH=/usr/bin:/bin";
-    installRacingCopyCommand();
-    const std::vector<EditCase> cases = {
+    return {
         EditCase{"a new name", {"add", "db3", "qelcdb3", "50003", "--no-comment"}, 0,
                  "add db3 qelcdb3 50003 --no-comment: result 0 (done)", ""}
             .leaving(std::string(kServices) + "qelcdb3         50003/tcp\n"),
@@ -292,18 +294,24 @@ TEST_F(CliEditTest, ExitStatusesOfDoneRefusedAndFailed) {
                  "setup db3: failed at add"}
             .withEnv(noCopyCommand),
     };
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        given(c.services);
-        const Finished run = runQeltcp(c.args, c.env);
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(firstLine(run.out), c.heading) << run.out;
-        if (!c.also.empty()) {
-            EXPECT_NE((run.out + run.err).find(c.also), std::string::npos) << run.out << run.err;
-        }
-        EXPECT_EQ(readFile("/etc/services"), c.after.value_or(c.services));
-    }
 }
+
+class ExitStatusTest : public CliEditTest, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(ExitStatusTest, OfDoneRefusedAndFailed) {
+    const EditCase& c = GetParam();
+    installRacingCopyCommand();
+    given(c.services);
+    const Finished run = runQeltcp(c.args, c.env);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(firstLine(run.out), c.heading) << run.out;
+    if (!c.also.empty()) {
+        EXPECT_NE((run.out + run.err).find(c.also), std::string::npos) << run.out << run.err;
+    }
+    EXPECT_EQ(readFile("/etc/services"), c.after.value_or(c.services));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExitStatusTest, testing::ValuesIn(editCases()), ByTitle());
 
 TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
     token_.remove();
@@ -317,14 +325,15 @@ TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
 // The dry run of each command, then the real one: the dry run predicts
 // what the real run does, the plug-in's rules and all, and leaves no trace.
 // It needs no token, no copy command and no namespace.
-TEST_F(CliEditTest, DryRunPredictsTheRealRunAndChangesNothing) {
-    const BoundSocket listening(SOCK_STREAM, 50000);
+struct DryRun {
+    const char* title;
+    std::string services;
+    std::vector<std::string> command;
+};
+
+std::vector<DryRun> dryRuns() {
     const std::string longLine = "qelcdb5 50005/tcp   # " + std::string(120, 'x');
-    const struct {
-        const char* what;
-        std::string services;
-        std::vector<std::string> command;
-    } cases[] = {
+    return {
         {"a move", kServices, {"add", "db1", "qelcdb1", "50005"}},
         {"a new line", kServices, {"add", "db3", "qelcdb3", "50003", "--no-comment"}},
         {"already registered", kServices, {"add", "db1", "qelcdb1", "50001"}},
@@ -347,32 +356,38 @@ TEST_F(CliEditTest, DryRunPredictsTheRealRunAndChangesNothing) {
         {"setup", kServices, {"setup", "db3"}},
         {"setup in JSON", kServices, {"--json", "setup", "db3", "--no-comment"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        given(c.services);
-        token_.remove();
-        std::vector<std::string> dry = c.command;
-        dry.push_back("--dry-run");
-        std::vector<std::string> args = {qeltcpPath()};
-        args.insert(args.end(), dry.begin(), dry.end());
-        const std::vector<std::string> traced =
-            underStrace({"-e", "inject=unshare,setns:error=EPERM"}, args);
-        const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()},
-                                          {"PATH=/usr/bin:/bin"});
-        EXPECT_EQ(trial.err, "");
-        EXPECT_EQ(readFile("/etc/services"), c.services);
-        struct stat info;
-        EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran";
-        EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
-        EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"),
-                  std::string::npos)
-            << trial.out;
-
-        token_.write(std::string(kToken) + "\n");
-        const Finished real = runQeltcp(c.command);
-        EXPECT_EQ(trial.status, real.status);
-        EXPECT_EQ(withoutDryRun(trial.out), real.out);
-    }
 }
+
+class DryRunTest : public CliEditTest, public testing::WithParamInterface<DryRun> {};
+
+TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
+    const DryRun& c = GetParam();
+    const BoundSocket listening(SOCK_STREAM, 50000);
+    given(c.services);
+    token_.remove();
+    std::vector<std::string> dry = c.command;
+    dry.push_back("--dry-run");
+    std::vector<std::string> args = {qeltcpPath()};
+    args.insert(args.end(), dry.begin(), dry.end());
+    const std::vector<std::string> traced =
+        underStrace({"-e", "inject=unshare,setns:error=EPERM"}, args);
+    const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()},
+                                      {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(trial.err, "");
+    EXPECT_EQ(readFile("/etc/services"), c.services);
+    struct stat info;
+    EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran";
+    EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
+    EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"),
+              std::string::npos)
+        << trial.out;
+
+    token_.write(std::string(kToken) + "\n");
+    const Finished real = runQeltcp(c.command);
+    EXPECT_EQ(trial.status, real.status);
+    EXPECT_EQ(withoutDryRun(trial.out), real.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DryRunTest, testing::ValuesIn(dryRuns()), ByTitle());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "private_network.h"
 #include "json_lines.h"
 #include "command_runner.h"
@@ -16,6 +17,8 @@
 using namespace qeltest;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kServices =
     "ssh\t\t22/tcp\n"
@@ -111,34 +114,36 @@ TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
 // The listening ports come from netlink; where its socket is refused (as a
 // container's system call filter may) or the kernel does not answer by the
 // deadline, from /proc/net/tcp and tcp6, with the same result.
-TEST_F(CliLookupTest, WithoutNetlinkTheListeningPortsComeFromProc) {
+struct PortSource {
+    const char* title;
+    std::vector<std::string> inject;
+    bool fromProc;
+};
+
+const PortSource kPortSources[] = {
+    {"netlink answers", {}, false},
+    {"the netlink socket is refused", {"-e", "inject=socket:error=EACCES:when=1"}, true},
+    {"no answer by the deadline", {"-e", "inject=poll:retval=0:when=1"}, true},
+};
+
+class PortSourceTest : public CliLookupTest, public testing::WithParamInterface<PortSource> {};
+
+TEST_P(PortSourceTest, GivesTheSameListeningPorts) {
+    const PortSource& c = GetParam();
     const BoundSocket tcp(SOCK_STREAM, 50000);
-    struct Case {
-        const char* title;
-        std::vector<std::string> inject;
-        bool fromProc;
-    };
-    const std::vector<Case> cases = {
-        {"netlink answers", {}, false},
-        {"the netlink socket is refused", {"-e", "inject=socket:error=EACCES:when=1"}, true},
-        {"no answer by the deadline", {"-e", "inject=poll:retval=0:when=1"}, true},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> options = {"-o", "/tmp/calls.log", "-e", "trace=socket,poll,openat"};
-        options.insert(options.end(), c.inject.begin(), c.inject.end());
-        const std::vector<std::string> argv =
-            underStrace(options, {qeltcpPath(), "gen", "db2", "--avoid-listening"});
-        const Finished run = runProgram(argv[0], {argv.begin() + 1, argv.end()});
-        EXPECT_EQ(run.status, 0) << c.title << ": " << run.err;
-        EXPECT_NE(run.out.find("1 port that sockets on this machine listen on"), std::string::npos)
-            << c.title << ": " << run.out;
-        EXPECT_NE(run.out.find("  port: 50002\n"), std::string::npos) << c.title << ": " << run.out;
-        const std::string calls = readFile("/tmp/calls.log");
-        EXPECT_NE(calls.find("socket(AF_NETLINK"), std::string::npos) << c.title << ": " << calls;
-        EXPECT_EQ(calls.find("\"/proc/net/tcp\"") != std::string::npos, c.fromProc)
-            << c.title << ": " << calls;
-    }
+    std::vector<std::string> options = {"-o", "/tmp/calls.log", "-e", "trace=socket,poll,openat"};
+    options.insert(options.end(), c.inject.begin(), c.inject.end());
+    const std::vector<std::string> argv = underStrace(options, {qeltcpPath(), "gen", "db2", "--avoid-listening"});
+    const Finished run = runProgram(argv[0], {argv.begin() + 1, argv.end()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 port that sockets on this machine listen on"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  port: 50002\n"), std::string::npos) << run.out;
+    const std::string calls = readFile("/tmp/calls.log");
+    EXPECT_NE(calls.find("socket(AF_NETLINK"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("\"/proc/net/tcp\"") != std::string::npos, c.fromProc) << calls;
 }
+
+INSTANTIATE_TEST_SUITE_P(, PortSourceTest, testing::ValuesIn(kPortSources), ByTitle());
 
 TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) {
     setReservedPorts("50000");
@@ -150,31 +155,39 @@ TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) 
 }
 
 struct Verdict {
+    const char* title;
     std::vector<std::string> args;
     int status;
     std::string heading;
 };
 
-TEST_F(CliLookupTest, VerifyGivesTheVerdictAndItsExitStatus) {
-    const std::vector<Verdict> cases = {
-        {{"qelcdb1", "50001"}, 0, "verify qelcdb1 50001: result 1 (done)"},
-        {{"qelcdb1", "50002"}, 1, "verify qelcdb1 50002: result 2 (refused)"},
-        {{"udpname", "50021"}, 1, "verify udpname 50021: result 2 (refused)"},
-        {{"qelcnew", "22"}, 1, "verify qelcnew 22: result 4 (refused)"},
-        {{"qelcnew", "50001"}, 1, "verify qelcnew 50001: result 4 (refused)"},
-        {{"qelcnew", "65535", "--taken", "qelcnew=6000"}, 1,
-         "verify qelcnew 65535: result 10 (refused)"},
-        {{"qelcnew", "6000", "--taken", "qelcnew=5990-6010"}, 0,
-         "verify qelcnew 6000: result 1 (done)"},
-        {{"qelcnew", "6000", "--taken", "5990-6010"}, 1, "verify qelcnew 6000: result 4 (refused)"},
-        {{"qelcnew", "6000"}, 0, "verify qelcnew 6000: result 0 (done)"},
-    };
-    for (const Verdict& verdict : cases) {
-        std::vector<std::string> args = {"verify"};
-        args.insert(args.end(), verdict.args.begin(), verdict.args.end());
-        const std::string out = output(args, verdict.status);
-        EXPECT_EQ(out.substr(0, out.find('\n')), verdict.heading);
-    }
+const Verdict kVerdicts[] = {
+    {"the pair in place", {"qelcdb1", "50001"}, 0, "verify qelcdb1 50001: result 1 (done)"},
+    {"the name on another port", {"qelcdb1", "50002"}, 1, "verify qelcdb1 50002: result 2 (refused)"},
+    {"a name under udp only", {"udpname", "50021"}, 1, "verify udpname 50021: result 2 (refused)"},
+    {"a port of another service", {"qelcnew", "22"}, 1, "verify qelcnew 22: result 4 (refused)"},
+    {"the port of another instance", {"qelcnew", "50001"}, 1, "verify qelcnew 50001: result 4 (refused)"},
+    {"a port out of range, the name taken", {"qelcnew", "65535", "--taken", "qelcnew=6000"}, 1,
+     "verify qelcnew 65535: result 10 (refused)"},
+    {"the pair taken", {"qelcnew", "6000", "--taken", "qelcnew=5990-6010"}, 0,
+     "verify qelcnew 6000: result 1 (done)"},
+    {"the port in a range taken", {"qelcnew", "6000", "--taken", "5990-6010"}, 1,
+     "verify qelcnew 6000: result 4 (refused)"},
+    {"both free", {"qelcnew", "6000"}, 0, "verify qelcnew 6000: result 0 (done)"},
+};
+
+class VerdictTest : public CliLookupTest, public testing::WithParamInterface<Verdict> {};
+
+TEST_P(VerdictTest, HasItsExitStatus) {
+    std::vector<std::string> args = {"verify"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const std::string out = output(args, GetParam().status);
+    EXPECT_EQ(out.substr(0, out.find('\n')), GetParam().heading);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VerdictTest, testing::ValuesIn(kVerdicts), ByTitle());
+
+TEST_F(CliLookupTest, VerifyExplainsTheVerdict) {
     EXPECT_EQ(output({"verify", "qelcnew", "65535"}, 1),
               "verify qelcnew 65535: result 8 (refused)\n"
               "  8: the port is above 65534\n");

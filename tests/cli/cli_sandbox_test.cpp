@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "build_config.h"
+#include "case_names.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kSource = "/tmp/source-services";
 constexpr const char* kSourceText = "ssh\t\t22/tcp\nqelcdb1\t\t50001/tcp\n";
@@ -138,44 +141,54 @@ TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
 }
 
 // How the sandbox and the commands end when what they need is not there.
-TEST_F(CliSandboxTest, FailuresEndWithTheirStatusAndSayWhy) {
-    const struct {
-        const char* title;
-        std::vector<std::string> args;
-        bool servicesIsADirectory;
-        int status;
-        std::string err;  // a part of standard error
-        std::string out;  // a part of standard output
-    } cases[] = {
-        {"a command ended by a signal", {"sandbox", "--", "sh", "-c", "kill -TERM $$"}, false,
-         128 + SIGTERM, "", ""},
-        {"a --keep directory that cannot be made", {"sandbox", "--keep", "/proc/qeltcp/keep"},
-         false, 2, "qeltcp sandbox: cannot make the directory /proc/qeltcp/keep", ""},
-        {"a --services file that cannot be read", {"sandbox", "--services", "/nonexistent"}, false,
-         2, "qeltcp sandbox: cannot read services file /nonexistent", ""},
-        {"a dry run without a services file to copy", {"delete", "--dry-run", "qelcx"}, true, 4,
-         "qeltcp delete: cannot read /etc/services: Is a directory", ""},
-        {"show without a services file", {"show", "qelcx"}, true, 4,
-         "qeltcp show: cannot read /etc/services: Is a directory", ""},
-        {"an edit whose diff cannot be made", {"delete", "qelcx"}, true, 1, "",
-         "note: no diff: /etc/services cannot be read: Is a directory"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        if (c.servicesIsADirectory) {
-            ASSERT_EQ(unlink("/etc/services"), 0);
-            ASSERT_EQ(mkdir("/etc/services", 0755), 0);
-        }
-        const Finished run = runQeltcp(c.args);
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
-        if (c.servicesIsADirectory) {
-            ASSERT_EQ(rmdir("/etc/services"), 0);
+struct Failure {
+    const char* title;
+    std::vector<std::string> args;
+    bool servicesIsADirectory;
+    int status;
+    std::string err;  // a part of standard error
+    std::string out;  // a part of standard output
+};
+
+const Failure kFailures[] = {
+    {"a command ended by a signal", {"sandbox", "--", "sh", "-c", "kill -TERM $$"}, false, 128 + SIGTERM, "",
+     ""},
+    {"a --keep directory that cannot be made", {"sandbox", "--keep", "/proc/qeltcp/keep"}, false, 2,
+     "qeltcp sandbox: cannot make the directory /proc/qeltcp/keep", ""},
+    {"a --services file that cannot be read", {"sandbox", "--services", "/nonexistent"}, false, 2,
+     "qeltcp sandbox: cannot read services file /nonexistent", ""},
+    {"a dry run without a services file to copy", {"delete", "--dry-run", "qelcx"}, true, 4,
+     "qeltcp delete: cannot read /etc/services: Is a directory", ""},
+    {"show without a services file", {"show", "qelcx"}, true, 4,
+     "qeltcp show: cannot read /etc/services: Is a directory", ""},
+    {"an edit whose diff cannot be made", {"delete", "qelcx"}, true, 1, "",
+     "note: no diff: /etc/services cannot be read: Is a directory"},
+};
+
+class FailureTest : public CliSandboxTest, public testing::WithParamInterface<Failure> {
+protected:
+    void TearDown() override {
+        if (GetParam().servicesIsADirectory) {
+            EXPECT_EQ(rmdir("/etc/services"), 0);
             writeEtcFile("services", "machine\t1/tcp\n");
         }
+        CliSandboxTest::TearDown();
     }
+};
+
+TEST_P(FailureTest, EndsWithItsStatusAndSaysWhy) {
+    const Failure& c = GetParam();
+    if (c.servicesIsADirectory) {
+        ASSERT_EQ(unlink("/etc/services"), 0);
+        ASSERT_EQ(mkdir("/etc/services", 0755), 0);
+    }
+    const Finished run = runQeltcp(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FailureTest, testing::ValuesIn(kFailures), ByTitle());
 
 // After "--" every argument is the command's, "-h" too.
 TEST_F(CliSandboxTest, TheCommandGetsItsArgumentsAsGiven) {

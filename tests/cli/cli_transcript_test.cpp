@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "plugin.h"
 #include "process_runner.h"
 #include "json_lines.h"
@@ -102,38 +103,54 @@ struct Explained {
     std::string out;
 };
 
-TEST_F(CliTranscriptTest, ExplainDecodesCompositeResults) {
-    const std::vector<Explained> cases = {
-        {{"add", "1040"}, 0,
-         "add: result 1040 (done)\n"
-         "  1024: the name was registered on another port; its line was commented out and the "
-         "new line appended\n"
-         "  16: the copy command reported the file unchanged\n"},
-        {{"change", "17424"}, 1,
-         "change: result 17424 (refused)\n"
-         "  16384: the old or the new line is in the file more than once; nothing was edited\n"
-         "  1024: the new line is in the file once\n"
-         "  16: the copy command reported the file unchanged\n"},
-        {{"delete", "0x1060"}, 4,
-         "delete: result 4192 (failed)\n"
-         "  4096: the file has two or more tcp lines of the name; nothing was edited\n"
-         "  96: no valid copy access token (QEL_COPY_ACCESS_TOKEN, or "
-         "/etc/qel/copy-access-token), so the copy command was not run; both copies stay in "
-         "/tmp\n"},
-        {{"add", "127"}, 4,
-         "add: result 127 (failed)\n"
-         "  127: the shell could not find the copy command qelcacpy on the search path; both "
-         "copies stay in /tmp\n"},
-        {{"verify", "1"}, 0,
-         "verify: result 1 (done)\n"
-         "  1: the name is already defined with this very port, so the port was not checked\n"},
-        {{"gen", "3"}, 1, "gen: result 3 (failed)\n  3: not a result value of gen\n"},
-    };
-    for (const Explained& explained : cases) {
-        std::vector<std::string> args = {"explain"};
-        args.insert(args.end(), explained.args.begin(), explained.args.end());
-        EXPECT_EQ(output(args, explained.status), explained.out);
-    }
+// The explanation of the result of an operation.
+const Explained kExplained[] = {
+    {{"add", "1040"}, 0,
+     "add: result 1040 (done)\n"
+     "  1024: the name was registered on another port; its line was commented out and the "
+     "new line appended\n"
+     "  16: the copy command reported the file unchanged\n"},
+    {{"change", "17424"}, 1,
+     "change: result 17424 (refused)\n"
+     "  16384: the old or the new line is in the file more than once; nothing was edited\n"
+     "  1024: the new line is in the file once\n"
+     "  16: the copy command reported the file unchanged\n"},
+    {{"delete", "0x1060"}, 4,
+     "delete: result 4192 (failed)\n"
+     "  4096: the file has two or more tcp lines of the name; nothing was edited\n"
+     "  96: no valid copy access token (QEL_COPY_ACCESS_TOKEN, or "
+     "/etc/qel/copy-access-token), so the copy command was not run; both copies stay in "
+     "/tmp\n"},
+    {{"add", "127"}, 4,
+     "add: result 127 (failed)\n"
+     "  127: the shell could not find the copy command qelcacpy on the search path; both "
+     "copies stay in /tmp\n"},
+    {{"verify", "1"}, 0,
+     "verify: result 1 (done)\n"
+     "  1: the name is already defined with this very port, so the port was not checked\n"},
+    {{"gen", "3"}, 1, "gen: result 3 (failed)\n  3: not a result value of gen\n"},
+};
+
+// "explain add 1040" is ExplainAdd1040.
+std::string byArgs(const testing::TestParamInfo<Explained>& explained) {
+    std::string words = "explain";
+    for (const std::string& arg : explained.param.args) words += " " + arg;
+    return caseName(words);
+}
+
+void PrintTo(const Explained& explained, std::ostream* out) { *out << testing::PrintToString(explained.args); }
+
+class ExplainTest : public CliTranscriptTest, public testing::WithParamInterface<Explained> {};
+
+TEST_P(ExplainTest, DecodesCompositeResults) {
+    std::vector<std::string> args = {"explain"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(output(args, GetParam().status), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExplainTest, testing::ValuesIn(kExplained), byArgs);
+
+TEST_F(CliTranscriptTest, ExplainInJson) {
     EXPECT_EQ(output({"--json", "explain", "add", "1040"}, 0),
               kCallStart + R"("operation":"add","explainOnly":true,"result":1040,"outcome":"done","parts":[)"
               R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "services_diff.h"
 #include "services_diff_reference.h"
 
@@ -16,6 +17,8 @@ using qeltcp::diffTexts;
 using qeltcp::hunkHeading;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 using Lines = std::vector<std::string>;
 
@@ -47,24 +50,26 @@ struct DiffCase {
     std::vector<std::string> hunks;
 };
 
-TEST(ServicesDiffTest, HunksOfTheChangedLines) {
-    const std::vector<DiffCase> cases = {
-        {"unchanged", {"a", "b"}, {"a", "b"}, {}},
-        {"commented out and appended",
-         {"a", "x 1/tcp", "b", "c"},
-         {"a", "#x 1/tcp", "b", "c", "x 2/tcp"},
-         {"@@ -2 +2 @@", "-x 1/tcp", "+#x 1/tcp", "@@ -4,0 +5 @@", "+x 2/tcp"}},
-        {"appended to an empty file", {}, {"a", "b"}, {"@@ -0,0 +1,2 @@", "+a", "+b"}},
-        {"first line inserted", {"b"}, {"a", "b"}, {"@@ -0,0 +1 @@", "+a"}},
-        {"last line gone", {"a", "b", "c"}, {"a", "b"}, {"@@ -3 +2,0 @@", "-c"}},
-        {"repeated lines", {"a", "a", "a"}, {"a", "#a", "a"}, {"@@ -2 +2 @@", "-a", "+#a"}},
-        {"two lines replaced by one", {"a", "b", "c", "d"}, {"a", "x", "d"},
-         {"@@ -2,2 +2 @@", "-b", "-c", "+x"}},
-    };
-    for (const DiffCase& c : cases) {
-        EXPECT_EQ(shown(diffLines(c.before, c.after)), c.hunks) << c.title;
-    }
+const DiffCase kDiffCases[] = {
+    {"unchanged", {"a", "b"}, {"a", "b"}, {}},
+    {"commented out and appended",
+     {"a", "x 1/tcp", "b", "c"},
+     {"a", "#x 1/tcp", "b", "c", "x 2/tcp"},
+     {"@@ -2 +2 @@", "-x 1/tcp", "+#x 1/tcp", "@@ -4,0 +5 @@", "+x 2/tcp"}},
+    {"appended to an empty file", {}, {"a", "b"}, {"@@ -0,0 +1,2 @@", "+a", "+b"}},
+    {"first line inserted", {"b"}, {"a", "b"}, {"@@ -0,0 +1 @@", "+a"}},
+    {"last line gone", {"a", "b", "c"}, {"a", "b"}, {"@@ -3 +2,0 @@", "-c"}},
+    {"repeated lines", {"a", "a", "a"}, {"a", "#a", "a"}, {"@@ -2 +2 @@", "-a", "+#a"}},
+    {"two lines replaced by one", {"a", "b", "c", "d"}, {"a", "x", "d"}, {"@@ -2,2 +2 @@", "-b", "-c", "+x"}},
+};
+
+class HunkTest : public testing::TestWithParam<DiffCase> {};
+
+TEST_P(HunkTest, HoldsTheChangedLines) {
+    EXPECT_EQ(shown(diffLines(GetParam().before, GetParam().after)), GetParam().hunks);
 }
+
+INSTANTIATE_TEST_SUITE_P(, HunkTest, testing::ValuesIn(kDiffCases), qeltest::ByTitle());
 
 // Past a few hundred changed lines the search stops and the differing
 // middle is shown whole; the result is still a correct diff.
