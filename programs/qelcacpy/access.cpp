@@ -1,4 +1,4 @@
-// The access token and the form of the source path.
+// The access token.
 //
 // The accepted token is the first line of the token file, which must be a
 // regular file owned by root and writable by nobody else: whoever can write
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/descriptor_io.h"
 #include "common/token_form.h"
 #include "file_io.h"
 #include "interface/result_codes.h"
@@ -24,13 +25,14 @@ namespace qelcacpy {
 namespace {
 
 using caproiftcp::kCopyAccessDenied;
-using caproiftcp::kCopyInstalled;
 using caproiftcp::kTokenLength;
+using caproiftcp::readWhole;
+using caproiftcp::WholeRead;
 
 // The token and the end of its line: 16 characters and a newline.
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
-int checkTokenFile(int fd) {
+Step checkTokenFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         return fail(kCopyAccessDenied, "cannot examine the access token file %s: %s", kTokenPath,
@@ -46,22 +48,22 @@ int checkTokenFile(int fd) {
         return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
                     kTokenPath);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 // Reads the first 17 bytes at most: a token line, or enough to see that the
 // first line is not one.
-int readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
+Step readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
     UniqueFd fd(open(kTokenPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         return fail(kCopyAccessDenied, "cannot open the access token file %s: %s", kTokenPath,
                     std::strerror(errno));
     }
-    const int status = checkTokenFile(fd.get());
-    if (status != kCopyInstalled) return status;
+    const Step checked = checkTokenFile(fd.get());
+    if (!checked.isDone()) return checked;
     std::string text;
-    const ReadResult read = readWhole(fd.get(), kTokenLineMax, &text);
-    if (read == ReadResult::kFailed) {
+    const WholeRead read = readWhole(fd.get(), kTokenLineMax, &text);
+    if (read == WholeRead::kFailed) {
         return fail(kCopyAccessDenied, "cannot read the access token file %s: %s", kTokenPath,
                     std::strerror(errno));
     }
@@ -74,7 +76,7 @@ int readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
         return fail(kCopyAccessDenied, "the access token file %s does not begin with a token of 16 letters or digits",
                     kTokenPath);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 // Every byte is looked at whatever the others hold, so the time taken
@@ -90,23 +92,14 @@ bool tokensMatch(const char* given, const char* accepted) {
 
 }  // namespace
 
-int checkAccessToken(const char* given) {
+Step checkAccessToken(const char* given) {
     char accepted[kTokenLineMax + 1] = {};
-    int status = readAcceptedToken(accepted);
-    if (status == kCopyInstalled && !tokensMatch(given, accepted)) {
-        status = fail(kCopyAccessDenied, "access denied: the access token is not the accepted one");
+    Step checked = readAcceptedToken(accepted);
+    if (checked.isDone() && !tokensMatch(given, accepted)) {
+        checked = fail(kCopyAccessDenied, "access denied: the access token is not the accepted one");
     }
     explicit_bzero(accepted, sizeof accepted);
-    return status;
-}
-
-bool isCopyPath(const char* path) {
-    static constexpr char kPrefix[] = "/tmp/services.";
-    if (std::strncmp(path, kPrefix, sizeof kPrefix - 1) != 0) return false;
-    const char* number = path + sizeof kPrefix - 1;
-    const std::size_t digits = std::strspn(number, "0123456789");
-    if (digits == 0 || digits > 3 || number[digits] != '\0') return false;
-    return digits == 1 || number[0] != '0';
+    return checked;
 }
 
 }  // namespace qelcacpy

@@ -1,10 +1,7 @@
-// Descriptors and whole-file reads and writes, bounded and retried on EINTR.
+// Descriptors owned for a scope, and removing a file. Whole reads and
+// writes are common/descriptor_io.h's.
 #ifndef QELCACPY_FILE_IO_H
 #define QELCACPY_FILE_IO_H
-
-#include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace qelcacpy {
 
@@ -28,15 +25,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-enum class ReadResult { kOk, kTooLarge, kFailed };
-
-// Reads from fd to its end into *out; more than limit bytes is kTooLarge.
-// On kFailed errno says why.
-ReadResult readWhole(int fd, std::size_t limit, std::string* out);
-
-// Writes all of data; returns 0 or the errno of the failing write.
-int writeWhole(int fd, std::string_view data);
 
 // Removes path if it is there; returns 0 or the errno of unlink.
 int removeIfPresent(const char* path);

@@ -14,14 +14,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "interface/result_codes.h"
 #include "paths.h"
 
 namespace qelcacpy {
 namespace {
-
-using caproiftcp::kCopyInstalled;
-using caproiftcp::kCopyIoFailure;
 
 // Signals that the process's own faults raise, which must still end it;
 // SIGKILL and SIGSTOP cannot be ignored, and an ignored SIGCHLD would take
@@ -88,13 +84,10 @@ bool setWriteAndChildSignals() {
 
 }  // namespace
 
-int secureProcess() {
-    if (!openStandardDescriptors() || !closeOtherDescriptors()) return kCopyIoFailure;
+bool secureProcess() {
+    if (!openStandardDescriptors() || !closeOtherDescriptors()) return false;
     umask(022);
-    if (!resetEnvironment() || !disableCoreDumps() || !setWriteAndChildSignals()) {
-        return kCopyIoFailure;
-    }
-    return kCopyInstalled;
+    return resetEnvironment() && disableCoreDumps() && setWriteAndChildSignals();
 }
 
 void ignoreInterruptions() {

@@ -10,8 +10,8 @@ namespace qelcacpy {
 // closed) and no others, an environment of a fixed PATH and LC_ALL=C
 // only, umask 022, no core dumps, no death by a write to a closed pipe or
 // past the file size limit (those writes fail instead), and children that
-// can be waited for. Returns kCopyInstalled or kCopyIoFailure.
-int secureProcess();
+// can be waited for. False when any of it could not be done.
+bool secureProcess();
 
 // Ignores, for the rest of the process, every signal that can end or stop
 // it from outside (terminal, hang-up, termination, timers, real-time and

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/descriptor_io.h"
 #include "interface/result_codes.h"
 #include "paths.h"
 #include "report.h"
@@ -26,14 +27,16 @@ namespace qelcacpy {
 namespace {
 
 using caproiftcp::kCopyConflict;
-using caproiftcp::kCopyInstalled;
 using caproiftcp::kCopyIoFailure;
+using caproiftcp::readWhole;
+using caproiftcp::WholeRead;
+using caproiftcp::writeWhole;
 
-int ioFailure(const char* what, const char* path, int error) {
+Step ioFailure(const char* what, const char* path, int error) {
     return fail(kCopyIoFailure, "cannot %s %s: %s", what, path, std::strerror(error));
 }
 
-int copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
+Step copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
     struct stat st;
     if (fstat(fd, &st) != 0) return ioFailure("examine", path, errno);
     if ((st.st_uid != like.st_uid || st.st_gid != like.st_gid) &&
@@ -42,23 +45,23 @@ int copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
     }
     // After the owner: changing the owner clears set-id bits.
     if (fchmod(fd, like.st_mode & 07777) != 0) return ioFailure("set the mode of", path, errno);
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 // Creates path afresh (never through a link) holding data, with the owner
 // and mode of like, and flushes it to disk.
-int writeBeside(const char* path, std::string_view data, const struct stat& like) {
+Step writeBeside(const char* path, std::string_view data, const struct stat& like) {
     UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                      S_IRUSR | S_IWUSR));
     if (!fd.valid()) return ioFailure("create", path, errno);
     const int error = writeWhole(fd.get(), data);
     if (error != 0) return ioFailure("write", path, error);
-    const int status = copyOwnerAndMode(fd.get(), path, like);
-    if (status != kCopyInstalled) return status;
+    const Step owned = copyOwnerAndMode(fd.get(), path, like);
+    if (!owned.isDone()) return owned;
     if (fsync(fd.get()) != 0) return ioFailure("flush", path, errno);
     const int closeError = fd.close();
     if (closeError != 0) return ioFailure("close", path, closeError);
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 bool isSameFile(const struct stat& a, const struct stat& b) {
@@ -67,50 +70,56 @@ bool isSameFile(const struct stat& a, const struct stat& b) {
 
 // Links the services file to the work name; the link must be the very file
 // that was checked, or someone replaced it without taking the lock.
-int linkCurrent(const ServicesFile& current, bool* linked) {
-    *linked = link(kServicesPath, kBackupWorkPath) == 0;
-    if (!*linked) return kCopyInstalled;
+Step linkCurrent(const ServicesFile& current, bool* linked) {
+    *linked = link(kServicesPath, kServicesBackupWorkPath) == 0;
+    if (!*linked) return kStepDone;
     struct stat st;
-    if (lstat(kBackupWorkPath, &st) != 0) return ioFailure("examine", kBackupWorkPath, errno);
+    if (lstat(kServicesBackupWorkPath, &st) != 0) {
+        return ioFailure("examine", kServicesBackupWorkPath, errno);
+    }
     if (!isSameFile(st, current.st)) {
         return fail(kCopyConflict, "%s was replaced while the copy was being checked", kServicesPath);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
-int keepBackup(const ServicesFile& current) {
+Step keepBackup(const ServicesFile& current) {
     bool linked = false;
-    int status = linkCurrent(current, &linked);
-    if (status == kCopyInstalled && !linked) status = writeBeside(kBackupWorkPath, current.bytes, current.st);
-    if (status != kCopyInstalled) return status;
-    if (rename(kBackupWorkPath, kBackupPath) != 0) return ioFailure("rename to", kBackupPath, errno);
+    Step kept = linkCurrent(current, &linked);
+    if (kept.isDone() && !linked) {
+        kept = writeBeside(kServicesBackupWorkPath, current.bytes, current.st);
+    }
+    if (!kept.isDone()) return kept;
+    if (rename(kServicesBackupWorkPath, kServicesBackupPath) != 0) {
+        return ioFailure("rename to", kServicesBackupPath, errno);
+    }
     // When the backup is this very file already (an installer was killed
     // after keeping it), rename does nothing and the work name stays.
-    const int error = removeIfPresent(kBackupWorkPath);
-    if (error != 0) return ioFailure("remove", kBackupWorkPath, error);
-    return kCopyInstalled;
+    const int error = removeIfPresent(kServicesBackupWorkPath);
+    if (error != 0) return ioFailure("remove", kServicesBackupWorkPath, error);
+    return kStepDone;
 }
 
-int removeWorkFiles() {
-    for (const char* path : {kNewPath, kBackupWorkPath}) {
+Step removeWorkFiles() {
+    for (const char* path : {kServicesNewPath, kServicesBackupWorkPath}) {
         const int error = removeIfPresent(path);
         if (error != 0) return ioFailure("remove", path, error);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
-int flushDirectory() {
+Step flushDirectory() {
     UniqueFd dir(open(kServicesDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fsync(dir.get()) != 0) {
         return fail(kCopyIoFailure, "the new %s is in place, but %s cannot be flushed: %s",
                     kServicesPath, kServicesDir, std::strerror(errno));
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 }  // namespace
 
-int readServices(ServicesFile* current) {
+Step readServices(ServicesFile* current) {
     current->fd = UniqueFd(open(kServicesPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!current->fd.valid() && errno == ELOOP) {
         return fail(kCopyIoFailure, "%s is a symbolic link; it is not replaced", kServicesPath);
@@ -120,28 +129,28 @@ int readServices(ServicesFile* current) {
     if (!S_ISREG(current->st.st_mode)) {
         return fail(kCopyIoFailure, "%s is not a regular file; it is not replaced", kServicesPath);
     }
-    const ReadResult read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes);
-    if (read == ReadResult::kFailed) return ioFailure("read", kServicesPath, errno);
+    const WholeRead read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes);
+    if (read == WholeRead::kFailed) return ioFailure("read", kServicesPath, errno);
     // Every acceptable copy holds all of its lines, so none can be this large.
-    if (read == ReadResult::kTooLarge) {
+    if (read == WholeRead::kTooLarge) {
         return fail(kCopyConflict, "%s is larger than any acceptable copy", kServicesPath);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
-int installCopy(const ServicesFile& current, std::string_view copy) {
-    int status = removeWorkFiles();
-    if (status != kCopyInstalled) return status;
-    status = writeBeside(kNewPath, copy, current.st);
-    if (status == kCopyInstalled) status = keepBackup(current);
-    if (status == kCopyInstalled && rename(kNewPath, kServicesPath) != 0) {
-        status = ioFailure("rename to", kServicesPath, errno);
+Step installCopy(const ServicesFile& current, std::string_view copy) {
+    Step step = removeWorkFiles();
+    if (!step.isDone()) return step;
+    step = writeBeside(kServicesNewPath, copy, current.st);
+    if (step.isDone()) step = keepBackup(current);
+    if (step.isDone() && rename(kServicesNewPath, kServicesPath) != 0) {
+        step = ioFailure("rename to", kServicesPath, errno);
     }
-    if (status != kCopyInstalled) {
+    if (!step.isDone()) {
         // Best effort: the next installer removes whatever stays.
-        removeIfPresent(kNewPath);
-        removeIfPresent(kBackupWorkPath);
-        return status;
+        removeIfPresent(kServicesNewPath);
+        removeIfPresent(kServicesBackupWorkPath);
+        return step;
     }
     return flushDirectory();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "file_io.h"
+#include "step.h"
 
 namespace qelcacpy {
 
@@ -17,15 +18,15 @@ struct ServicesFile {
     std::string bytes;
 };
 
-// Reads the current services file. Returns kCopyInstalled, or
-// kCopyConflict / kCopyIoFailure with the reason reported.
-int readServices(ServicesFile* current);
+// Reads the current services file. Done, or kCopyConflict /
+// kCopyIoFailure with the reason reported.
+Step readServices(ServicesFile* current);
 
 // Installs copy as the services file in place of current, keeping current
 // as the backup. On any failure before the final rename the services file
-// is left as it was. Must be called with the lock held. Returns
-// kCopyInstalled, or kCopyConflict / kCopyIoFailure with the reason reported.
-int installCopy(const ServicesFile& current, std::string_view copy);
+// is left as it was. Must be called with the lock held. Done, or
+// kCopyConflict / kCopyIoFailure with the reason reported.
+Step installCopy(const ServicesFile& current, std::string_view copy);
 
 }  // namespace qelcacpy
 

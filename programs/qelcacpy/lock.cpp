@@ -21,24 +21,23 @@
 
 namespace qelcacpy {
 
-using caproiftcp::kCopyInstalled;
 using caproiftcp::kCopyIoFailure;
 
-int lockServices(UniqueFd* lock) {
-    *lock = UniqueFd(open(kLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+Step lockServices(UniqueFd* lock) {
+    *lock = UniqueFd(open(kServicesLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                           S_IRUSR | S_IWUSR));
     if (!lock->valid()) {
-        return fail(kCopyIoFailure, "cannot open the lock file %s: %s", kLockPath, std::strerror(errno));
+        return fail(kCopyIoFailure, "cannot open the lock file %s: %s", kServicesLockPath, std::strerror(errno));
     }
     struct stat st;
     if (fstat(lock->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return fail(kCopyIoFailure, "the lock file %s is not a regular file", kLockPath);
+        return fail(kCopyIoFailure, "the lock file %s is not a regular file", kServicesLockPath);
     }
     while (flock(lock->get(), LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        return fail(kCopyIoFailure, "cannot lock %s: %s", kLockPath, std::strerror(errno));
+        return fail(kCopyIoFailure, "cannot lock %s: %s", kServicesLockPath, std::strerror(errno));
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 }  // namespace qelcacpy

@@ -17,6 +17,7 @@
 
 #include "access.h"
 #include "cache.h"
+#include "common/copy_names.h"
 #include "hygiene.h"
 #include "install.h"
 #include "interface/result_codes.h"
@@ -36,16 +37,17 @@ using caproiftcp::kCopyUsage;
 
 // Check and install under one lock, with interruptions ignored from then
 // on: no other installer can change the services file in between, and
-// nothing but SIGKILL stops the command once it holds the lock.
-int updateServices(const std::string& copy) {
+// nothing but SIGKILL stops the command once it holds the lock. Done when
+// the copy is installed.
+Step updateServices(const std::string& copy) {
     UniqueFd lock;
-    int status = lockServices(&lock);
-    if (status != kCopyInstalled) return status;
+    const Step locked = lockServices(&lock);
+    if (!locked.isDone()) return locked;
     ignoreInterruptions();
     ServicesFile current;
-    status = readServices(&current);
-    if (status != kCopyInstalled) return status;
-    if (current.bytes == copy) return kCopyUnchanged;
+    const Step read = readServices(&current);
+    if (!read.isDone()) return read;
+    if (current.bytes == copy) return Step::endWith(kCopyUnchanged);
     if (!isSafeUpdate(current.bytes, copy)) {
         return fail(kCopyConflict, "/etc/services has changed since the copy was taken; nothing is replaced");
     }
@@ -54,26 +56,34 @@ int updateServices(const std::string& copy) {
 
 // The token leaves the command line at once, so that the process list
 // shows it for as short a time as can be.
-int checkToken(char* token) {
-    const int status = checkAccessToken(token);
+Step checkToken(char* token) {
+    const Step checked = checkAccessToken(token);
     explicit_bzero(token, strlen(token));
-    return status;
+    return checked;
 }
 
-int run(int argc, char** argv) {
+Step runSteps(int argc, char** argv) {
     if (argc != 3) return fail(kCopyUsage, "usage: qelcacpy TOKEN PATH");
-    int status = checkToken(argv[1]);
-    if (status != kCopyInstalled) return status;
+    const Step checked = checkToken(argv[1]);
+    if (!checked.isDone()) return checked;
     const char* path = argv[2];
-    if (!isCopyPath(path)) {
-        return fail(kCopyBadSource, "%s is not a copy name /tmp/services.N with N from 0 to 999", path);
+    if (!caproiftcp::isCopyPath(path)) {
+        return fail(kCopyBadSource,
+                    "%s is not a copy name " CAPROIFTCP_COPY_PREFIX "N with N from 0 to " CAPROIFTCP_COPY_LAST,
+                    path);
     }
     std::string copy;
-    status = readSource(path, &copy);
-    if (status != kCopyInstalled) return status;
-    status = updateServices(copy);
-    if (status == kCopyInstalled) flushServicesCache();
-    return status;
+    const Step read = readSource(path, &copy);
+    if (!read.isDone()) return read;
+    return updateServices(copy);
+}
+
+// The exit status.
+int run(int argc, char** argv) {
+    const Step ran = runSteps(argc, argv);
+    if (!ran.isDone()) return ran.exitStatus();
+    flushServicesCache();
+    return kCopyInstalled;
 }
 
 }  // namespace
@@ -81,12 +91,12 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace qelcacpy;
-    if (secureProcess() != caproiftcp::kCopyInstalled) {
-        return fail(caproiftcp::kCopyIoFailure, "cannot set up a safe process state");
+    if (!secureProcess()) {
+        return fail(caproiftcp::kCopyIoFailure, "cannot set up a safe process state").exitStatus();
     }
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        return fail(caproiftcp::kCopyIoFailure, "out of memory");
+        return fail(caproiftcp::kCopyIoFailure, "out of memory").exitStatus();
     }
 }

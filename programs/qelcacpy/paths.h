@@ -6,20 +6,21 @@
 #include <cstddef>
 
 #include "build_config.h"
+#include "common/services_paths.h"
 
 namespace qelcacpy {
 
-inline constexpr const char* kServicesPath = "/etc/services";
-inline constexpr const char* kServicesDir = "/etc";
-// The previous services file, kept by every installation.
-inline constexpr const char* kBackupPath = "/etc/services-";
-// Work files beside the services file. Only an installer holding the lock
-// uses them, so a stale one (left by a killed installer) is simply removed.
-inline constexpr const char* kNewPath = "/etc/services+";
-inline constexpr const char* kBackupWorkPath = "/etc/services-+";
-// Taken by every installer across its check and install. It is a file of
-// its own because the services file's inode is replaced by each install.
-inline constexpr const char* kLockPath = "/etc/services.lock";
+// The services file and the files beside it (common/services_paths.h):
+// the backup every installation keeps, the work files that only an
+// installer holding the lock uses (so that a stale one, left by a killed
+// installer, is simply removed), and the lock, taken across the check and
+// the install.
+using caproiftcp::kServicesBackupPath;
+using caproiftcp::kServicesBackupWorkPath;
+using caproiftcp::kServicesDir;
+using caproiftcp::kServicesLockPath;
+using caproiftcp::kServicesNewPath;
+using caproiftcp::kServicesPath;
 
 // The one file that holds the accepted access token (a build option).
 inline constexpr const char* kTokenPath = CAPROIFTCP_TOKEN_FILE;

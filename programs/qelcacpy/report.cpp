@@ -16,7 +16,7 @@ constexpr std::size_t kMaxLine = 512;
 void writeLine(const char* format, std::va_list args) {
     char line[kMaxLine];
     const int prefix = std::snprintf(line, sizeof line, "qelcacpy: ");
-    int n = std::vsnprintf(line + prefix, sizeof line - prefix, format, args);
+    int n = std::vsnprintf(line + prefix, sizeof line - static_cast<std::size_t>(prefix), format, args);
     if (n < 0) n = 0;
     std::size_t size = static_cast<std::size_t>(prefix) + static_cast<std::size_t>(n);
     if (size > sizeof line - 2) size = sizeof line - 2;
@@ -32,12 +32,12 @@ void writeLine(const char* format, std::va_list args) {
 
 }  // namespace
 
-int fail(int status, const char* format, ...) {
+Step fail(int status, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
     writeLine(format, args);
     va_end(args);
-    return status;
+    return Step::endWith(status);
 }
 
 void warn(const char* format, ...) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/descriptor_io.h"
 #include "file_io.h"
 #include "identity.h"
 #include "interface/result_codes.h"
@@ -20,14 +21,15 @@ namespace qelcacpy {
 namespace {
 
 using caproiftcp::kCopyBadSource;
-using caproiftcp::kCopyInstalled;
 using caproiftcp::kCopyIoFailure;
+using caproiftcp::readWhole;
+using caproiftcp::WholeRead;
 
 // A link is not followed, a FIFO or device never blocks the open, and a
 // terminal never becomes the command's.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int checkSourceFile(const char* path, int fd) {
+Step checkSourceFile(const char* path, int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         return fail(kCopyIoFailure, "cannot examine %s: %s", path, std::strerror(errno));
@@ -45,27 +47,27 @@ int checkSourceFile(const char* path, int fd) {
     if (static_cast<unsigned long long>(st.st_size) > kMaxCopySize) {
         return fail(kCopyBadSource, "%s is larger than %zu bytes", path, kMaxCopySize);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
-int readChecked(const char* path, int fd, std::string* copy) {
-    const ReadResult read = readWhole(fd, kMaxCopySize, copy);
-    if (read == ReadResult::kFailed) {
+Step readChecked(const char* path, int fd, std::string* copy) {
+    const WholeRead read = readWhole(fd, kMaxCopySize, copy);
+    if (read == WholeRead::kFailed) {
         return fail(kCopyIoFailure, "cannot read %s: %s", path, std::strerror(errno));
     }
     // It may have grown since it was examined.
-    if (read == ReadResult::kTooLarge) {
+    if (read == WholeRead::kTooLarge) {
         return fail(kCopyBadSource, "%s is larger than %zu bytes", path, kMaxCopySize);
     }
     if (std::memchr(copy->data(), '\0', copy->size()) != nullptr) {
         return fail(kCopyBadSource, "%s holds a NUL byte", path);
     }
-    return kCopyInstalled;
+    return kStepDone;
 }
 
 }  // namespace
 
-int readSource(const char* path, std::string* copy) {
+Step readSource(const char* path, std::string* copy) {
     UniqueFd fd;
     bool identityLost = false;
     const int error = openAsCaller(path, kOpenFlags, &fd, &identityLost);
@@ -75,8 +77,8 @@ int readSource(const char* path, std::string* copy) {
     }
     if (error == ELOOP) return fail(kCopyBadSource, "%s is a symbolic link", path);
     if (error != 0) return fail(kCopyBadSource, "cannot open %s: %s", path, std::strerror(error));
-    const int status = checkSourceFile(path, fd.get());
-    if (status != kCopyInstalled) return status;
+    const Step checked = checkSourceFile(path, fd.get());
+    if (!checked.isDone()) return checked;
     return readChecked(path, fd.get(), copy);
 }
 

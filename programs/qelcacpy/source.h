@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "step.h"
+
 namespace qelcacpy {
 
 // Opens path as the caller, checks the file on that descriptor and reads it
-// once into *copy. Returns kCopyInstalled, or kCopyBadSource (the file is
-// not acceptable) or kCopyIoFailure with the reason reported.
-int readSource(const char* path, std::string* copy);
+// once into *copy. Done, or kCopyBadSource (the file is not acceptable) or
+// kCopyIoFailure with the reason reported.
+Step readSource(const char* path, std::string* copy);
 
 }  // namespace qelcacpy
 

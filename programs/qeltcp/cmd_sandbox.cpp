@@ -13,6 +13,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "common/descriptor_io.h"
 #include "errors.h"
 #include "services_file.h"
 #include "text_file.h"
@@ -74,7 +75,7 @@ void keepScratchCopy(int dirFd, const std::string& dir) {
     const auto text = readWholeFile(kServicesPath, &error);
     const int fd = text ? openat(dirFd, "services", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
                         : -1;
-    bool written = fd >= 0 && writeWhole(fd, *text);
+    bool written = fd >= 0 && caproiftcp::writeWhole(fd, *text) == 0;
     if (fd >= 0 && close(fd) != 0) written = false;
     if (written) {
         std::fprintf(stderr, "qeltcp sandbox: the scratch copy is kept as %s/services\n", dir.c_str());

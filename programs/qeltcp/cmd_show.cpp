@@ -1,10 +1,8 @@
 // qeltcp show: a service's lines in /etc/services, commented out or not,
 // and what the services database answers for it.
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include "args.h"
 #include "commands.h"
+#include "common/service_port.h"
 #include "errors.h"
 #include "services_file.h"
 #include "values.h"
@@ -13,9 +11,9 @@ namespace qeltcp {
 namespace {
 
 std::optional<uint32_t> databasePort(const std::string& service, const char* protocol) {
-    const servent* entry = getservbyname(service.c_str(), protocol);
-    if (entry == nullptr) return std::nullopt;
-    return ntohs(static_cast<uint16_t>(entry->s_port));
+    uint32_t port = 0;
+    if (!caproiftcp::servicePort(service.c_str(), protocol, &port)) return std::nullopt;
+    return port;
 }
 
 }  // namespace

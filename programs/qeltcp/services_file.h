@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/services_paths.h"
+
 namespace qeltcp {
 
-inline constexpr const char* kServicesPath = "/etc/services";
+using caproiftcp::kServicesPath;
 
 // An entry line: "name port/proto rest", perhaps behind "#", with the fields
 // that the plug-in reads from it (name cut to 15 characters, port text to 5).

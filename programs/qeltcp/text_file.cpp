@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/descriptor_io.h"
+
 namespace qeltcp {
 
 // Read straight into a string sized from fstat, so that a large file is
@@ -26,37 +28,16 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
         *error = std::strerror(EISDIR);
         return std::nullopt;
     }
-    constexpr std::size_t kChunk = 65536;
+    const std::size_t expected = known && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     std::string text;
-    // One byte more than the size, to see the end in the same read.
-    text.resize(known && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : kChunk);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == text.size()) text.resize(done + kChunk);
-        const ssize_t n = read(fd, &text[done], text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = std::strerror(errno);
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+    if (caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, &text, expected) ==
+        caproiftcp::WholeRead::kFailed) {
+        *error = std::strerror(errno);
+        close(fd);
+        return std::nullopt;
     }
     close(fd);
-    text.resize(done);
     return text;
-}
-
-bool writeWhole(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

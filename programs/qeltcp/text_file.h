@@ -12,10 +12,6 @@ namespace qeltcp {
 // counts as unreadable).
 std::optional<std::string> readWholeFile(const std::string& path, std::string* error);
 
-// Writes all of `text` to the open descriptor; false with errno set when
-// it cannot.
-bool writeWhole(int fd, const std::string& text);
-
 // The lines of `text` without their newlines; text behind the last newline
 // is a line of its own.
 std::vector<std::string> splitLines(const std::string& text);

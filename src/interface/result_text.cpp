@@ -7,6 +7,8 @@
 #include "interface/result_text.h"
 
 #include "build_config.h"
+#include "common/copy_names.h"
+#include "common/shell_status.h"
 #include "interface/result_codes.h"
 
 namespace caproiftcp::text {
@@ -22,12 +24,6 @@ constexpr Text kNoText{nullptr, Outcome::kFailed};
 constexpr Text done(const char* words) { return {words, Outcome::kDone}; }
 constexpr Text refused(const char* words) { return {words, Outcome::kRefused}; }
 constexpr Text failed(const char* words) { return {words, Outcome::kFailed}; }
-
-// What the shell that runs the copy command reports when it cannot run it.
-enum ShellStatus : int32_t {
-    kShellCannotExecute = 126,
-    kShellNotFound = 127,
-};
 
 // --- Lookup operations -------------------------------------------------
 
@@ -186,8 +182,8 @@ Text readerText(ReaderCode code) {
             return failed("no memory for a line of /etc/services; nothing was written");
         case kReaderNoFreeTempName:
             return failed(
-                "no free name for the backup copy among /tmp/services.0 to "
-                "/tmp/services.999; nothing was written");
+                "no free name for the backup copy among " CAPROIFTCP_COPY_RANGE
+                "; nothing was written");
         case kReaderBackupNotCreated:
             return failed("the backup copy in /tmp could not be created; nothing was written");
         case kReaderBackupWriteFailed:
@@ -207,9 +203,8 @@ Text writerText(WriterCode code) {
         case kWriterInstalledUnchanged: return done("the copy command reported the file unchanged");
         case kWriterNoFreeTempName:
             return failed(
-                "no free name for the new copy among /tmp/services.0 to "
-                "/tmp/services.999; /etc/services was not touched and the backup "
-                "copy stays in /tmp");
+                "no free name for the new copy among " CAPROIFTCP_COPY_RANGE
+                "; /etc/services was not touched and the backup copy stays in /tmp");
         case kWriterCopyNotCreated:
             return failed(
                 "the new copy in /tmp could not be created; /etc/services was not "

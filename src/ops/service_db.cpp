@@ -4,18 +4,16 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include "common/service_port.h"
+
 namespace caproiftcp::servicedb {
 
-bool tcpPort(const char* name, uint32_t* port) {
-    const servent* entry = getservbyname(name, "tcp");
-    if (entry == nullptr) return false;
-    // s_port holds the port in network byte order, in an int.
-    *port = ntohs(static_cast<uint16_t>(entry->s_port));
-    return true;
-}
+bool tcpPort(const char* name, uint32_t* port) { return servicePort(name, "tcp", port); }
+
+bool udpNameKnown(const char* name) { return getservbyname(name, "udp") != nullptr; }
 
 bool nameKnown(const char* name) {
-    return getservbyname(name, "tcp") != nullptr || getservbyname(name, "udp") != nullptr;
+    return getservbyname(name, "tcp") != nullptr || udpNameKnown(name);
 }
 
 bool portKnown(uint32_t port) {

@@ -13,6 +13,9 @@ namespace caproiftcp::servicedb {
 // "tcp"; false, with *port unchanged, when it knows none.
 bool tcpPort(const char* name, uint32_t* port);
 
+// Whether the database knows `name` under "udp".
+bool udpNameKnown(const char* name);
+
 // Whether the database knows `name` under "tcp" or "udp".
 bool nameKnown(const char* name);
 

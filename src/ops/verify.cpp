@@ -1,8 +1,6 @@
 // caProIfTcpVerify: judges a proposed service name and port against the
 // system's services database and the host's range list. The name is checked
 // first; a name already defined with this very port ends the check.
-#include <netdb.h>
-
 #include "caproiftcp.h"
 #include "common/field_text.h"
 #include "interface/result_codes.h"
@@ -23,7 +21,7 @@ int32_t checkName(const char* name, uint32_t port, svceRangeRecord* head) {
     if (servicedb::tcpPort(name, &registered)) {
         return registered == port ? kVerifyNameDefinedWithPort : kVerifyNameInUse;
     }
-    if (getservbyname(name, "udp") != nullptr) return kVerifyNameInUse;
+    if (servicedb::udpNameKnown(name)) return kVerifyNameInUse;
     svceRangeRecord* node = ranges::firstNamed(head, name);
     if (node == nullptr) return 0;
     return ranges::rangeHolds(*node, port) ? kVerifyNameDefinedWithPort : kVerifyNameInUse;

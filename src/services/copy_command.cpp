@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "build_config.h"
+#include "common/shell_status.h"
 #include "interface/result_codes.h"
 #include "services/access_token.h"
 #include "services/svce_record.h"
@@ -21,15 +22,6 @@ namespace {
 // absolute path.
 constexpr const char* kCopyCommand = CAPROIFTCP_COPY_COMMAND;
 
-// The shell that `system` starts reports a command that a signal ended as
-// the exit status 128 + the signal's number (1 to 64 on Linux).
-constexpr int kShellSignalBase = 128;
-constexpr int kSignalCount = 64;
-
-bool isSignalReport(int status) {
-    return status > kShellSignalBase && status <= kShellSignalBase + kSignalCount;
-}
-
 }  // namespace
 
 int32_t commandStatus(int systemResult) {
@@ -37,7 +29,9 @@ int32_t commandStatus(int systemResult) {
     // A command ended by a signal has no exit status and installed nothing.
     if (WIFSIGNALED(systemResult)) return kWriterCommandKilled;
     const int status = (systemResult & 0xFF00) >> 8;
-    return isSignalReport(status) ? kWriterCommandKilled : status;
+    // The shell that `system` starts reports a command that a signal ended
+    // by an exit status of its own.
+    return isShellSignalReport(status) ? kWriterCommandKilled : status;
 }
 
 int32_t runCopyCommand(const char* copyPath) {

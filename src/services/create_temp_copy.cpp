@@ -12,13 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/copy_names.h"
 #include "services/temp_copy.h"
 
 namespace caproiftcp {
 namespace {
 
-constexpr const char* kTempStem = "/tmp/services";
-constexpr int kTempNameCount = 1000;
 // A privileged command installs the copies: never writable by group or
 // others, whatever the umask.
 constexpr mode_t kCopyMode = 0644;
@@ -48,8 +47,8 @@ Creation createExclusive(const char* path, std::FILE** stream) {
 using namespace caproiftcp;
 
 int caProIfTcpCreateTempCopy(char* path, std::FILE** stream) {
-    for (int n = 0; n < kTempNameCount; ++n) {
-        std::snprintf(path, kPathBufferSize, "%s.%d", kTempStem, n);
+    for (int n = 0; n < kCopyNameCount; ++n) {
+        formatCopyPath(path, kPathBufferSize, n);
         const Probe probed = probe(path);
         if (probed == kProbeCloseFailed) return kTempCopyNoFreeName;
         if (probed == kProbeTaken) continue;

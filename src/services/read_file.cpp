@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/services_paths.h"
 #include "interface/result_codes.h"
 #include "services/entry_list.h"
 #include "services/services_file.h"
@@ -11,9 +12,6 @@
 
 namespace caproiftcp {
 namespace {
-
-constexpr const char* kServicesDir = "/etc";
-constexpr const char* kServicesName = "/services";
 
 // The file's size, found by seeking; -1 when it cannot be found.
 long fileSize(std::FILE* file) {
@@ -72,7 +70,7 @@ int32_t backupCode(int outcome) {
 using namespace caproiftcp;
 
 int32_t caProIfTcpReadFile(char* servicesPath, char* backupPath, svceRecord** list) {
-    std::snprintf(servicesPath, kPathBufferSize, "%s%s", kServicesDir, kServicesName);
+    std::snprintf(servicesPath, kPathBufferSize, "%s", kServicesPath);
     char* text = nullptr;
     std::size_t size = 0;
     const int32_t loaded = loadText(servicesPath, &text, &size);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/descriptor_io.h"
+
 namespace qel::sandbox {
 namespace {
 
@@ -33,19 +35,15 @@ std::string failure(const std::string& what) {
 bool writeFile(const std::string& path, const std::string& content, mode_t mode) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (caproiftcp::writeWhole(fd, content) != 0) {
+        close(fd);
+        return false;
     }
     return fchmod(fd, mode) == 0 && close(fd) == 0;
 }
 
+// One write: the kernel takes a map in a single write only, so a loop of
+// writes would not help.
 bool writeProcFile(const char* path, const std::string& text) {
     const int fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;

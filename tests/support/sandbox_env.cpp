@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/descriptor_io.h"
+
 namespace qeltest {
 
 qel::sandbox::Options sandboxOptions() {
@@ -23,8 +25,7 @@ void writeFile(const std::string& path, const std::string& content, mode_t mode)
     unlink(path.c_str());
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-    const bool written =
-        write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool written = caproiftcp::writeWhole(fd, content) == 0;
     const bool ok = written && fchown(fd, 0, 0) == 0 && fchmod(fd, mode) == 0;
     if (close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }

@@ -1,0 +1,26 @@
+// A name's port in the system's services database, as the plug-in and
+// qeltcp both ask for it.
+#ifndef CAPROIFTCP_SERVICE_PORT_H
+#define CAPROIFTCP_SERVICE_PORT_H
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <cstdint>
+
+namespace caproiftcp {
+
+// The port, in host byte order, that the database gives `name` under
+// `proto` ("tcp" or "udp"): one getservbyname. False, with *port
+// unchanged, when it knows none.
+inline bool servicePort(const char* name, const char* proto, uint32_t* port) {
+    const servent* entry = getservbyname(name, proto);
+    if (entry == nullptr) return false;
+    // s_port holds the port in network byte order, in an int.
+    *port = ntohs(static_cast<uint16_t>(entry->s_port));
+    return true;
+}
+
+}  // namespace caproiftcp
+
+#endif

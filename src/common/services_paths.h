@@ -1,0 +1,52 @@
+// Where the services file and the copy command's files beside it live. The
+// plug-in reads the services file, the copy command replaces it, qeltcp
+// shows it, and the sandbox gives each of these names a scratch place.
+#ifndef CAPROIFTCP_SERVICES_PATHS_H
+#define CAPROIFTCP_SERVICES_PATHS_H
+
+namespace caproiftcp {
+
+// The directory and the names in it.
+inline constexpr const char kServicesDir[] = "/etc";
+inline constexpr const char kServicesName[] = "services";
+// The previous services file, kept by every installation.
+inline constexpr const char kServicesBackupName[] = "services-";
+// Work files of an installer that holds the lock: the new file, and the
+// backup before it is renamed into place.
+inline constexpr const char kServicesNewName[] = "services+";
+inline constexpr const char kServicesBackupWorkName[] = "services-+";
+// The installers' lock: a file of its own, because each installation
+// replaces the services file's inode.
+inline constexpr const char kServicesLockName[] = "services.lock";
+
+// The same as whole paths.
+inline constexpr const char kServicesPath[] = "/etc/services";
+inline constexpr const char kServicesBackupPath[] = "/etc/services-";
+inline constexpr const char kServicesNewPath[] = "/etc/services+";
+inline constexpr const char kServicesBackupWorkPath[] = "/etc/services-+";
+inline constexpr const char kServicesLockPath[] = "/etc/services.lock";
+
+namespace services_paths_check {
+
+// Whether `path` is `dir`, a slash and `name`.
+constexpr bool joins(const char* path, const char* dir, const char* name) {
+    while (*dir != '\0') {
+        if (*path++ != *dir++) return false;
+    }
+    if (*path++ != '/') return false;
+    while (*name != '\0') {
+        if (*path++ != *name++) return false;
+    }
+    return *path == '\0';
+}
+
+static_assert(joins(kServicesPath, kServicesDir, kServicesName));
+static_assert(joins(kServicesBackupPath, kServicesDir, kServicesBackupName));
+static_assert(joins(kServicesNewPath, kServicesDir, kServicesNewName));
+static_assert(joins(kServicesBackupWorkPath, kServicesDir, kServicesBackupWorkName));
+static_assert(joins(kServicesLockPath, kServicesDir, kServicesLockName));
+
+}  // namespace services_paths_check
+}  // namespace caproiftcp
+
+#endif
