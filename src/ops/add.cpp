@@ -7,7 +7,6 @@
 #include "interface/trace.h"
 #include "ops/service_db.h"
 #include "ops/services_edit.h"
-#include "services/entry_edit.h"
 
 using caproiftcp::trace::Frame;
 using caproiftcp::trace::FunctionId;
@@ -21,48 +20,26 @@ enum Probe : int32_t {
     kProbeWriter = 30,
 };
 
-// Comments out the name's first "tcp" line written with the registered
-// port, if there is one. 0, or kReaderNoMemoryForNode.
-int32_t commentOutRegistered(svceRecord* list, const char* name, uint32_t registered) {
-    svceRecord* old = firstEntry(list, [&](const svceRecord& e) {
-        return passesNameRule(e, name) && passesPortTextRule(e, registered) &&
-               passesProtocolRule(e);
-    });
-    if (old == nullptr) return 0;
-    return caProIfTcpCommentOutEntry(old);
-}
-
-// The edits of the list: 0, or kReaderNoMemoryForNode with nothing to
-// install.
-int32_t editList(ServicesEdit& file, const tcpipRecord& rec, const char* name, int32_t finding,
-                 uint32_t registered) {
-    // Composed before anything is commented out, so that no memory for it
-    // leaves the file as it was.
-    svceRecord* entry = caProIfTcpComposeEntry(&rec);
-    if (entry == nullptr) return kReaderNoMemoryForNode;
-    if (finding == kAddMovedFromOtherPort && commentOutRegistered(file.list(), name, registered) != 0) {
-        caProIfTcpFreeMemory(&entry);
-        return kReaderNoMemoryForNode;
-    }
-    caProIfTcpAppendEntry(file.list(), entry);
-    return 0;
-}
-
-// Reads, edits and writes the file: the finding plus the reader's or the
-// writer's code.
+// Reads, edits and writes the file: the finding plus the reader's, the
+// edit's or the writer's code. A name that moves has its first "tcp" line
+// written with the registered port commented out, if there is one.
 int32_t editFile(const tcpipRecord& rec, const char* name, int32_t finding, uint32_t registered,
                  const Frame& frame) {
+    const auto oldLine = [&](svceRecord* list) -> svceRecord* {
+        if (finding != kAddMovedFromOtherPort) return nullptr;
+        return firstEntry(list, [&](const svceRecord& e) {
+            return passesNameRule(e, name) && passesPortTextRule(e, registered) &&
+                   passesProtocolRule(e);
+        });
+    };
+    const auto edit = [&](svceRecord* list) {
+        return ListEdit{finding, replaceEntry(list, oldLine, &rec)};
+    };
+    const auto probe = [&frame](EditStage stage, int32_t code) {
+        frame.probeWord(stage == EditStage::kRead ? kProbeReader : kProbeWriter, code);
+    };
     ServicesEdit file;
-    const int32_t readCode = file.read();
-    if (readCode != 0) {
-        frame.probeWord(kProbeReader, readCode);
-        return finding + readCode;
-    }
-    const int32_t editCode = editList(file, rec, name, finding, registered);
-    if (editCode != 0) return finding + editCode;
-    const int32_t writeCode = file.write();
-    if (writeCode != 0) frame.probeWord(kProbeWriter, writeCode);
-    return finding + writeCode;
+    return file.apply(finding, edit, probe);
 }
 
 int32_t add(const tcpipRecord& rec, const Frame& frame) {

@@ -10,7 +10,6 @@
 #include "interface/trace.h"
 #include "ops/service_db.h"
 #include "ops/services_edit.h"
-#include "services/entry_edit.h"
 
 using caproiftcp::trace::Frame;
 using caproiftcp::trace::FunctionId;
@@ -43,39 +42,24 @@ int32_t findings(const Counts& counts) {
     return value;
 }
 
-// Comments the old line out and, when the new one is not there yet, appends
-// it. 0, or kReaderNoMemoryForNode with nothing to install.
-int32_t moveLine(ServicesEdit& file, const Wanted& old, const Counts& counts,
-                 const tcpipRecord& newRec) {
-    // Composed before anything is commented out, so that no memory for it
-    // leaves the file as it was.
-    svceRecord* entry = nullptr;
-    if (counts.newLines == 0) {
-        entry = caProIfTcpComposeEntry(&newRec);
-        if (entry == nullptr) return kReaderNoMemoryForNode;
-    }
-    svceRecord* oldLine = firstEntry(file.list(), [&](const svceRecord& e) { return old.matches(e); });
-    if (caProIfTcpCommentOutEntry(oldLine) != 0) {
-        caProIfTcpFreeMemory(&entry);
-        return kReaderNoMemoryForNode;
-    }
-    if (entry != nullptr) caProIfTcpAppendEntry(file.list(), entry);
-    return 0;
-}
-
+// The old line is commented out and, when the new one is not there yet, the
+// new one appended, only when the old line is there exactly once and the
+// new line at most once; otherwise the file is installed unchanged.
 int32_t editFile(const Wanted& old, const Wanted& wanted, const tcpipRecord& newRec) {
-    ServicesEdit file;
-    const int32_t readCode = file.read();
-    if (readCode != 0) return readCode;
-    const Counts counts{
-        countEntries(file.list(), [&](const svceRecord& e) { return old.matches(e); }),
-        countEntries(file.list(), [&](const svceRecord& e) { return wanted.matches(e); }),
+    const auto edit = [&](svceRecord* list) {
+        const Counts counts{
+            countEntries(list, [&](const svceRecord& e) { return old.matches(e); }),
+            countEntries(list, [&](const svceRecord& e) { return wanted.matches(e); }),
+        };
+        if (counts.oldLines != 1 || counts.newLines > 1) return ListEdit{findings(counts), 0};
+        const auto oldLine = [&](svceRecord* head) {
+            return firstEntry(head, [&](const svceRecord& e) { return old.matches(e); });
+        };
+        const tcpipRecord* appended = counts.newLines == 0 ? &newRec : nullptr;
+        return ListEdit{findings(counts), replaceEntry(list, oldLine, appended)};
     };
-    if (counts.oldLines == 1 && counts.newLines <= 1) {
-        const int32_t editCode = moveLine(file, old, counts, newRec);
-        if (editCode != 0) return findings(counts) + editCode;
-    }
-    return findings(counts) + file.write();
+    ServicesEdit file;
+    return file.apply(0, edit);
 }
 
 int32_t change(const tcpipRecord& oldRec, const tcpipRecord& newRec) {

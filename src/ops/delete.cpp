@@ -8,7 +8,6 @@
 #include "interface/trace.h"
 #include "ops/service_db.h"
 #include "ops/services_edit.h"
-#include "services/entry_edit.h"
 
 using caproiftcp::trace::Frame;
 using caproiftcp::trace::FunctionId;
@@ -22,18 +21,18 @@ int32_t finding(int32_t lines) {
 }
 
 int32_t editFile(const char* name) {
-    ServicesEdit file;
-    const int32_t readCode = file.read();
-    if (readCode != 0) return readCode;
     const auto isInstanceLine = [name](const svceRecord& e) {
         return passesNameRule(e, name) && passesProtocolRule(e);
     };
-    const int32_t lines = countEntries(file.list(), isInstanceLine);
-    // With one such line, the first one found is the one counted.
-    if (lines == 1 && caProIfTcpCommentOutEntry(firstEntry(file.list(), isInstanceLine)) != 0) {
-        return kReaderNoMemoryForNode;
-    }
-    return finding(lines) + file.write();
+    const auto edit = [&](svceRecord* list) {
+        const int32_t lines = countEntries(list, isInstanceLine);
+        if (lines != 1) return ListEdit{finding(lines), 0};
+        // With one such line, the first one found is the one counted.
+        const auto instanceLine = [&](svceRecord* head) { return firstEntry(head, isInstanceLine); };
+        return ListEdit{finding(lines), replaceEntry(list, instanceLine, nullptr)};
+    };
+    ServicesEdit file;
+    return file.apply(0, edit);
 }
 
 int32_t deleteEntry(const tcpipRecord& rec) {

@@ -1,15 +1,29 @@
 // What the editing operations share: the services file held between its
-// read and its write, and the searches of its list of entries.
+// read and its write, the one read, edit and write sequence, the one way
+// to replace an entry, and the searches of its list of entries.
 #ifndef CAPROIFTCP_SERVICES_EDIT_H
 #define CAPROIFTCP_SERVICES_EDIT_H
 
 #include <cstdint>
 
 #include "caproiftcp.h"
+#include "interface/result_codes.h"
+#include "services/entry_edit.h"
 #include "services/services_file.h"
 #include "services/svce_record.h"
 
 namespace caproiftcp {
+
+// What an edit of the list comes to: the operation's finding, and 0 or
+// kReaderNoMemoryForNode when the edit could not be made, in which case
+// nothing is installed.
+struct ListEdit {
+    int32_t finding;
+    int32_t code;
+};
+
+// Where a read, edit and write failed, for an operation that reports it.
+enum class EditStage { kRead, kWrite };
 
 // One read, edit and write of the services file: the two zero-filled path
 // buffers and the list head that the reader fills and the writer releases.
@@ -22,18 +36,59 @@ public:
     ServicesEdit(const ServicesEdit&) = delete;
     ServicesEdit& operator=(const ServicesEdit&) = delete;
 
-    // The reader's code; on 0 the list is there to edit.
-    int32_t read() { return caProIfTcpReadFile(servicesPath_, backupPath_, &list_); }
-    // The writer's code or the copy command's status; the list is gone after.
-    int32_t write() { return caProIfTcpWriteFile(servicesPath_, backupPath_, &list_); }
+    // Reads the file, has `edit` edit its list (edit(list) gives a
+    // ListEdit) and writes it, unless the edit could not be made. A failed
+    // read or write is told to onFailure(stage, code) before the result is
+    // returned. The result is the finding plus the reader's code, the
+    // edit's code or the writer's code (the copy command's status); a
+    // failed read comes with `findingBeforeRead`, what the operation knew
+    // before it read the file.
+    template <typename Edit, typename OnFailure>
+    int32_t apply(int32_t findingBeforeRead, Edit edit, OnFailure onFailure) {
+        const int32_t readCode = caProIfTcpReadFile(servicesPath_, backupPath_, &list_);
+        if (readCode != 0) {
+            onFailure(EditStage::kRead, readCode);
+            return findingBeforeRead + readCode;
+        }
+        const ListEdit edited = edit(list_);
+        if (edited.code != 0) return edited.finding + edited.code;
+        const int32_t writeCode = caProIfTcpWriteFile(servicesPath_, backupPath_, &list_);
+        if (writeCode != 0) onFailure(EditStage::kWrite, writeCode);
+        return edited.finding + writeCode;
+    }
 
-    svceRecord* list() const { return list_; }
+    template <typename Edit>
+    int32_t apply(int32_t findingBeforeRead, Edit edit) {
+        return apply(findingBeforeRead, edit, [](EditStage, int32_t) {});
+    }
 
 private:
     char servicesPath_[kPathBufferSize] = {};
     char backupPath_[kPathBufferSize] = {};
     svceRecord* list_ = nullptr;
 };
+
+// Replaces an entry of the list: comments out the entry that
+// findOld(list) picks (none when it picks nullptr) and appends a new entry
+// for `record` (none when it is null). The new entry is composed before
+// anything is commented out, so that no memory for it leaves the list as
+// it was, and it is freed again when commenting out fails. 0, or
+// kReaderNoMemoryForNode with the list unchanged.
+template <typename FindOld>
+int32_t replaceEntry(svceRecord* list, FindOld findOld, const tcpipRecord* record) {
+    svceRecord* entry = nullptr;
+    if (record != nullptr) {
+        entry = caProIfTcpComposeEntry(record);
+        if (entry == nullptr) return kReaderNoMemoryForNode;
+    }
+    svceRecord* old = findOld(list);
+    if (old != nullptr && caProIfTcpCommentOutEntry(old) != 0) {
+        caProIfTcpFreeMemory(&entry);
+        return kReaderNoMemoryForNode;
+    }
+    if (entry != nullptr) caProIfTcpAppendEntry(list, entry);
+    return 0;
+}
 
 // The first entry from `head` on that `matches`, or nullptr.
 template <typename Predicate>
