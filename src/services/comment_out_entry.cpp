@@ -8,7 +8,7 @@
 #include "services/entry_edit.h"
 #include "services/entry_line.h"
 
-using namespace caproiftcp;
+namespace caproiftcp {
 
 int32_t caProIfTcpCommentOutEntry(svceRecord* entry) {
     // `text` may be `line` itself, so the new line is built beside it.
@@ -28,3 +28,5 @@ int32_t caProIfTcpCommentOutEntry(svceRecord* entry) {
     adoptLongLine(*entry, whole);
     return 0;
 }
+
+}  // namespace caproiftcp

@@ -26,9 +26,6 @@ std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedMax + 1
 }
 
 }  // namespace
-}  // namespace caproiftcp
-
-using namespace caproiftcp;
 
 svceRecord* caProIfTcpComposeEntry(const tcpipRecord* record) {
     char text[kComposedMax + 1];
@@ -42,3 +39,5 @@ svceRecord* caProIfTcpComposeEntry(const tcpipRecord* record) {
     }
     return entry;
 }
+
+}  // namespace caproiftcp

@@ -42,9 +42,6 @@ Creation createExclusive(const char* path, std::FILE** stream) {
 }
 
 }  // namespace
-}  // namespace caproiftcp
-
-using namespace caproiftcp;
 
 int caProIfTcpCreateTempCopy(char* path, std::FILE** stream) {
     for (int n = 0; n < kCopyNameCount; ++n) {
@@ -58,3 +55,5 @@ int caProIfTcpCreateTempCopy(char* path, std::FILE** stream) {
     }
     return kTempCopyNoFreeName;
 }
+
+}  // namespace caproiftcp

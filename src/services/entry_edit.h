@@ -21,6 +21,8 @@
 #include "common/instance_comment.h"
 #include "services/svce_record.h"
 
+namespace caproiftcp {
+
 // A new entry for the record, owned by the caller until it is appended: its
 // line is serviceName in a 16-character column, port ("%u"), "/tcp" and,
 // when suppressComment is 0, the instance comment and instanceName. Every
@@ -34,8 +36,6 @@ void caProIfTcpAppendEntry(svceRecord* list, svceRecord* entry);
 // Only the line changes. 0, or kReaderNoMemoryForNode when a line that grows
 // too long for `line` finds no memory for its copy (the entry is unchanged).
 int32_t caProIfTcpCommentOutEntry(svceRecord* entry);
-
-namespace caproiftcp {
 
 // The matching rules: exact comparisons, case counting.
 

@@ -24,8 +24,6 @@ enum TempCopyOutcome : int {
 // free. Every outcome above; the copy is closed in every case.
 int writeTempCopy(char* path, const svceRecord* head);
 
-}  // namespace caproiftcp
-
 // Fills `path` with a free temporary name and creates that file exclusively
 // for writing: kTempCopyDone with *stream open, kTempCopyNoFreeName or
 // kTempCopyNotCreated.
@@ -34,5 +32,7 @@ int caProIfTcpCreateTempCopy(char* path, std::FILE** stream);
 // Writes the list that begins at `head` to `stream`, each line followed by a
 // newline: kTempCopyDone or kTempCopyWriteFailed. The stream stays open.
 int caProIfTcpWriteLines(std::FILE* stream, const svceRecord* head);
+
+}  // namespace caproiftcp
 
 #endif

@@ -5,7 +5,7 @@
 #include "services/entry_line.h"
 #include "services/temp_copy.h"
 
-using namespace caproiftcp;
+namespace caproiftcp {
 
 int caProIfTcpWriteLines(std::FILE* stream, const svceRecord* head) {
     for (const svceRecord* entry = head; entry != nullptr; entry = entry->next) {
@@ -16,3 +16,5 @@ int caProIfTcpWriteLines(std::FILE* stream, const svceRecord* head) {
     }
     return kTempCopyDone;
 }
+
+}  // namespace caproiftcp

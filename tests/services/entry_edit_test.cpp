@@ -18,6 +18,9 @@
 #include "services/services_file.h"
 
 using namespace qeltest;
+using caproiftcp::caProIfTcpAppendEntry;
+using caproiftcp::caProIfTcpCommentOutEntry;
+using caproiftcp::caProIfTcpComposeEntry;
 
 namespace {
 

@@ -42,7 +42,7 @@ int32_t caProIfTcpWriteFile(char* /*servicesPath*/, char* /*backupPath*/, svceRe
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&text, &size);
-    int written = stream != nullptr ? caProIfTcpWriteLines(stream, *list) : caproiftcp::kTempCopyWriteFailed;
+    int written = stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list) : caproiftcp::kTempCopyWriteFailed;
     caProIfTcpFreeMemory(list);
     if (stream != nullptr && std::fclose(stream) != 0) written = caproiftcp::kTempCopyWriteFailed;
     if (written != caproiftcp::kTempCopyDone || g_file == nullptr) {
