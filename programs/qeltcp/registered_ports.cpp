@@ -1,11 +1,12 @@
 // Listing the services database's ports.
 #include "registered_ports.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "common/service_port.h"
 
 namespace qeltcp {
 namespace {
@@ -24,7 +25,7 @@ std::vector<PortRange> registeredPortRanges() {
     std::vector<uint32_t> ports;
     setservent(0);
     while (const servent* entry = getservent()) {
-        const uint32_t port = ntohs(static_cast<uint16_t>(entry->s_port));
+        const uint32_t port = caproiftcp::hostPort(*entry);
         if (tcpOrUdp(entry->s_proto) && port >= kFirstProposedPort && port <= kLastProposedPort) {
             ports.push_back(port);
         }
