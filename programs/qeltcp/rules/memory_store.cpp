@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/services_paths.h"
 #include "interface/result_codes.h"
 #include "services/entry_list.h"
 #include "services/services_file.h"
@@ -28,7 +29,7 @@ void useMemoryFile(MemoryFile* file) { g_file = file; }
 using qeltcp::rules::g_file;
 
 int32_t caProIfTcpReadFile(char* servicesPath, char* /*backupPath*/, svceRecord** list) {
-    std::snprintf(servicesPath, caproiftcp::kPathBufferSize, "/etc/services");
+    std::snprintf(servicesPath, caproiftcp::kPathBufferSize, "%s", caproiftcp::kServicesPath);
     if (g_file == nullptr) return caproiftcp::kReaderCannotOpen;
     g_file->read = true;
     // As the plug-in's reader: it cannot read an empty file or a NUL byte whole.
@@ -42,7 +43,8 @@ int32_t caProIfTcpWriteFile(char* /*servicesPath*/, char* /*backupPath*/, svceRe
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&text, &size);
-    int written = stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list) : caproiftcp::kTempCopyWriteFailed;
+    int written = stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list)
+                                    : caproiftcp::kTempCopyWriteFailed;
     caProIfTcpFreeMemory(list);
     if (stream != nullptr && std::fclose(stream) != 0) written = caproiftcp::kTempCopyWriteFailed;
     if (written != caproiftcp::kTempCopyDone || g_file == nullptr) {
