@@ -122,7 +122,26 @@ equals() { [ "$1" = "$2" ] || { echo "  got '$1', expected '$2'"; return 1; }; }
 # Runs COMMAND as USER, with the groups of the throwaway /etc/group.
 as() { setpriv --reuid="$1" --regid="$1" --init-groups -- env -i PATH=/usr/bin:/bin HOME=/ "${@:2}"; }
 
+# DEB's ELF files have no debugging sections, and its -dbgsym package holds
+# their symbols, one file for each.
+stripped_with_symbols() {
+  local deb=$1 unpacked=/tmp/unpacked file elves=0
+  rm -rf "$unpacked" && dpkg-deb -x "$deb" "$unpacked"
+  while IFS= read -r -d '' file; do
+    readelf -h "$file" >/dev/null 2>&1 || continue
+    elves=$((elves + 1))
+    if readelf -S "$file" | grep -q '\.debug_info'; then
+      echo "  not stripped: ${file#"$unpacked"}"
+      return 1
+    fi
+  done < <(find "$unpacked" -type f -print0)
+  [ "$(dpkg-deb -c "${deb/_/-dbgsym_}" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')" = "$elves" ]
+}
+
 cd /var/tmp/qel-packages
+for deb in caproiftcp_*_amd64.deb caproiftcp_*_i386.deb qelcacpy_*_amd64.deb qeltcp_*_amd64.deb; do
+  check "$deb is stripped, its symbols in ${deb%%_*}-dbgsym" stripped_with_symbols "$deb"
+done
 packages=(./caproiftcp_*_amd64.deb ./caproiftcp_*_i386.deb ./caproiftcp-dev_*_amd64.deb
   ./qelcacpy_*_amd64.deb ./qeltcp_*_amd64.deb)
 echo "package test: apt-get install ${packages[*]}"
