@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "common/shell_status.h"
 #include "edit_fixture.h"
 #include "interface/result_codes.h"
 #include "libc_fakes.h"
@@ -144,9 +145,6 @@ TEST_P(NothingToDoTest, ReadsNothingAndRunsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(, NothingToDoTest, testing::ValuesIn(kNothingToDo), ByTitle());
 
-// The shell's status for a command that it cannot find.
-constexpr int32_t kCommandNotFound = 127;
-
 // Failing reads and writes: the finding plus the code, and the probe that
 // carries the code.
 struct Failure {
@@ -164,7 +162,7 @@ const Failure kFailures[] = {
     {"unreadable file, name moving", "moved", kAddMovedFromOtherPort + kReaderCannotOpen, 20, 0,
      [](EditTest&) { EditTest::failOpeningTheServicesFile(); }},
     {"empty file", "qelcdb2", kReaderIncompleteRead, 20, 0, [](EditTest&) { writeEtcFile("services", ""); }},
-    {"copy command not found", "moved", kAddMovedFromOtherPort + kCommandNotFound, 30, 2,
+    {"copy command not found", "moved", kAddMovedFromOtherPort + kShellNotFound, 30, 2,
      [](EditTest&) { setenv("PATH", "/nonexistent", 1); }},
 };
 

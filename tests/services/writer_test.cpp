@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "common/shell_status.h"
 #include "copy_command.h"
 #include "interface/result_codes.h"
 #include "store_fixture.h"
@@ -120,7 +121,8 @@ std::string byStatus(const testing::TestParamInfo<int>& status) {
 }
 
 // Any other exit status of the command is the writer's result as it is,
-// from the shell's 126 and 127 to statuses that no command gives.
+// from the shell's 126 and 127 to statuses that no command gives; 128 and
+// 193 lie just outside the shell's reports of a signal.
 class OtherStatusTest : public WriterTest, public testing::WithParamInterface<int> {};
 
 TEST_P(OtherStatusTest, ComesBackAndBothCopiesStay) {
@@ -136,7 +138,8 @@ TEST_P(OtherStatusTest, ComesBackAndBothCopiesStay) {
 
 INSTANTIATE_TEST_SUITE_P(, OtherStatusTest,
                          testing::Values(kCopyUsage, kCopyAccessDenied, kCopyBadSource, kCopyConflict,
-                                         kCopyIoFailure, 17, 32, 126, 127, 128, 193, 200, 255),
+                                         kCopyIoFailure, 17, 32, kShellCannotExecute, kShellNotFound,
+                                         kShellSignalBase, kShellSignalBase + kShellSignalCount + 1, 200, 255),
                          byStatus);
 
 TEST_F(WriterTest, CommandNotFound) {
@@ -144,7 +147,7 @@ TEST_F(WriterTest, CommandNotFound) {
     setenv("PATH", "/nonexistent", 1);
     Session s;
     read(s);
-    EXPECT_EQ(s.write(), 127);
+    EXPECT_EQ(s.write(), kShellNotFound);
     EXPECT_EQ(command.runs(), 0);
     expectCopies({kBackup, kCopy});
     expectReleased(s);
