@@ -80,6 +80,15 @@ double quantile(std::vector<double> values, double q) {
     return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
 }
 
+// The difference a - b in milliseconds of every round that ran both.
+std::vector<double> differences(const std::vector<Round>& rounds, Way a, Way b) {
+    std::vector<double> out;
+    for (const Round& r : rounds) {
+        if (!std::isnan(r[a]) && !std::isnan(r[b])) out.push_back((r[a] - r[b]) * 1e3);
+    }
+    return out;
+}
+
 // The ratio a / b of every round that ran both.
 std::vector<double> ratios(const std::vector<Round>& rounds, Way a, Way b) {
     std::vector<double> out;
@@ -165,7 +174,7 @@ void summarise(FILE* out, const char* fileSystem, const std::string& text,
                  spread(ratios(rounds, kAdd, kFloor), 2).c_str(),
                  spread(ratios(rounds, kCopy, kFloor), 2).c_str(),
                  spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
-                 spread(ratios(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
+                 spread(differences(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
                  spread(ratios(rounds, kAugtool, kAdd), 0).c_str(),
                  std::to_string(times(rounds, kAugtool).size()).c_str());
 }
@@ -332,7 +341,7 @@ int main(int argc, char** argv) {
         "\nmedians (middle half of the rounds; fewer than 4: smallest-largest), %d rounds, "
         "augtool in the first %d\n"
         "| file system | lines | bytes | add, ms | floor, ms | add / floor | copy / floor | "
-        "lookup / add | qeltcp / add | augtool, ms | augtool / add | augtool runs |\n"
+        "lookup / add | qeltcp - add, ms | augtool, ms | augtool / add | augtool runs |\n"
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
         s.runs, s.augtool.empty() ? 0 : s.augtoolRuns, rows.c_str());
     return 0;
