@@ -82,7 +82,8 @@ std::size_t commonSuffix(const LineText& a, const LineText& b, std::size_t limit
     const std::size_t limit = std::min(limitA, limitB);
     std::size_t same = 0;
     // An added newline is the last byte of its text, and compared on its own.
-    while (same < limit && (a.size() - same > a.bytes().size() || b.size() - same > b.bytes().size())) {
+    const auto added = [&same](const LineText& t) { return t.size() - same > t.bytes().size(); };
+    while (same < limit && (added(a) || added(b))) {
         if (a.at(a.size() - 1 - same) != b.at(b.size() - 1 - same)) return same;
         ++same;
     }

@@ -109,7 +109,7 @@ TEST(ServicesDiffTest, ManyScatteredEditsAreFoundExactly) {
     for (int i = 0; i < 2000; ++i) before.push_back("name" + std::to_string(i) + " 1/tcp");
     Lines after = before;
     std::vector<std::string> expected;
-    for (int i = 10; i < 2000; i += 20) {
+    for (std::size_t i = 10; i < 2000; i += 20) {
         after[i] = "#" + before[i];
         const std::string line = std::to_string(i + 1);
         expected.insert(expected.end(),
@@ -164,11 +164,17 @@ TEST(ServicesDiffTest, TheSameHunksAsTheDiffOfTheSplitLines) {
         const std::size_t edits = round % 97 == 0 ? 300 : 1 + pick(4);
         for (std::size_t e = 0; e < edits; ++e) {
             const std::size_t at = pick(after.size() + 1);
-            switch (pick(4)) {
-                case 0: after.insert(after.begin() + static_cast<std::ptrdiff_t>(at), words[pick(words.size())]); break;
-                case 1: if (at < after.size()) after.erase(after.begin() + static_cast<std::ptrdiff_t>(at)); break;
-                case 2: if (at < after.size()) after[at] = "#" + after[at]; break;
-                default: after.push_back(words[pick(words.size())]); break;
+            const auto place = after.begin() + static_cast<std::ptrdiff_t>(at);
+            const std::string& word = words[pick(words.size())];
+            const std::size_t kind = pick(4);
+            if (kind == 0) {
+                after.insert(place, word);
+            } else if (at == after.size() || kind == 3) {
+                after.push_back(word);
+            } else if (kind == 1) {
+                after.erase(place);
+            } else {
+                after[at] = "#" + after[at];
             }
         }
         std::string beforeText = textOf(before);
