@@ -152,7 +152,9 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
             switch (way) {
                 case kAdd: r[way] = pluginAdd(table, text); break;
                 case kFloor: r[way] = floorAdd(text, "floor_install"); break;
-                case kCopy: r[way] = floorAdd(text, std::string("qelcacpy ") + kToken); break;
+                case kCopy:
+                    r[way] = floorAdd(text, std::string(CAPROIFTCP_COPY_COMMAND) + " " + kToken);
+                    break;
                 case kQeltcp: r[way] = qeltcpAdd(QELTCP_PATH, text); break;
                 case kLookup: r[way] = nameLookup(text); break;
                 default: r[way] = augtoolAdd(s.augtool, text); break;
