@@ -13,11 +13,32 @@ _qeltcp_commands()
         awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }'
 }
 
-# "OPTION VALUE" or "OPTION" for each option line of the help of `$@`.
-_qeltcp_option_lines()
+# "long OPTION [VALUE]" or "short OPTION [VALUE]" for each option of the
+# help of `$@` ("  -t, --taken ITEM   count ITEM as taken ..."): both take
+# the value, only the long ones are offered.
+_qeltcp_options()
 {
-    "$@" --help 2>/dev/null |
-        sed -nE 's/^ +(-[A-Za-z], )?(--[A-Za-z][A-Za-z0-9-]*)( [A-Z][A-Z_]*)?( .*)?$/\2\3/p'
+    "$@" --help 2>/dev/null | awk '
+        /^ +-/ {
+            sub(/^ +/, ""); sub(/  .*/, "")
+            n = split($0, word, /[ ,]+/)
+            value = word[n] ~ /^[A-Z][A-Z_]*$/ ? " " word[n] : ""
+            for (i = 1; i <= n; i++) {
+                if (word[i] ~ /^--[A-Za-z]/) print "long " word[i] value
+                else if (word[i] ~ /^-[A-Za-z]$/) print "short " word[i] value
+            }
+        }'
+}
+
+# Adds the options of the help of `$@` to the caller's value_of (option:
+# its value's name, or empty) and offered (the long options).
+_qeltcp_read_options()
+{
+    local kind option value
+    while read -r kind option value; do
+        value_of[$option]=$value
+        [[ $kind == long ]] && offered+=("$option")
+    done < <(_qeltcp_options "$@")
 }
 
 _qeltcp()
@@ -27,10 +48,8 @@ _qeltcp()
 
     local program=$1 command= at=0 i
     local -A value_of=()
-    local option value
-    while read -r option value; do
-        value_of[$option]=$value
-    done < <(_qeltcp_option_lines "$program")
+    local -a offered=()
+    _qeltcp_read_options "$program"
 
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -43,9 +62,7 @@ _qeltcp()
             *)
                 if [[ -z $command ]]; then
                     command=${words[i]} at=$i
-                    while read -r option value; do
-                        value_of[$option]=$value
-                    done < <(_qeltcp_option_lines "$program" "$command")
+                    _qeltcp_read_options "$program" "$command"
                 fi
                 ;;
         esac
@@ -58,7 +75,7 @@ _qeltcp()
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "${!value_of[*]}" -- "$cur"))
+        COMPREPLY=($(compgen -W "${offered[*]}" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program") help" -- "$cur"))
     elif [[ $command == help && $cword -eq $((at + 1)) ]]; then

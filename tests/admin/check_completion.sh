@@ -67,6 +67,7 @@ globals=$(options_of)
 expect "qeltcp " "$(words $commands help)"
 expect "qeltcp --json " "$(words $commands help)"
 expect "qeltcp --" "$(words $globals)"
+expect "qeltcp -" "$(words $globals)"
 for command in $commands; do
   expect "qeltcp $command --" "$(words $(options_of "$command") $globals)"
 done
