@@ -3,9 +3,12 @@
 
 #include <utility>
 
+#include "copy_watch.h"
 #include "errors.h"
+#include "leftovers.h"
 #include "prediction.h"
 #include "services_file.h"
+#include "stderr_capture.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -43,37 +46,66 @@ void addDiff(CallReport& report, const std::optional<std::string>& before, const
     }
 }
 
-// An editing call, with the lines of /etc/services that it changed. Only the
-// texts are held across the call, beside the plug-in's own copy and list.
-// Under --dry-run the plug-in's own operation runs on the file's text in
-// memory instead (prediction.h), and nothing is written.
-template <typename Call, typename Predict>
-CallReport editCall(Session& session, Operation operation, const Words& words,
-                    std::vector<Field> request, Call&& makeCall, Predict&& predict) {
-    std::string error;
-    const std::optional<std::string> before = readWholeFile(kServicesPath, &error);
-    if (!session.dryRun()) {
-        CallReport report = call(session, operation, words, std::move(request), makeCall);
-        report.servicesAfter = readWholeFile(kServicesPath, &error);
-        addDiff(report, before, error);
-        return report;
-    }
-    if (!before) {
-        throw Failure(std::string("cannot read ") + kServicesPath + ": " + error +
-                      "; the dry run has nothing to work on");
-    }
+// A call under --dry-run: the plug-in's own operation on the file's text in
+// memory (prediction.h); nothing is written.
+template <typename Predict>
+CallReport predictedCall(Session& session, Operation operation, const Words& words,
+                         std::vector<Field> request, const std::string& before, Predict&& predict) {
     session.tableFor(operation);  // what the real run would call must be there
     CallReport report;
     report.operation = operation;
     report.words = words;
     report.request = std::move(request);
     report.dryRun = true;
-    Prediction prediction = predict(*before);
+    Prediction prediction = predict(before);
     report.result = prediction.result;
-    report.parts = caproiftcp::text::decode(operation, report.result);
-    report.servicesAfter = prediction.after ? std::move(*prediction.after) : *before;
-    addDiff(report, before, error);
+    report.parts = caproiftcp::text::decode(operation, report.result, {prediction.fileRead, std::nullopt});
+    report.servicesAfter = prediction.after ? std::move(*prediction.after) : before;
+    addDiff(report, before, "");
     if (auto notice = session.predictionNotice()) report.notices.push_back(*notice);
+    return report;
+}
+
+// An editing call, with the lines of /etc/services that it changed. Only the
+// texts are held across the call, beside the plug-in's own copy and list.
+// What the plug-in's result leaves open is settled from what is known
+// around the call: whether the operation reads the file (it runs in memory
+// first, as under --dry-run), whether the copy command ran (its standard
+// error), and what the copies it left hold.
+template <typename Call, typename Predict>
+CallReport editCall(Session& session, Operation operation, const Words& words,
+                    std::vector<Field> request, Call&& makeCall, Predict&& predict) {
+    std::string error;
+    const std::optional<std::string> before = readWholeFile(kServicesPath, &error);
+    if (session.dryRun()) {
+        if (!before) {
+            throw Failure(std::string("cannot read ") + kServicesPath + ": " + error +
+                          "; the dry run has nothing to work on");
+        }
+        return predictedCall(session, operation, words, std::move(request), *before, predict);
+    }
+    caproiftcp::text::Known known;
+    std::optional<Prediction> expected;
+    if (before) {
+        expected = predict(*before);
+        known.fileRead = expected->fileRead;
+    }
+    const std::optional<Notice> cleaned = session.clean() ? cleanOldCopies() : std::nullopt;
+    const CopyWatch watch;
+    StderrCapture capture;
+    const bool capturing = capture.capturing();
+    CallReport report = call(session, operation, words, std::move(request), makeCall);
+    report.copyCommandOutput = capture.finish();
+    if (capturing) known.copyCommandRan = !report.copyCommandOutput.empty();
+    report.parts = caproiftcp::text::decode(operation, report.result, known);
+    report.servicesAfter = readWholeFile(kServicesPath, &error);
+    addDiff(report, before, error);
+    if (cleaned) report.notices.push_back(*cleaned);
+    if (before) {
+        settleCopies(report, watch, *before, expected->after,
+                     [&](const std::string& backup) { return predict(backup).after; },
+                     session.editLockHeld());
+    }
     return report;
 }
 

@@ -2,69 +2,137 @@
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
+#include "edit_flow.h"
 #include "ephemeral.h"
+#include "guard_rails.h"
+#include "prediction.h"
+#include "service_db.h"
 #include "services_file.h"
 #include "values.h"
 
 namespace qeltcp {
 namespace {
 
+struct Pair {
+    std::string service;
+    uint32_t port;
+};
+
 struct NewComment {
     std::string instance;
     bool suppressed;
 };
 
+// The live tcp lines of the pair, as the plug-in's change counts them.
+std::vector<EntryLine> liveLines(const std::vector<EntryLine>& lines, const Pair& pair) {
+    std::vector<EntryLine> found;
+    for (const EntryLine& line : lines) {
+        if (line.name == pair.service && isLiveTcpLine(line, pair.port)) found.push_back(line);
+    }
+    return found;
+}
+
 // Without --instance the new line keeps the present line's comment: its
 // instance name, or no comment at all. The present line is the one tcp
 // line of the old name and port; without exactly one, nothing is appended
 // anyway.
-NewComment commentFromPresentLine(const std::string& service, uint32_t port, bool suppressed) {
-    std::string error;
-    const auto lines = readServicesLines(&error);
-    if (!lines) return {"", suppressed};
-    std::vector<EntryLine> present;
-    for (const EntryLine& line : entryLinesNamed(*lines, service)) {
-        if (isLiveTcpLine(line, port)) present.push_back(line);
-    }
+NewComment commentFromPresentLine(const std::vector<EntryLine>& lines, const Pair& old, bool suppressed) {
+    const std::vector<EntryLine> present = liveLines(lines, old);
     if (present.size() != 1) return {"", suppressed};
     const std::optional<std::string> instance = instanceOfComment(present[0].text);
     if (!instance) return {"", true};
     return {*instance, suppressed};
 }
 
+// The change is in place already: the database gives the new name the new
+// port, the file has that line once, and no live line of the old pair is
+// left (or old and new are one pair).
+std::optional<std::string> alreadyMoved(const std::vector<EntryLine>& lines, const Pair& old,
+                                        const Pair& wanted) {
+    if (databasePort(wanted.service, "tcp") != wanted.port) return std::nullopt;
+    const bool same = old.service == wanted.service && old.port == wanted.port;
+    const std::vector<EntryLine> now = liveLines(lines, wanted);
+    if (!same && (now.size() != 1 || !liveLines(lines, old).empty())) return std::nullopt;
+    std::string where = now.size() == 1 ? " (" + quoted(now[0]) + ")" : "";
+    return wanted.service + " is on port " + std::to_string(wanted.port) + " already" + where +
+           (same ? "" : ", and no live line of " + old.service + " on " + std::to_string(old.port) +
+                            " is left");
+}
+
+std::string sharedPort(const EntryLine& other, const Pair& wanted) {
+    return "port " + std::to_string(wanted.port) + " is " + other.name + "'s as well, at " +
+           quoted(other) + ", which another program added while this change ran; the services "
+           "database gives the port to " + other.name + ". Move " + wanted.service +
+           " on to a free port: qeltcp change " + wanted.service + " " + std::to_string(wanted.port) +
+           " " + wanted.service + " NEW_PORT";
+}
+
 }  // namespace
 
 int changeCommand(const CommandArgs& parsed, Session& session) {
-    const std::string oldService = checkServiceName("old service name", parsed.operand(0));
-    const uint32_t oldPort = parsePort("old port", parsed.operand(1));
-    const std::string newService = checkServiceName("new service name", parsed.operand(2));
-    const uint32_t newPort = parsePort("new port", parsed.operand(3));
+    const Pair old{checkServiceName("old service name", parsed.operand(0)),
+                   parsePort("old port", parsed.operand(1))};
+    const Pair wanted{checkServiceName("new service name", parsed.operand(2)),
+                      parsePort("new port", parsed.operand(3))};
     const std::optional<std::string> instance = parsed.value("instance");
     if (instance) checkInstanceName(*instance);
+    const bool force = parsed.has("force");
     if (parsed.has("dry-run")) session.startDryRun();
+    if (parsed.has("clean")) session.cleanCopies();
+    session.require({caproiftcp::text::Operation::kChange});
 
-    const NewComment comment = instance ? NewComment{*instance, parsed.has("no-comment")}
-                                        : commentFromPresentLine(oldService, oldPort,
-                                                                 parsed.has("no-comment"));
-    tcpipRecord oldRecord = emptyRecord();
-    setField(oldRecord.serviceName, oldService);
-    oldRecord.port = oldPort;
-    tcpipRecord newRecord = emptyRecord();
-    setField(newRecord.serviceName, newService);
-    newRecord.port = newPort;
-    setField(newRecord.instanceName, comment.instance);
-    newRecord.suppressComment = comment.suppressed ? 1 : 0;
+    Ending start;
+    start.command = "change";
+    start.words = {"change", old.service, std::to_string(old.port), wanted.service,
+                   std::to_string(wanted.port)};
+    start.dryRun = session.dryRun();
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<std::string> {
+        const std::vector<EntryLine> lines = entryLines(services);
+        if (const auto already = alreadyMoved(lines, old, wanted)) {
+            end.status = Status::kAlready;
+            end.message = *already;
+            return std::nullopt;
+        }
+        const NewComment comment = instance ? NewComment{*instance, parsed.has("no-comment")}
+                                            : commentFromPresentLine(lines, old, parsed.has("no-comment"));
+        tcpipRecord oldRecord = emptyRecord();
+        setField(oldRecord.serviceName, old.service);
+        oldRecord.port = old.port;
+        tcpipRecord newRecord = emptyRecord();
+        setField(newRecord.serviceName, wanted.service);
+        newRecord.port = wanted.port;
+        setField(newRecord.instanceName, comment.instance);
+        newRecord.suppressComment = comment.suppressed ? 1 : 0;
+        Words words = start.words;
+        if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
+        if (comment.suppressed) words.push_back("--no-comment");
 
-    Words words = {"change", oldService, std::to_string(oldPort), newService,
-                   std::to_string(newPort)};
-    if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
-    if (comment.suppressed) words.push_back("--no-comment");
-    CallReport report = callChange(session, oldRecord, newRecord, words);
-    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
-        if (auto notice = ephemeralNotice(newPort)) report.notices.push_back(*notice);
-    }
-    session.print(report);
-    return session.finish(endingOfCall(report));
+        if (!force) {
+            std::optional<std::string> why = portRefusal(wanted.port, {old.service, wanted.service});
+            const Prediction prediction = predictChange(services, oldRecord, newRecord);
+            if (!why && prediction.after) why = lineRefusal("the change", services, *prediction.after);
+            if (why) {
+                refuse(end, *why);
+                return std::nullopt;
+            }
+        }
+        CallReport report = callChange(session, oldRecord, newRecord, words);
+        if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+            if (auto notice = ephemeralNotice(wanted.port)) report.notices.push_back(*notice);
+        }
+        session.print(report);
+        const Ending call = endingOfCall(report);
+        end.status = call.status;
+        end.changed = call.changed;
+        if (isConflict(report)) return passingCause(report);
+        // Under --force a shared port was asked for.
+        if (end.status == Status::kDone && !end.dryRun && !force && report.servicesAfter) {
+            if (const auto other = earlierHolder(*report.servicesAfter, wanted.service, wanted.port, old.service)) {
+                refuse(end, sharedPort(*other, wanted));
+            }
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace qeltcp

@@ -2,19 +2,64 @@
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
+#include "edit_flow.h"
+#include "guard_rails.h"
+#include "prediction.h"
+#include "service_db.h"
 #include "values.h"
 
 namespace qeltcp {
+namespace {
+
+// The name is gone already: no live tcp line of it in the file, and no tcp
+// entry in the services database.
+bool alreadyGone(const std::string& services, const std::string& service) {
+    if (databasePort(service, "tcp")) return false;
+    for (const EntryLine& line : entryLines(services)) {
+        if (!line.commentedOut && line.proto == "tcp" && line.name == service) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int deleteCommand(const CommandArgs& parsed, Session& session) {
     const std::string service = checkServiceName("service name", parsed.operand(0));
+    const bool force = parsed.has("force");
     if (parsed.has("dry-run")) session.startDryRun();
+    if (parsed.has("clean")) session.cleanCopies();
+    session.require({caproiftcp::text::Operation::kDelete});
 
-    tcpipRecord record = emptyRecord();
-    setField(record.serviceName, service);
-    const CallReport report = callDelete(session, record, {"delete", service});
-    session.print(report);
-    return session.finish(endingOfCall(report));
+    Ending start;
+    start.command = "delete";
+    start.words = {"delete", service};
+    start.dryRun = session.dryRun();
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<std::string> {
+        if (alreadyGone(services, service)) {
+            end.status = Status::kAlready;
+            end.message = service + " has no live tcp line in /etc/services and no tcp entry in the "
+                          "services database: there is nothing to delete";
+            return std::nullopt;
+        }
+        tcpipRecord record = emptyRecord();
+        setField(record.serviceName, service);
+        if (!force) {
+            const Prediction prediction = predictDelete(services, record);
+            if (prediction.after) {
+                if (const auto why = lineRefusal("the delete", services, *prediction.after)) {
+                    refuse(end, *why);
+                    return std::nullopt;
+                }
+            }
+        }
+        const CallReport report = callDelete(session, record, start.words);
+        session.print(report);
+        const Ending call = endingOfCall(report);
+        end.status = call.status;
+        end.changed = call.changed;
+        if (isConflict(report)) return passingCause(report);
+        return std::nullopt;
+    });
 }
 
 }  // namespace qeltcp

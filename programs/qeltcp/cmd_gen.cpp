@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "ephemeral.h"
 #include "range_options.h"
+#include "services_file.h"
 #include "values.h"
 
 namespace qeltcp {
@@ -12,6 +13,8 @@ int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
+    servicesText("the services database cannot answer from it, so every name and port would "
+                 "look free");
     std::string origin;
     RangeList list = buildRangeList(ranges, &origin);
     tcpipRecord record = emptyRecord();

@@ -2,21 +2,12 @@
 // and what the services database answers for it.
 #include "args.h"
 #include "commands.h"
-#include "common/service_port.h"
 #include "errors.h"
+#include "service_db.h"
 #include "services_file.h"
 #include "values.h"
 
 namespace qeltcp {
-namespace {
-
-std::optional<uint32_t> databasePort(const std::string& service, const char* protocol) {
-    uint32_t port = 0;
-    if (!caproiftcp::servicePort(service.c_str(), protocol, &port)) return std::nullopt;
-    return port;
-}
-
-}  // namespace
 
 int showCommand(const CommandArgs& parsed, Session& session) {
     ShowReport report;

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "ephemeral.h"
 #include "range_options.h"
+#include "services_file.h"
 #include "values.h"
 
 namespace qeltcp {
@@ -13,6 +14,8 @@ int verifyCommand(const CommandArgs& parsed, Session& session) {
     const uint32_t port = parsePort("port", parsed.operand(1));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
+    servicesText("the services database cannot answer from it, so every name and port would "
+                 "look free");
     std::string origin;
     RangeList list = buildRangeList(ranges, &origin);
     tcpipRecord record = emptyRecord();

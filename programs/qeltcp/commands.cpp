@@ -11,6 +11,14 @@ namespace {
 
 const OptionDef kNoComment{"no-comment", nullptr,
                            "end the line after \"/tcp\", without the instance comment"};
+const OptionDef kForce{"force", nullptr,
+                       "edit also a line that is no instance line (one without\n"
+                       "the instance comment), and take port 0 or a port that the\n"
+                       "services database gives another name",
+                       false, 'f'};
+const OptionDef kClean{"clean", nullptr,
+                       "first remove the copies of yours older than a minute that\n"
+                       "earlier runs left in /tmp (this run's own are removed anyway)"};
 const OptionDef kDryRun{"dry-run", nullptr,
                         "run it in a throwaway sandbox on a copy of /etc/services\n"
                         "and show the result and the diff; nothing is changed",
@@ -38,7 +46,7 @@ const std::vector<Command> kCommands = {
      "Exit status 0 when both are free, or the name is already defined with this\n"
      "very port; 1 for a conflict.\n",
      verifyCommand},
-    {"add", "INSTANCE SERVICE PORT", 3, 3, {kNoComment, kDryRun}, "",
+    {"add", "INSTANCE SERVICE PORT", 3, 3, {kNoComment, kForce, kClean, kDryRun}, "",
      "append the instance's line to /etc/services", "", addCommand},
     {"change", "OLD_SERVICE OLD_PORT NEW_SERVICE NEW_PORT", 4, 4,
      {{"instance", "I",
@@ -46,11 +54,11 @@ const std::vector<Command> kCommands = {
        "the one in the present line's comment; a present line\n"
        "without one gives a new line without one)",
        false, 'i'},
-      kNoComment, kDryRun},
+      kNoComment, kForce, kClean, kDryRun},
      "", "move an instance's line to another name or port", "", changeCommand},
-    {"delete", "SERVICE", 1, 1, {kDryRun}, "", "comment out the service's tcp line",
+    {"delete", "SERVICE", 1, 1, {kForce, kClean, kDryRun}, "", "comment out the service's tcp line",
      "The line stays in the file behind a \"#\".\n", deleteCommand},
-    {"setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kDryRun}), "",
+    {"setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kClean, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
      "TCP ports that sockets on this machine listen on count as taken, and so do\n"
      "the ports from 50000 up that the services database lists, unless\n"

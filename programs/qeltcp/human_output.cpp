@@ -98,6 +98,10 @@ std::string joinedWords(const std::vector<std::string>& words) {
 
 }  // namespace
 
+std::string wrappedLine(const std::string& first, const std::string& text) {
+    return wrapped(first, text);
+}
+
 std::string humanEnding(const Ending& end) {
     if (end.message.empty() && end.notices.empty()) return "";
     std::string out = endingHeading(end, joinedWords(end.words)) + "\n";
@@ -111,6 +115,7 @@ std::string humanCall(const CallReport& report) {
     for (const caproiftcp::text::ResultPart& part : report.parts) {
         out += "  " + std::to_string(part.value) + ": " + part.text + "\n";
     }
+    for (const std::string& line : report.copyCommandOutput) out += "  copy command: " + line + "\n";
     if (report.rangeList && !report.rangeList->empty()) {
         out += wrapped("  range list: ", report.rangeOrigin);
     }

@@ -11,6 +11,9 @@
 namespace qeltcp {
 
 std::string humanCall(const CallReport& report);
+// Words in lines of at most 78 columns, the first behind `first`, the
+// others indented as far.
+std::string wrappedLine(const std::string& first, const std::string& text);
 // Empty when the reports before it said everything.
 std::string humanEnding(const Ending& end);
 std::string humanShow(const ShowReport& report);

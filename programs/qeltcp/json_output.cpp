@@ -109,6 +109,7 @@ void beginEnding(JsonWriter& json, const Ending& end) {
     json.key("dryRun").boolean(end.dryRun);
     json.key("message");
     writeOptionalString(json, end.message);
+    if (end.attempts > 0) json.key("attempts").number(end.attempts);
 }
 
 std::string endedWithNotices(JsonWriter& json, const Ending& end) {
@@ -130,6 +131,14 @@ std::string jsonCall(const CallReport& report) {
     json.key("result").number(report.result);
     json.key("outcome").string(caproiftcp::text::outcomeName(report.outcome()));
     writeParts(json, report.parts);
+    const bool edit = report.operation == caproiftcp::text::Operation::kAdd ||
+                      report.operation == caproiftcp::text::Operation::kChange ||
+                      report.operation == caproiftcp::text::Operation::kDelete;
+    if (edit && !report.explainOnly) {
+        json.key("copyCommandOutput").beginArray();
+        for (const std::string& line : report.copyCommandOutput) json.string(line);
+        json.endArray();
+    }
     if (!report.explainOnly) {
         json.key("written");
         writeFields(json, report.written);

@@ -54,6 +54,12 @@ struct CallReport {
     // Editing calls: /etc/services after the call (under --dry-run, as it
     // would be); nullopt when it could not be read.
     std::optional<std::string> servicesAfter;
+    // Editing calls: what the copy command (or the shell that ran it) wrote
+    // to standard error, its reason for a failure.
+    std::vector<std::string> copyCommandOutput;
+    // After a copy command ended by a signal: whether it had installed the
+    // new copy all the same (the file compared with it); nullopt otherwise.
+    std::optional<bool> installedDespiteSignal;
     std::vector<Notice> notices;
     std::vector<std::string> trace;
 
@@ -69,6 +75,7 @@ struct Ending {
     std::string message;  // one line that says what happened; empty when the calls said it
     bool changed = false;  // /etc/services was changed (under --dry-run: would be)
     bool dryRun = false;
+    int attempts = 0;      // editing commands: the attempts made (0: none was needed)
     std::vector<Notice> notices;
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/instance_comment.h"
 #include "services/line_parse.h"
+#include "errors.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -13,6 +14,13 @@ std::optional<std::vector<std::string>> readServicesLines(std::string* error) {
     const std::optional<std::string> text = readWholeFile(kServicesPath, error);
     if (!text) return std::nullopt;
     return splitLines(*text);
+}
+
+std::string servicesText(const char* consequence) {
+    std::string error;
+    std::optional<std::string> text = readWholeFile(kServicesPath, &error);
+    if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error + "; " + consequence);
+    return std::move(*text);
 }
 
 namespace {
@@ -42,10 +50,31 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& t
 
 // The port text as a number, read the way atoi reads it.
 uint32_t portNumber(const std::string& port) {
-    return static_cast<uint32_t>(std::atoi(port.c_str()));
+    const int number = std::atoi(port.c_str());
+    return number < 0 ? UINT32_MAX : static_cast<uint32_t>(number);
 }
 
 }  // namespace
+
+std::vector<EntryLine> entryLines(const std::string& text) {
+    std::vector<EntryLine> found;
+    std::size_t number = 0;
+    for (const std::string& line : splitLines(text)) {
+        std::optional<EntryLine> entry = parseEntryLine(++number, line);
+        if (entry) found.push_back(std::move(*entry));
+    }
+    return found;
+}
+
+uint32_t portOf(const EntryLine& line) { return portNumber(line.port); }
+
+bool isInstanceLine(const EntryLine& line) {
+    return line.proto == "tcp" && instanceOfComment(line.text).has_value();
+}
+
+std::string quoted(const EntryLine& line) {
+    return "line " + std::to_string(line.number) + ", \"" + line.text + "\"";
+}
 
 std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
                                        const std::string& name) {

@@ -28,6 +28,13 @@ struct EntryLine {
 // The lines of /etc/services; nullopt with `error` when it cannot be read.
 std::optional<std::vector<std::string>> readServicesLines(std::string* error);
 
+// The text of /etc/services; throws Failure (the environment is broken)
+// when it cannot be read, naming why and `consequence`.
+std::string servicesText(const char* consequence = "without it nothing can be checked or changed");
+
+// Every entry line of the text, commented out or not, in file order.
+std::vector<EntryLine> entryLines(const std::string& text);
+
 // The entry lines whose name is `name`, commented out or not, in file order.
 std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
                                        const std::string& name);
@@ -38,6 +45,15 @@ bool isLiveTcpLine(const EntryLine& line, uint32_t port);
 
 // The instance name of an instance comment at the end of the line, if any.
 std::optional<std::string> instanceOfComment(const std::string& line);
+
+// The port of the line as the plug-in's port-number rule reads it (atoi).
+uint32_t portOf(const EntryLine& line);
+
+// Whether the line is an instance line: a tcp line with the instance comment.
+bool isInstanceLine(const EntryLine& line);
+
+// "line 3, "qelcdb1 50001/tcp ..."", as messages quote a line.
+std::string quoted(const EntryLine& line);
 
 }  // namespace qeltcp
 

@@ -54,6 +54,11 @@ void Session::print(const CallReport& report) {
     emit(globals_.json ? jsonCall(report) : humanCall(report));
 }
 
+void Session::say(const std::string& text) {
+    if (globals_.json) return;
+    emit(wrappedLine("", text));
+}
+
 int Session::finish(const Ending& end) {
     const std::string text = globals_.json ? jsonEnding(end) : humanEnding(end);
     if (!text.empty()) emit(text);

@@ -25,6 +25,12 @@ public:
     // by the plug-in's own operations, and nothing is written.
     void startDryRun() { dryRun_ = true; }
     bool dryRun() const { return dryRun_; }
+    // Whether the edit lock is held now (edit_lock.h).
+    void setEditLockHeld(bool held) { editLockHeld_ = held; }
+    bool editLockHeld() const { return editLockHeld_; }
+    // For --clean: the editing calls remove the user's old copies first.
+    void cleanCopies() { clean_ = true; }
+    bool clean() const { return clean_; }
     // Under --dry-run with a plug-in other than the one installed with
     // qeltcp: the prediction follows qeltcp's own copy of the plug-in's
     // operations, and this says so and how to try that plug-in itself.
@@ -42,6 +48,9 @@ public:
     std::vector<std::string> takeTrace();
 
     void print(const CallReport& report);
+    // A line for people between the reports ("trying again ..."); nothing
+    // under --json, where the ending's notices say it.
+    void say(const std::string& text);
 
     // Print the command's ending and return its exit status.
     int finish(const Ending& end);
@@ -58,6 +67,8 @@ private:
     std::unique_ptr<TraceCapture> trace_;
     std::unique_ptr<LoadedPlugin> plugin_;
     bool dryRun_ = false;
+    bool clean_ = false;
+    bool editLockHeld_ = false;
     bool printedBefore_ = false;
 };
 

@@ -61,10 +61,29 @@ Status statusOfCall(const CallReport& report) {
     }
     // A lookup that finds nothing free or nothing registered is an answer.
     if (isLookup(report.operation)) return Status::kRefused;
+    if (caproiftcp::fileCode(report.result) == caproiftcp::kWriterCommandKilled &&
+        report.installedDespiteSignal) {
+        if (!*report.installedDespiteSignal) return Status::kRetry;
+        // Installed: what is left is the findings' verdict.
+        for (const ResultPart& part : report.parts) {
+            if (part.source == Source::kFinding && part.outcome != Outcome::kDone) return Status::kRefused;
+        }
+        return Status::kDone;
+    }
     for (const ResultPart& part : report.parts) {
         if (part.outcome == Outcome::kFailed && !isPassing(part)) return Status::kBroken;
     }
     return Status::kRetry;
+}
+
+bool isConflict(const CallReport& report) {
+    if (isLookup(report.operation) || report.outcome() != Outcome::kFailed) return false;
+    bool conflict = false;
+    for (const ResultPart& part : report.parts) {
+        if (part.outcome == Outcome::kFailed && !isPassing(part)) return false;
+        conflict = conflict || isPassing(part);
+    }
+    return conflict;
 }
 
 }  // namespace qeltcp

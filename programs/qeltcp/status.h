@@ -28,9 +28,16 @@ int exitCodeOf(Status status);
 const char* statusName(Status status);
 
 // The status that a plug-in call's result gives, from its parts: a copy
-// command that found the file changed under it, or could not take its lock
-// in time, is passing; any other failure of an edit is the environment's.
+// command that found the file changed under it, or one that a signal ended
+// before it installed, is passing; one that a signal ended after it had
+// installed has done its job; any other failure of an edit is the
+// environment's.
 Status statusOfCall(const CallReport& report);
+
+// Whether the call failed on a conflict alone: another program changed the
+// file between the plug-in's read and the copy command's check. Such a
+// call is made again from the read.
+bool isConflict(const CallReport& report);
 
 }  // namespace qeltcp
 

@@ -101,8 +101,8 @@ Text addText(EditFinding finding) {
 
 // How a finding stands among the other parts of its result.
 struct Company {
-    bool otherFindings;  // further findings beside this one
-    bool fileRead;       // the result shows that the services file was read
+    bool otherFindings;           // further findings beside this one
+    std::optional<bool> fileRead;  // whether the services file was read, if known
 };
 
 Text changeText(EditFinding finding, Company company) {
@@ -117,8 +117,13 @@ Text changeText(EditFinding finding, Company company) {
                 "the new line was already in the file once, so only the old line was "
                 "commented out");
         case kChangeOldEntryMissing:
-            if (company.fileRead) {
+            if (company.fileRead == true) {
                 return refused("the old line is not in the file; nothing was edited");
+            }
+            if (company.fileRead == false) {
+                return refused(
+                    "the services database has no tcp entry for the old name; the file was not "
+                    "read or written");
             }
             return refused(
                 "either the services database has no tcp entry for the old name (the file "
@@ -145,8 +150,13 @@ Text changeText(EditFinding finding, Company company) {
 Text deleteText(EditFinding finding, Company company) {
     switch (finding) {
         case kDeleteNoEntry:
-            if (company.fileRead) {
+            if (company.fileRead == true) {
                 return refused("the file has no tcp line of the name; nothing was edited");
+            }
+            if (company.fileRead == false) {
+                return refused(
+                    "the services database has no tcp entry for the name; the file was not read "
+                    "or written");
             }
             return refused(
                 "either the services database has no tcp entry for the name (the file was "
@@ -309,11 +319,13 @@ ResultPart partOrUnknown(int32_t value, Source source, const Text& text, Operati
 
 // A code below 256 of an editing operation: the reader's, the writer's, or
 // the copy command's exit status, which the writer passes on unchanged.
-ResultPart fileCodePart(int32_t code, bool readerPossible) {
-    const Text reader = readerPossible ? readerText(static_cast<ReaderCode>(code)) : kNoText;
+ResultPart fileCodePart(int32_t code, bool readerPossible, std::optional<bool> copyCommandRan) {
+    // A copy command that ran had the reader's success before it.
+    const bool fromReader = readerPossible && copyCommandRan != true;
+    const Text reader = fromReader ? readerText(static_cast<ReaderCode>(code)) : kNoText;
     const Text writer = writerText(static_cast<WriterCode>(code));
-    Text copy = copyText(static_cast<CopyStatus>(code));
-    if (copy.words == nullptr) copy = shellText(static_cast<ShellStatus>(code));
+    Text copy = copyCommandRan == false ? kNoText : copyText(static_cast<CopyStatus>(code));
+    if (copy.words == nullptr && copyCommandRan != false) copy = shellText(static_cast<ShellStatus>(code));
     if (reader.words != nullptr && copy.words != nullptr) {
         return {code, Source::kReaderOrCopyCommand, Outcome::kFailed,
                 "either " + asAlternative(reader.words) + ", or " + asAlternative(copy.words)};
@@ -375,11 +387,13 @@ Text findingText(Operation operation, int32_t value, Company company) {
     return kNoText;
 }
 
-void decodeEdit(Operation operation, int32_t result, std::vector<ResultPart>& parts) {
+void decodeEdit(Operation operation, int32_t result, const Known& known,
+                std::vector<ResultPart>& parts) {
     const uint32_t findings = static_cast<uint32_t>(finding(result));
     const int32_t code = fileCode(result);
     const bool several = (findings & (findings - 1)) != 0;
-    const Company company{several, several || code != 0};
+    Company company{several, known.fileRead};
+    if (several || code != 0) company.fileRead = true;
     for (uint32_t bit = 0x80000000u; bit >= 0x100u; bit >>= 1) {
         if ((findings & bit) == 0) continue;
         const auto value = static_cast<int32_t>(bit);
@@ -388,12 +402,12 @@ void decodeEdit(Operation operation, int32_t result, std::vector<ResultPart>& pa
     }
     // Change and delete return a reader's failure alone, without a finding.
     const bool readerPossible = operation == Operation::kAdd || findings == 0;
-    if (code != 0) parts.push_back(fileCodePart(code, readerPossible));
+    if (code != 0) parts.push_back(fileCodePart(code, readerPossible, known.copyCommandRan));
 }
 
 }  // namespace
 
-std::vector<ResultPart> decode(Operation operation, int32_t result) {
+std::vector<ResultPart> decode(Operation operation, int32_t result, const Known& known) {
     std::vector<ResultPart> parts;
     if (result == 0) {
         parts.push_back({0, Source::kOperation, Outcome::kDone, zeroText(operation)});
@@ -409,7 +423,7 @@ std::vector<ResultPart> decode(Operation operation, int32_t result) {
         }
         case Operation::kAdd:
         case Operation::kChange:
-        case Operation::kDelete: decodeEdit(operation, result, parts); break;
+        case Operation::kDelete: decodeEdit(operation, result, known, parts); break;
     }
     return parts;
 }

@@ -13,6 +13,7 @@
 #define CAPROIFTCP_RESULT_TEXT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,20 @@ struct ResultPart {
     std::string text;
 };
 
+// What a host may know of a call besides its result, to tell apart the
+// meanings that one value has: whether the operation read the services
+// file (2048 of delete, 4096 of change), and whether the copy command ran
+// (5, the reader's and the copy command's). Unset: not known, and both
+// meanings are given.
+struct Known {
+    std::optional<bool> fileRead;
+    std::optional<bool> copyCommandRan;
+};
+
 // The parts of `result`, in the order of the checks for a lookup and with
 // the largest finding first for an edit. Never empty: a result of 0 gives
 // one part that says what 0 means for the operation.
-std::vector<ResultPart> decode(Operation operation, int32_t result);
+std::vector<ResultPart> decode(Operation operation, int32_t result, const Known& known = {});
 
 // The worst outcome among the parts.
 Outcome outcomeOf(const std::vector<ResultPart>& parts);

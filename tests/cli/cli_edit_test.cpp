@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "cli_edit_fixture.h"
 #include "command_runner.h"
 #include "json_lines.h"
 #include "private_network.h"
@@ -28,25 +29,6 @@ using namespace qeltest;
 namespace {
 
 using qeltest::cases::operator<<;
-
-constexpr const char* kToken = "CliEdit0Token123";
-
-constexpr const char* kServices =
-    "# fixture\n"
-    "ssh\t\t22/tcp\n"
-    "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
-    "qelcdb1\t\t50001/udp\n";
-
-std::string note(unsigned port) {
-    return "  note: port " + std::to_string(port) +
-           " lies in the kernel's ephemeral port range 32768-60999 and\n"
-           "        is not reserved, so an outgoing connection may take it before the\n"
-           "        instance listens on it. To reserve it:\n"
-           "        sysctl -w net.ipv4.ip_local_reserved_ports=" +
-           std::to_string(port) + "\n";
-}
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // `text` with every `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -63,33 +45,7 @@ std::string withoutDryRun(const std::string& text) {
     return replaced(plain, "  would be in /etc/services", "  now in /etc/services");
 }
 
-class CliEditTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { enterPrivateNetwork(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(token_.usable()) << "this build keeps the token file outside /etc";
-        token_.write(std::string(kToken) + "\n");
-        given(kServices);
-    }
-
-    static void given(const std::string& services) {
-        writeEtcFile("services", services);
-        unlink("/etc/services-");
-        services::removeTempCopies();
-    }
-
-    // Standard output, after checking the status and that nothing went to
-    // standard error.
-    static std::string output(const std::vector<std::string>& args, int status) {
-        const Finished run = runQeltcp(args);
-        EXPECT_EQ(run.status, status) << testing::PrintToString(args) << "\n" << run.err;
-        EXPECT_EQ(run.err, "") << testing::PrintToString(args);
-        return run.out;
-    }
-
-    TokenFile token_;
-};
+class CliEditTest : public EditFixture {};
 
 TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
     // setup passes over the listening 50000 and the registered 50001.
@@ -119,6 +75,13 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
               "setup db2: done\n"
               "  now in /etc/services, line 5: " + line2 + "\n" +
                   note(50002));
+    EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
+
+    // Once more: the instance has its line, found by its comment.
+    EXPECT_EQ(output({"setup", "db2"}, 0),
+              "setup db2: already so\n"
+              "  db2 is set up already: qelcdb2 on port 50002\n"
+              "  now in /etc/services, line 5: " + line2 + "\n");
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
 
     EXPECT_EQ(output({"show", "qelcdb2"}, 0),
@@ -156,12 +119,10 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
               "    line 6 (commented out): #" + line3 + "\n"
               "  services database: tcp none, udp none\n");
 
-    EXPECT_EQ(output({"delete", "qelcdb2"}, 1),
-              "delete qelcdb2: result 2048 (refused)\n"
-              "  2048: either the services database has no tcp entry for the name (the file was "
-              "not read or written), or the file has no tcp line of the name (it was installed "
-              "unchanged)\n"
-              "  /etc/services: unchanged\n");
+    EXPECT_EQ(output({"delete", "qelcdb2"}, 0),
+              "delete qelcdb2: already so\n"
+              "  qelcdb2 has no live tcp line in /etc/services and no tcp entry in the\n"
+              "  services database: there is nothing to delete\n");
     EXPECT_EQ(readFile("/etc/services"), removed);
 }
 
@@ -172,7 +133,7 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
               R"("port":50005,"suppressComment":0},"result":1024,"outcome":"done","parts":[)"
               R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
               R"(registered on another port; its line was commented out and the new line )"
-              R"(appended"}],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+              R"(appended"}],"copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
               R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
               R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]},)"
               R"({"beforeLine":4,"afterLine":5,"removed":[],"added":[")" + moved +
@@ -180,7 +141,7 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
                   R"(kernel's ephemeral port range 32768-60999 and is not reserved, so an )"
                   R"(outgoing connection may take it before the instance listens on it. To )"
                   R"(reserve it:","command":"sysctl -w net.ipv4.ip_local_reserved_ports=50005"}]})"
-                  "\n" + plainResult("add", "done", 0, true));
+                  "\n" + plainResult("add", "done", 0, true, 1));
 
     // The line of the new name is there already: only the old one goes.
     given(std::string(kServices) + "qelcdb7 50007/tcp\n");
@@ -191,24 +152,34 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
               R"("suppressComment":1}},"result":1024,"outcome":"done","parts":[{"value":1024,)"
               R"("source":"finding","outcome":"done","text":"the new line was already in the file )"
               R"(once, so only the old line was commented out"}],)"
-              R"("written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+              R"("copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
               R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
               R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]}],)"
               R"("notices":[{"kind":"ephemeral-port","text":"port 50007 lies in the kernel's )"
               R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
               R"(may take it before the instance listens on it. To reserve it:","command":)"
               R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
-              "\n" + plainResult("change", "done", 0, true));
+              "\n" + plainResult("change", "done", 0, true, 1));
 }
 
 // A copy command that finds the services file changed since the plug-in
-// read it: another line lands first, then the real one checks.
-void installRacingCopyCommand() {
-    ASSERT_TRUE(mkdir("/tmp/racing", 0755) == 0 || errno == EEXIST) << std::strerror(errno);
-    writeFile("/tmp/racing/qelcacpy",
-              "#!/bin/sh\necho 'other 9/tcp' >> /etc/services\nexec " + binDir() +
-                  "/qelcacpy \"$@\"\n",
+// read it: another line lands first, then the real one checks. It races
+// every time, or (`once`) only the first.
+void installRacingCopyCommand(const std::string& dir, bool once) {
+    ASSERT_TRUE(mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) << std::strerror(errno);
+    const std::string race = "echo 'other 9/tcp' >> /etc/services";
+    writeFile(dir + "/qelcacpy",
+              "#!/bin/sh\n" +
+                  (once ? "[ -e " + dir + "/raced ] || { touch " + dir + "/raced; " + race + "; }\n"
+                        : race + "\n") +
+                  "exec " + binDir() + "/qelcacpy \"$@\"\n",
               0755);
+}
+
+std::string repeated(const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line;
+    return out;
 }
 
 struct EditCase {
@@ -251,10 +222,12 @@ std::vector<EditCase> editCases() {
                  "the services file was not read or written"},
         EditCase{"port out of range", {"add", "db1", "qelcdb1", "65535"}, 1,
                  "add db1 qelcdb1 65535: result 4096 (refused)", ""},
-        EditCase{"same name and port", {"change", "qelcdb1", "50001", "qelcdb1", "50001"}, 1,
-                 "change qelcdb1 50001 qelcdb1 50001 --instance db1: result 256 (refused)", ""},
+        EditCase{"same name and port", {"change", "qelcdb1", "50001", "qelcdb1", "50001"}, 0,
+                 "change qelcdb1 50001 qelcdb1 50001: already so", "qelcdb1 is on port 50001 already"},
         EditCase{"old name unknown", {"change", "qelcdb9", "50001", "qelcdb8", "50008"}, 1,
-                 "change qelcdb9 50001 qelcdb8 50008: result 4096 (refused)", ""},
+                 "change qelcdb9 50001 qelcdb8 50008: result 4096 (refused)",
+                 "4096: the services database has no tcp entry for the old name; the file was not "
+                 "read or written\n"},
         EditCase{"old name registered on another port",
                  {"change", "qelcdb1", "50002", "qelcdb1", "50003"}, 1,
                  "change qelcdb1 50002 qelcdb1 50003: result 8192 (refused)", ""},
@@ -270,8 +243,7 @@ std::vector<EditCase> editCases() {
                  "change qelcdb1 50001 qelcdb1 50002: result 16400 (refused)",
                  "16: the copy command reported the file unchanged"}
             .on(doubled),
-        EditCase{"delete, no line", {"delete", "qelcdb9"}, 1,
-                 "delete qelcdb9: result 2048 (refused)", ""},
+        EditCase{"delete, no line", {"delete", "qelcdb9"}, 0, "delete qelcdb9: already so", ""},
         EditCase{"delete, two lines", {"delete", "qelcdb1"}, 1,
                  "delete qelcdb1: result 4112 (refused)",
                  "4096: the file has two or more tcp lines of the name"}
@@ -283,11 +255,16 @@ std::vector<EditCase> editCases() {
         EditCase{"a token the copy command refuses", {"add", "db3", "qelcdb3", "50003"}, 4,
                  "add db3 qelcdb3 50003: result 2 (failed)", "2: the copy command denied access"}
             .withEnv("QEL_COPY_ACCESS_TOKEN=WrongToken000000"),
-        EditCase{"a conflict", {"add", "db3", "qelcdb3", "50003"}, 3,
+        EditCase{"a conflict every time", {"add", "db3", "qelcdb3", "50003"}, 3,
                  "add db3 qelcdb3 50003: result 4 (failed)",
                  "4: /etc/services changed since it was read"}
             .withEnv("PATH=/tmp/racing:" + binDir() + ":/usr/bin:/bin")
-            .leaving(std::string(kServices) + "other 9/tcp\n"),
+            .leaving(std::string(kServices) + repeated("other 9/tcp\n", 10)),
+        EditCase{"a conflict, then none", {"add", "db3", "qelcdb3", "50003", "--no-comment"}, 0,
+                 "add db3 qelcdb3 50003 --no-comment: result 4 (failed)",
+                 "trying again (attempt 2 of 10)"}
+            .withEnv("PATH=/tmp/racing-once:" + binDir() + ":/usr/bin:/bin")
+            .leaving(std::string(kServices) + "other 9/tcp\nqelcdb3         50003/tcp\n"),
         EditCase{"setup, no free port", {"setup", "db3", "--taken", "50000-65534"}, 1,
                  "gen db3: result 2 (failed)", "setup db3: refused at gen"},
         EditCase{"setup, no copy command", {"setup", "db3"}, 4, "gen db3: result 0 (done)",
@@ -300,7 +277,8 @@ class ExitStatusTest : public CliEditTest, public testing::WithParamInterface<Ed
 
 TEST_P(ExitStatusTest, OfDoneRefusedAndFailed) {
     const EditCase& c = GetParam();
-    installRacingCopyCommand();
+    installRacingCopyCommand("/tmp/racing", false);
+    installRacingCopyCommand("/tmp/racing-once", true);
     given(c.services);
     const Finished run = runQeltcp(c.args, c.env);
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -309,6 +287,8 @@ TEST_P(ExitStatusTest, OfDoneRefusedAndFailed) {
         EXPECT_NE((run.out + run.err).find(c.also), std::string::npos) << run.out << run.err;
     }
     EXPECT_EQ(readFile("/etc/services"), c.after.value_or(c.services));
+    // Whatever the end, this run's copies are gone from /tmp.
+    EXPECT_EQ(services::tempCopies(), std::vector<std::string>{}) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExitStatusTest, testing::ValuesIn(editCases()), ByTitle());
@@ -319,7 +299,11 @@ TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(firstLine(run.out), "add db3 qelcdb3 50003: result 96 (failed)");
     EXPECT_EQ(readFile("/etc/services"), kServices);
-    EXPECT_EQ(services::tempCopies().size(), 2u) << "both copies stay";
+    // The plug-in leaves both copies; they are this run's, and go.
+    EXPECT_NE(run.out.find("this call's copies /tmp/services.0 and /tmp/services.1 are removed"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
 }
 
 // The dry run of each command, then the real one: the dry run predicts

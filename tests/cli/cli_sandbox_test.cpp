@@ -161,8 +161,8 @@ const Failure kFailures[] = {
      "qeltcp delete: cannot read /etc/services: Is a directory", ""},
     {"show without a services file", {"show", "qelcx"}, true, 4,
      "qeltcp show: cannot read /etc/services: Is a directory", ""},
-    {"an edit whose diff cannot be made", {"delete", "qelcx"}, true, 1, "",
-     "note: no diff: /etc/services cannot be read: Is a directory"},
+    {"an edit without a services file", {"delete", "qelcx"}, true, 4,
+     "qeltcp delete: cannot read /etc/services: Is a directory", ""},
 };
 
 class FailureTest : public CliSandboxTest, public testing::WithParamInterface<Failure> {

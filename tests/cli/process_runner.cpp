@@ -42,11 +42,15 @@ Command commandFor(const std::string& path, const std::vector<std::string>& args
     return command;
 }
 
-Finished finished(const Outcome& outcome) {
+}  // namespace
+
+Finished finishedOf(const Outcome& outcome) {
     return {outcome.signal != 0 ? 128 + outcome.signal : outcome.exitCode, outcome.out, outcome.err};
 }
 
-}  // namespace
+Command qeltcpCommand(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return commandFor(qeltcpPath(), args, env);
+}
 
 std::string binDir() { return QELTEST_BIN_DIR; }
 std::string qeltcpPath() { return binDir() + "/qeltcp"; }
@@ -59,12 +63,12 @@ Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<s
             _exit(126);
         }
     };
-    return finished(run(command));
+    return finishedOf(run(command));
 }
 
 Finished runProgram(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env) {
-    return finished(run(commandFor(path, args, env)));
+    return finishedOf(run(commandFor(path, args, env)));
 }
 
 Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env) {

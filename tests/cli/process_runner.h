@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "command_runner.h"
+
 namespace qeltest {
 
 struct Finished {
@@ -28,6 +30,11 @@ Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<s
 
 // This build's qeltcp.
 Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+// The same, to start with Running (command_runner.h) beside others, and
+// what it left once finished.
+Command qeltcpCommand(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+Finished finishedOf(const Outcome& outcome);
 
 std::string binDir();
 std::string qeltcpPath();

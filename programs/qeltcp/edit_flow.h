@@ -1,0 +1,69 @@
+// The course of an editing command: attempts, each under the edit lock (not
+// under --dry-run) and on the text of /etc/services as it is at its start,
+// made again while they end in a passing condition and attempts are left;
+// and the checks around an install that those attempts share.
+#ifndef QELTCP_EDIT_FLOW_H
+#define QELTCP_EDIT_FLOW_H
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "attempts.h"
+#include "report.h"
+#include "services_file.h"
+#include "session.h"
+
+namespace qeltcp {
+
+// One attempt: given the file's text, it fills in the command's report
+// (which starts each attempt as it came) and returns the cause of a passing
+// failure, or nullopt when the attempt is the last.
+template <typename Report>
+using Attempt = std::function<std::optional<std::string>(const std::string& services, Report& report)>;
+
+inline Ending& endingOf(Ending& end) { return end; }
+inline Ending& endingOf(SetupReport& report) { return report.end; }
+
+// Runs one attempt with the lock held (none under --dry-run): the passing
+// cause, or nullopt. Notes a lock that could not be had.
+std::optional<std::string> attemptLocked(Session& session, std::optional<Notice>& lockNotice,
+                                         const std::function<std::optional<std::string>(const std::string&)>& attempt);
+
+// The attempts' and the lock's notices, and the count, into the ending.
+void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
+                 const std::optional<Notice>& lockNotice);
+
+// Runs the attempts and finishes the command with the last one's report.
+template <typename Report>
+int runAttempts(Session& session, const Report& start, const Attempt<Report>& attempt) {
+    Attempts attempts(session);
+    std::optional<Notice> lockNotice;
+    Report report = start;
+    for (;;) {
+        attempts.pause();
+        report = start;
+        const std::optional<std::string> passing = attemptLocked(
+            session, lockNotice, [&](const std::string& services) { return attempt(services, report); });
+        if (!passing || !attempts.another(*passing)) break;
+    }
+    endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotice);
+    return session.finish(report);
+}
+
+// An ending that refuses, for `why`.
+void refuse(Ending& end, const std::string& why);
+
+// After an install: a live tcp line that gives `port` to another name than
+// those of the edit (`name`, and `also`, the old name of a change) and comes
+// before `name`'s own live tcp line on it, so that the services database
+// answers the port with the other name.
+std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
+                                       uint32_t port, const std::string& also = "");
+
+// The passing cause of a call that did not get its copy installed, in words.
+std::string passingCause(const CallReport& report);
+
+}  // namespace qeltcp
+
+#endif

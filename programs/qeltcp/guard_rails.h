@@ -1,0 +1,29 @@
+// The refusals qeltcp makes before an edit, which --force overrides: a
+// port of 0 or one that the services database gives another name, and a
+// line that the edit would comment out although it is no instance line.
+// Each returns the reason in words, or nullopt when the edit may go on.
+#ifndef QELTCP_GUARD_RAILS_H
+#define QELTCP_GUARD_RAILS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qeltcp {
+
+// `port` for an instance line of one of `names` (the names the edit
+// writes or moves from).
+std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::string>& names);
+
+// The lines that `after` comments out of `before` (an edit's prediction),
+// when one of them is no instance line. `what` names the edit: "the add".
+std::optional<std::string> lineRefusal(const std::string& what, const std::string& before,
+                                       const std::string& after);
+
+// What to add to a refusal: how to override it.
+inline constexpr const char* kForceHint = "; give --force to do it all the same";
+
+}  // namespace qeltcp
+
+#endif

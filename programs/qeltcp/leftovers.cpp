@@ -1,0 +1,123 @@
+// Settling the copies left under /tmp.
+#include "leftovers.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "interface/result_codes.h"
+
+namespace qeltcp {
+namespace {
+
+constexpr std::size_t kNamesShown = 4;
+constexpr time_t kInUseSeconds = 60;
+
+std::string ownerName(uid_t uid) {
+    const passwd* user = getpwuid(uid);
+    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
+}
+
+// The file after a copy command that a signal ended: installed or not.
+void judgeSignal(CallReport& report, const std::vector<OwnCopy>& own) {
+    const auto copy = std::find_if(own.begin(), own.end(), [](const OwnCopy& c) { return c.isNew; });
+    const auto backup = std::find_if(own.begin(), own.end(), [](const OwnCopy& c) { return !c.isNew; });
+    const std::string& now = report.servicesAfter.value_or("");
+    const std::string killed = "the copy command was ended by a signal";
+    if (copy != own.end() && report.servicesAfter && now == copy->text) {
+        report.installedDespiteSignal = true;
+        report.notices.push_back({"installed-despite-signal",
+                                  killed + ", but it had installed the new copy first: /etc/services "
+                                           "is the edited file",
+                                  ""});
+    } else if (backup != own.end() && report.servicesAfter && now == backup->text) {
+        report.installedDespiteSignal = false;
+        report.notices.push_back({"not-installed", killed + " before it installed anything: /etc/services "
+                                                   "is as it was; the edit can be tried again",
+                                  ""});
+    } else if (copy != own.end() && backup != own.end()) {
+        report.installedDespiteSignal = false;
+        report.notices.push_back({"not-installed", killed + ", and /etc/services is neither the file it "
+                                                   "was nor the new copy: another program changed it",
+                                  ""});
+    }
+}
+
+std::vector<std::string> pathsOf(const std::vector<CopyFile>& copies) {
+    std::vector<std::string> paths;
+    for (const CopyFile& copy : copies) paths.push_back(copy.path);
+    return paths;
+}
+
+// The copies that lie there besides this run's, as one notice.
+std::optional<Notice> othersNotice() {
+    const std::vector<CopyFile> others = listCopies();
+    if (others.empty()) return std::nullopt;
+    std::vector<std::string> mine;
+    std::vector<std::string> foreign;
+    for (const CopyFile& copy : others) {
+        if (copy.regular && copy.owner == geteuid()) {
+            mine.push_back(copy.path);
+        } else {
+            foreign.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " +
+                              ownerName(copy.owner));
+        }
+    }
+    std::string text = std::to_string(others.size()) + " of the 1000 copy names in /tmp are taken";
+    if (!mine.empty()) text += "; yours, left by earlier runs: " + namesOf(mine) + " (--clean removes them)";
+    if (!foreign.empty()) text += "; others': " + namesOf(foreign) + " (their owners or root can remove them)";
+    return Notice{"copies-left", text, ""};
+}
+
+}  // namespace
+
+std::string namesOf(const std::vector<std::string>& paths) {
+    std::string text;
+    const std::size_t shown = std::min(paths.size(), kNamesShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == shown && shown == paths.size() ? " and " : ", ";
+        text += paths[i];
+    }
+    if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " more";
+    return text;
+}
+
+void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
+                  const std::optional<std::string>& expected, const EditOf& edit, bool alone) {
+    const int32_t code = caproiftcp::fileCode(report.result);
+    // After an installation the writer has removed both copies itself.
+    if (code == 0 || code == caproiftcp::kWriterInstalledUnchanged) return;
+    const std::vector<OwnCopy> own = watch.own(servicesBefore, expected, edit, alone);
+    if (code == caproiftcp::kWriterCommandKilled) judgeSignal(report, own);
+    std::vector<CopyFile> files;
+    for (const OwnCopy& copy : own) files.push_back(copy.file);
+    if (!files.empty()) {
+        const std::vector<std::string> kept = removeCopies(files);
+        std::string text = "this call's copies " + namesOf(pathsOf(files)) + " are removed";
+        if (!kept.empty()) text += ", but for " + namesOf(kept);
+        report.notices.push_back({"copies-removed", text, ""});
+    }
+    if (report.outcome() != caproiftcp::text::Outcome::kDone) {
+        if (auto notice = othersNotice()) report.notices.push_back(*notice);
+    }
+}
+
+std::optional<Notice> cleanOldCopies() {
+    const time_t now = std::time(nullptr);
+    std::vector<CopyFile> old;
+    for (const CopyFile& copy : listCopies()) {
+        if (copy.regular && copy.owner == geteuid() && now - copy.modified >= kInUseSeconds) {
+            old.push_back(copy);
+        }
+    }
+    if (old.empty()) return std::nullopt;
+    const std::vector<std::string> kept = removeCopies(old);
+    std::string text = "--clean removed " + std::to_string(old.size() - kept.size()) +
+                       " copies of yours that earlier runs left in /tmp: " + namesOf(pathsOf(old));
+    if (!kept.empty()) text += "; " + namesOf(kept) + " could not be removed";
+    return Notice{"copies-cleaned", text, ""};
+}
+
+}  // namespace qeltcp

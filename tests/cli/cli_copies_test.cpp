@@ -1,0 +1,122 @@
+// What qeltcp makes of what the plug-in leaves open: the copy command's own
+// line carried into the report, the one meaning of a value that has two,
+// a copy command ended by a signal judged by the file, this run's copies
+// removed from /tmp and the others named, and --clean.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "cli_edit_fixture.h"
+#include "process_runner.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+// A copy command on PATH: `script` runs as a shell script given the token
+// and the copy's path, with the real one at $REAL.
+std::string copyCommandDoing(const std::string& name, const std::string& script) {
+    const std::string dir = "/tmp/" + name;
+    EXPECT_TRUE(mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) << std::strerror(errno);
+    writeFile(dir + "/qelcacpy", "#!/bin/sh\nREAL=" + binDir() + "/qelcacpy\n" + script + "\n", 0755);
+    return "PATH=" + dir + ":" + binDir() + ":/usr/bin:/bin";
+}
+
+const std::string kNewLine = "qelcdb3         50003/tcp   # Connection port for QEL instance db3\n";
+
+struct Told {
+    const char* title;
+    std::string script;  // the copy command
+    int status;
+    std::vector<std::string> said;  // in the JSON output
+    bool installed;
+};
+using qeltest::cases::operator<<;
+
+const Told kTold[] = {
+    {"the copy commands own line",
+     "echo 'qelcacpy: cannot lock /etc/services.lock: No locks available' >&2; exit 5", 4,
+     {R"("parts":[{"value":5,"source":"copy-command","outcome":"failed","text":"the copy command )"
+      R"(failed to read or write a file; both copies stay in /tmp"}],"copyCommandOutput":[)"
+      R"("qelcacpy: cannot lock /etc/services.lock: No locks available"])"},
+     false},
+    {"a signal after the install", "\"$REAL\" \"$@\"; kill -KILL $$", 0,
+     {R"("kind":"installed-despite-signal","text":"the copy command was ended by a signal, but )"
+      R"(it had installed the new copy first: /etc/services is the edited file")",
+      R"("type":"result","command":"add","status":"done","exitStatus":0)"},
+     true},
+    {"a signal before the install", "kill -KILL $$", 3,
+     {R"("kind":"not-installed","text":"the copy command was ended by a signal before it )"
+      R"(installed anything: /etc/services is as it was; the edit can be tried again")",
+      R"("type":"result","command":"add","status":"retry","exitStatus":3)"},
+     false},
+};
+
+class CliToldTest : public EditFixture, public testing::WithParamInterface<Told> {};
+
+TEST_P(CliToldTest, TheReportSaysWhatHappened) {
+    const Finished run = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003"},
+                                   {copyCommandDoing("told", GetParam().script)});
+    EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& said : GetParam().said) {
+        EXPECT_NE(run.out.find(said), std::string::npos) << said << "\nnot in\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("either"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + (GetParam().installed ? kNewLine : ""));
+    EXPECT_NE(run.out.find(R"(this call's copies /tmp/services.0 and /tmp/services.1 are removed)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(, CliToldTest, testing::ValuesIn(kTold), ByTitle());
+
+class CliCopiesTest : public EditFixture {};
+
+void age(const std::string& path, int seconds) {
+    const timeval then[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimes(path.c_str(), then), 0) << path;
+}
+
+// Copies that earlier runs or other users left are named after a failure;
+// --clean removes the user's own that are older than a minute.
+TEST_F(CliCopiesTest, LeftoversAreNamedAndCleanRemovesTheUsersOldOnes) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    writeFile("/tmp/services.0", "old\n", 0644);
+    age("/tmp/services.0", 3600);
+    writeFile("/tmp/services.1", "fresh\n", 0644);
+    writeFile("/tmp/services.5", "theirs\n", 0644);
+    ASSERT_EQ(chown("/tmp/services.5", 4321, 4321), 0);
+    const std::string noCopyCommand = "PATH=/usr/bin:/bin";
+
+    const Finished failed = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003"}, {noCopyCommand});
+    EXPECT_EQ(failed.status, 4) << failed.out;
+    EXPECT_NE(failed.out.find(R"(this call's copies /tmp/services.2 and /tmp/services.3 are removed)"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find(R"(3 of the 1000 copy names in /tmp are taken; yours, left by earlier )"
+                              R"(runs: /tmp/services.0 and /tmp/services.1 (--clean removes them); )"
+                              R"(others': /tmp/services.5 of user 4321 (their owners or root can )"
+                              R"(remove them))"),
+              std::string::npos)
+        << failed.out;
+
+    const Finished cleaned =
+        runQeltcp({"--json", "add", "db3", "qelcdb3", "50003", "--clean"}, {noCopyCommand});
+    EXPECT_NE(cleaned.out.find(R"(--clean removed 1 copies of yours that earlier runs left in /tmp: )"
+                               R"(/tmp/services.0)"),
+              std::string::npos)
+        << cleaned.out;
+    EXPECT_EQ(services::tempCopies(), (std::vector<std::string>{"/tmp/services.1", "/tmp/services.5"}));
+}
+
+}  // namespace

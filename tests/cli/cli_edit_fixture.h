@@ -1,0 +1,70 @@
+// What the tests of qeltcp's editing commands share: the sandbox's
+// services file in a known state, the copy command's token, a network of
+// the test's own, and qeltcp run as a process on them.
+#ifndef QELTEST_CLI_EDIT_FIXTURE_H
+#define QELTEST_CLI_EDIT_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "private_network.h"
+#include "process_runner.h"
+#include "sandbox_env.h"
+#include "services_api.h"
+#include "token_file.h"
+
+namespace qeltest {
+
+inline constexpr const char* kToken = "CliEdit0Token123";
+
+inline constexpr const char* kServices =
+    "# fixture\n"
+    "ssh\t\t22/tcp\n"
+    "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
+    "qelcdb1\t\t50001/udp\n";
+
+inline std::string note(unsigned port) {
+    return "  note: port " + std::to_string(port) +
+           " lies in the kernel's ephemeral port range 32768-60999 and\n"
+           "        is not reserved, so an outgoing connection may take it before the\n"
+           "        instance listens on it. To reserve it:\n"
+           "        sysctl -w net.ipv4.ip_local_reserved_ports=" +
+           std::to_string(port) + "\n";
+}
+
+inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class EditFixture : public testing::Test {
+protected:
+    static void SetUpTestSuite() { enterPrivateNetwork(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(token_.usable()) << "this build keeps the token file outside /etc";
+        token_.write(std::string(kToken) + "\n");
+        given(kServices);
+    }
+
+    static void given(const std::string& services) {
+        writeEtcFile("services", services);
+        unlink("/etc/services-");
+        services::removeTempCopies();
+    }
+
+    // Standard output, after checking the status and that nothing went to
+    // standard error.
+    static std::string output(const std::vector<std::string>& args, int status) {
+        const Finished run = runQeltcp(args);
+        EXPECT_EQ(run.status, status) << testing::PrintToString(args) << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << testing::PrintToString(args);
+        return run.out;
+    }
+
+    TokenFile token_;
+};
+
+}  // namespace qeltest
+
+#endif
