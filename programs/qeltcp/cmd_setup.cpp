@@ -8,7 +8,8 @@
 // can still lose: its install may find the file changed (a conflict), or,
 // when the other install came before its read, succeed behind a line of
 // another name on the same port. Either way it starts again from
-// generation, having commented its line out again in the second case.
+// generation, having commented its line out again in the second case. So
+// does a setup whose verify finds the proposal taken a moment after gen.
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
@@ -104,9 +105,13 @@ std::optional<std::string> Steps::attempt(const std::string& services, SetupRepo
     }
     const std::string service = fieldText(record.serviceName);
     const std::string port = std::to_string(record.port);
-    if (!stepDone(session, callVerify(session, record, list, {"verify", service, port}, origin),
-                  summary)) {
-        return std::nullopt;
+    const CallReport verified = callVerify(session, record, list, {"verify", service, port}, origin);
+    if (!stepDone(session, verified, summary)) {
+        // gen asked the same database and list a moment before: what it
+        // proposed is taken now only if another program took it between.
+        if (summary.end.status != Status::kRefused) return std::nullopt;
+        return service + " on port " + port + " was taken between gen and verify (result " +
+               std::to_string(verified.result) + ")";
     }
     Words words = {"add", summary.instanceName, service, port};
     if (noComment) words.push_back("--no-comment");
