@@ -84,8 +84,10 @@ endfunction()
 _caproiftcp_tree_dir(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_INSTALL_BINDIR}" bin)
 _caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CAPROIFTCP_INSTALL_PLUGINDIR}" lib)
 
-set(CAPROIFTCP_BUILD_TOKEN_FILE "${_caproiftcp_token_file}")
-set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
+# From here on the two variables hold the values in force, for every
+# directory that names them (the man pages, say).
+set(CAPROIFTCP_TOKEN_FILE "${_caproiftcp_token_file}")
+set(CAPROIFTCP_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
 

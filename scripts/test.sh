@@ -8,63 +8,54 @@
 # (tests/package/package_test.sh, which needs root). Exits 0 only when all
 # of it passes.
 #
+# Each run but the package test is a workflow preset of CMakePresets.json
+# (configure, build, test); `cmake --workflow --preset NAME` does one by
+# hand. Each builds in build/CONFIGURE-PRESET (i386-memcheck tests the i386
+# build).
+#
 # Environment:
-#   QEL_JOBS          parallel jobs (default: the number of cores)
-#   QEL_PRESETS       what to run (default: i386 x86_64 x86_64-asan i386-asan
-#                     i386-memcheck fuzz package)
-#   QEL_FUZZ_SECONDS  how long each fuzz target runs (default: 60)
+#   QEL_JOBS             parallel build jobs and tests (default: the number
+#                        of cores)
+#   QEL_PRESETS          what to run, in this order: workflow presets and
+#                        package (default: i386 x86_64 x86_64-asan i386-asan
+#                        i386-memcheck fuzz package)
+#   QEL_FUZZ_SECONDS     how long each fuzz target runs (default: 60; the fuzz
+#                        test preset allows 90 minutes in all)
+#   QELTEST_REQUIRE_ALL  1: a test that lacks something of the machine fails
+#                        instead of skipping (.ci/run sets it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-jobs=${QEL_JOBS:-$(nproc)}
 presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan i386-memcheck fuzz package}
-fuzz_seconds=${QEL_FUZZ_SECONDS:-60}
+export QEL_JOBS=${QEL_JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$QEL_JOBS
+export CTEST_PARALLEL_LEVEL=$QEL_JOBS
+export QEL_FUZZ_SECONDS=${QEL_FUZZ_SECONDS:-60}
 failed=()
 
-# The real services files that the tests use also seed the fuzz targets.
-services_data() {
-  local cached
-  cached=$(sed -n 's/^QELTEST_SERVICES_DATA:PATH=//p' build/i386/CMakeCache.txt 2>/dev/null || true)
-  echo "${cached:-$(cd .. && pwd)/shared/data/services}"
-}
-
 # One line for each test that skipped for want of something of the machine
-# (see tests/support/requirements.h), from CTest's log of the run.
+# (see tests/support/requirements.h), from CTest's log of the run in BUILD.
 skipped() {
   awk '/: Skipped$/ { getline why }
        /^\[  SKIPPED \] [^ ]+ \(/ { print "skipped " $4 ": " why }' \
     "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
 }
 
-build() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
-}
-
-# check TEST_PRESET BUILD: the tests, then the ones that skipped.
-check() {
-  local status=0
-  ctest --preset "$1" -j "$jobs" || status=$?
-  skipped "$2"
-  return $status
-}
-
-run() {
-  case $1 in
-    i386-memcheck) build i386 && check i386-memcheck i386 ;;
-    fuzz) build fuzz && tests/fuzz/run_fuzzers.sh build/fuzz "$(services_data)" "$fuzz_seconds" ;;
-    package) QEL_JOBS=$jobs tests/package/package_test.sh ;;
-    *) build "$1" && check "$1" "$1" ;;
-  esac
-}
-
 for preset in $presets; do
   echo "=== $preset"
-  if run "$preset"; then
-    continue
-  fi
-  failed+=("$preset")
+  status=0
+  case $preset in
+    # No build of its own: the Debian packages, built and installed into a
+    # throwaway system.
+    package) tests/package/package_test.sh || status=$? ;;
+    *)
+      cmake --workflow --preset "$preset" || status=$?
+      skipped "${preset%-memcheck}"
+      ;;
+  esac
+  [ "$status" -eq 0 ] || failed+=("$preset")
 done
 
 if [ ${#failed[@]} -ne 0 ]; then

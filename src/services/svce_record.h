@@ -44,5 +44,9 @@ static_assert(offsetof(svceRecord, proto) == 155, "svceRecord.proto");
 static_assert(offsetof(svceRecord, rest) == 159, "svceRecord.rest");
 static_assert(offsetof(svceRecord, next) == 272, "svceRecord.next");
 static_assert(offsetof(svceRecord, wholeLine) == 272 + sizeof(void*), "svceRecord.wholeLine");
+// The two pointers end the record, with no padding on either ABI: 280
+// bytes on i386, 288 on x86-64.
+static_assert(sizeof(svceRecord) == (sizeof(void*) == 4 ? 280 : 288),
+              "svceRecord has its agreed size");
 
 #endif

@@ -9,7 +9,7 @@
 #   DATA_DIR   real services files (the seeds are made from them). Where it
 #              is missing the targets start from the regression inputs and
 #              their corpora alone, or, with QELTEST_REQUIRE_ALL=1, this fails.
-#   SECONDS    how long each target runs (default 60)
+#   SECONDS    how long each target runs (default: $QEL_FUZZ_SECONDS, else 60)
 # Corpora grow in BUILD_DIR/corpus/TARGET between runs; findings go to
 # BUILD_DIR/artifacts/TARGET/. Keep a finding, once fixed, as a regression
 # input in tests/fuzz/regressions/TARGET/.
@@ -17,7 +17,7 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 data=$2
-seconds=${3:-60}
+seconds=${3:-${QEL_FUZZ_SECONDS:-60}}
 here=$(cd "$(dirname "$0")" && pwd)
 targets=(reader edit)
 declare -A max_len=([reader]=16384 [edit]=4096)
