@@ -12,6 +12,14 @@ if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
 endif()
 include(GNUInstallDirs)
 
+# Release builds install stripped binaries, as `cmake --install --strip`
+# does for any build. Debian builds (type None) leave it to dh_strip, which
+# keeps the symbols for the -dbgsym package. This rule comes before every
+# other, so that the whole install sees it.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
+
 # The plug-in and the trace stand-in that it finds beside it ($ORIGIN).
 # Hosts load the plug-in by its path, not through the linker's search, so a
 # distribution may keep the two in a directory of their own, out of that
@@ -84,10 +92,10 @@ endfunction()
 _caproiftcp_tree_dir(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_INSTALL_BINDIR}" bin)
 _caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CAPROIFTCP_INSTALL_PLUGINDIR}" lib)
 
-# From here on the two variables hold the values in force, for every
-# directory that names them (the man pages, say).
-set(CAPROIFTCP_TOKEN_FILE "${_caproiftcp_token_file}")
-set(CAPROIFTCP_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
+# The values in force, for build_config.h and for every directory that
+# names them (the man pages, say).
+set(CAPROIFTCP_BUILD_TOKEN_FILE "${_caproiftcp_token_file}")
+set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
 

@@ -5,8 +5,8 @@
  * host and of a service's port, and a proposal of a service name and port
  * for a new instance. The host owns every record it passes.
  *
- *   cc -std=c11 -I PREFIX/include embed.c -ldl -o embed
- *   ./embed PREFIX/lib/libcaproiftcp.so SERVICE INSTANCE
+ *   cc -std=c11 $(pkg-config --cflags caproiftcp) embed.c $(pkg-config --libs caproiftcp) -o embed
+ *   ./embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so" SERVICE INSTANCE
  */
 #include <dlfcn.h>
 #include <inttypes.h>

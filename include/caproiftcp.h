@@ -28,7 +28,11 @@
  * A host may allocate either record larger than declared here; the plug-in
  * touches nothing beyond the fields below.
  *
- * Usable from C (C11 or later) and C++.
+ * Languages: C99 and every later C standard, C++98 and every later C++
+ * standard. On i386 and x86-64 the layouts are checked as the header is
+ * compiled (by static assertions where the language has them, by arrays of
+ * negative size where it does not). Of its macros only the include guard
+ * and the CAPROIFTCP_ constants below stay defined after it.
  */
 #ifndef CAPROIFTCP_H
 #define CAPROIFTCP_H
@@ -40,6 +44,7 @@
 extern "C" {
 #endif
 
+/* The plug-in's own build exports the entry points declared here. */
 #if defined(CAPROIFTCP_BUILDING)
 #define CAPROIFTCP_API __attribute__((visibility("default")))
 #else
@@ -202,10 +207,17 @@ CAPROIFTCP_API int32_t caProIfTcpTerm(void);
 
 /* End of public API. Layout checks follow. */
 
-#if defined(__cplusplus)
-#define CAPROIFTCP_STATIC_ASSERT static_assert
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define CAPROIFTCP_STATIC_ASSERT(condition, what) static_assert(condition, what)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define CAPROIFTCP_STATIC_ASSERT(condition, what) _Static_assert(condition, what)
 #else
-#define CAPROIFTCP_STATIC_ASSERT _Static_assert
+/* C99 and C++98: a typedef of an array whose size is negative when the
+ * condition fails, named after the line so that each is a name of its own. */
+#define CAPROIFTCP_CHECK_NAME2(line) caproiftcp_layout_check_##line
+#define CAPROIFTCP_CHECK_NAME(line) CAPROIFTCP_CHECK_NAME2(line)
+#define CAPROIFTCP_STATIC_ASSERT(condition, what) \
+    typedef char CAPROIFTCP_CHECK_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
 
 #define CAPROIFTCP_CHECK(type, field, i386, x86_64)                      \
@@ -247,6 +259,13 @@ CAPROIFTCP_STATIC_ASSERT(sizeof(proIfTable) == 8 * sizeof(void *),
 #endif
 
 #undef CAPROIFTCP_CHECK
+#undef CAPROIFTCP_STATIC_ASSERT
+#undef CAPROIFTCP_CHECK_NAME
+#undef CAPROIFTCP_CHECK_NAME2
+/* Kept for the plug-in's own internal declarations only. */
+#if !defined(CAPROIFTCP_BUILDING)
+#undef CAPROIFTCP_API
+#endif
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,7 @@ packages=(
   strace                        # fault injection into real processes
   diffutils
   bash-completion man-db        # the completion's test; man in the package test
+  pkgconf                       # the install test builds a host with pkg-config
 )
 
 case ${1:-} in
