@@ -22,11 +22,15 @@ target_compile_options(caproiftcp_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wformat=2 -Wswitch
   $<$<BOOL:${CAPROIFTCP_WERROR}>:-Werror>)
 
+# CAPROIFTCP_SANITIZER_FLAGS: also for hosts that the tests build
+# themselves, since a sanitized plug-in loads only into a sanitized process.
 add_library(caproiftcp_sanitizers INTERFACE)
+set(CAPROIFTCP_SANITIZER_FLAGS "")
 if(CAPROIFTCP_SANITIZE)
+  set(CAPROIFTCP_SANITIZER_FLAGS -fsanitize=address,undefined)
   target_compile_options(caproiftcp_sanitizers INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(caproiftcp_sanitizers INTERFACE -fsanitize=address,undefined)
+    ${CAPROIFTCP_SANITIZER_FLAGS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(caproiftcp_sanitizers INTERFACE ${CAPROIFTCP_SANITIZER_FLAGS})
 endif()
 if(CAPROIFTCP_FUZZ)
   # Coverage for libFuzzer in everything the fuzz targets link.

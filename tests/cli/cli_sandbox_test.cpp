@@ -207,24 +207,23 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
 // visible in the sandbox's private /tmp, with its plug-in and copy command.
 TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
     const std::string plugin = CAPROIFTCP_QELTCP_PLUGIN;
-    const std::string command = CAPROIFTCP_COPY_COMMAND;
-    if (plugin[0] == '/' || command[0] == '/') {
-        GTEST_SKIP() << "this build fixes absolute paths for qeltcp's plug-in (" << plugin
-                     << ") or the copy command (" << command << "), so a tree does not move";
+    if (plugin[0] == '/') {
+        GTEST_SKIP() << "this build's qeltcp loads " << plugin
+                     << " by an absolute path, so its tree does not move";
     }
     const std::string bin = qeltcpPath().substr(0, qeltcpPath().rfind('/'));
     const std::string lib =
         std::filesystem::path("/tmp/tree/bin/" + plugin).parent_path().lexically_normal();
-    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin " + lib + " && cp " + bin + "/qeltcp " + bin + "/" +
-                      command + " /tmp/tree/bin/ && cp " + pluginDir() + "/libcaproiftcp.so " +
+    ASSERT_EQ(system(("mkdir -p /tmp/tree/bin " + lib + " && cp " + bin + "/qeltcp " + bin +
+                      "/qelcacpy /tmp/tree/bin/ && cp " + pluginDir() + "/libcaproiftcp.so " +
                       pluginDir() + "/libqel.so.1 " + lib + "/")
                          .c_str()),
               0);
     const Finished run = runProgram(
         "/tmp/tree/bin/qeltcp",
-        {"sandbox", "--", "sh", "-c", "command -v " + command + " && qeltcp explain add 512 >/dev/null"});
+        {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "/tmp/tree/bin/" + command + "\n");
+    EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
 }
 
 // A dry run predicts with the operations built into qeltcp; with another
