@@ -262,10 +262,7 @@ CAPROIFTCP_STATIC_ASSERT(sizeof(proIfTable) == 8 * sizeof(void *),
 #undef CAPROIFTCP_STATIC_ASSERT
 #undef CAPROIFTCP_CHECK_NAME
 #undef CAPROIFTCP_CHECK_NAME2
-/* Kept for the plug-in's own internal declarations only. */
-#if !defined(CAPROIFTCP_BUILDING)
 #undef CAPROIFTCP_API
-#endif
 
 #ifdef __cplusplus
 }
