@@ -30,7 +30,7 @@ TEST(Init, FillsEverySlotWithItsEntryPoint) {
     std::memset(&table, 0xEE, sizeof table);
     EXPECT_EQ(init(nullptr, &table), 0);
     const std::vector<void*> filled = slots(table);
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(kSlotNames[i]);
         void* exported = Plugin::get().symbol(kSlotNames[i]);
         ASSERT_NE(exported, nullptr) << "not exported";

@@ -59,7 +59,7 @@ Tally tally(const std::string& text, const std::vector<std::string>& original,
     for (std::size_t i = std::min(original.size(), lines.size()); i < lines.size(); ++i) {
         if (added.count(lines[i]) == 0 || !seen.insert(lines[i]).second) t.foreignOrDoubled = true;
     }
-    for (const std::string& line : required) t.lost += seen.count(line) == 0 ? 1 : 0;
+    for (const std::string& line : required) t.lost += seen.count(line) == 0 ? 1u : 0u;
     return t;
 }
 

@@ -61,7 +61,7 @@ void FullFileSystem::fillBlocks(std::size_t pagesLeft) {
     }
     static const char page[kPage] = {};
     off_t size = 0;
-    while (write(fd, page, sizeof page) == static_cast<ssize_t>(sizeof page)) size += kPage;
+    while (write(fd, page, sizeof page) == static_cast<ssize_t>(sizeof page)) size += static_cast<off_t>(kPage);
     if (errno != ENOSPC) error_ = "cannot fill " + dir_ + ": " + std::strerror(errno);
     const off_t kept = size - static_cast<off_t>(pagesLeft * kPage);
     if (kept < 0 || ftruncate(fd, kept) != 0) error_ = "cannot free pages of " + path;

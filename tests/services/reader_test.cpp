@@ -185,7 +185,7 @@ TEST_F(ReaderTest, LongLinesAreCarriedWhole) {
     EXPECT_EQ(nodes[0]->line, at132);
     EXPECT_EQ(nodes[0]->wholeLine, nullptr);
     const std::string whole[] = {at133, comment, longName};
-    for (int i = 1; i < 4; ++i) {
+    for (std::size_t i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(nodes[i]->wholeLine, nullptr);
         EXPECT_EQ(nodes[i]->wholeLine, whole[i - 1]);
