@@ -4,7 +4,8 @@
 # this source tree. GoogleTest, built from source or found installed, gets
 # none of them, so its code never breaks the build under -Werror.
 #
-#   caproiftcp_warnings    every target
+#   caproiftcp_warnings    every target: -Wall -Wextra and more, with
+#                          conversions and C++ casts written out
 #   caproiftcp_sanitizers  every target, with CAPROIFTCP_SANITIZE or
 #                          CAPROIFTCP_FUZZ, except those that set the
 #                          target property CAPROIFTCP_UNSANITIZED
@@ -17,9 +18,12 @@
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 
+# Conversions that change a value's sign or width, and C-style casts, are
+# written out: static_cast and types that fit.
 add_library(caproiftcp_warnings INTERFACE)
 target_compile_options(caproiftcp_warnings INTERFACE
-  -Wall -Wextra -Wshadow -Wformat=2 -Wswitch
+  -Wall -Wextra -Wshadow -Wformat=2 -Wswitch -Wconversion -Wsign-conversion
+  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>
   $<$<BOOL:${CAPROIFTCP_WERROR}>:-Werror>)
 
 # CAPROIFTCP_SANITIZER_FLAGS: also for hosts that the tests build

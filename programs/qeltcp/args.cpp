@@ -139,7 +139,7 @@ std::size_t scan(const std::vector<std::string>& words, const std::vector<Option
                 }
                 on.fail(message);
             }
-            const std::string word = argv[optind - 1];
+            const std::string word = argv[static_cast<std::size_t>(optind - 1)];
             const std::string candidates = ambiguity(defs, word);
             if (!candidates.empty()) on.fail("ambiguous option '" + word + "' (" + candidates + ")");
             on.fail("unknown option '" + word + "'");
