@@ -124,27 +124,46 @@ INSTANTIATE_TEST_SUITE_P(, CliGuardedTest, testing::ValuesIn(kGuarded), ByTitle(
 
 // Without the file the database knows nothing, so every name and port
 // would look free: the lookups and the edits stop, and say why.
-TEST_F(CliGuardTest, AServicesFileTheUserCannotReadIsBrokenNotFree) {
-    constexpr unsigned kNobody = 65534;
-    if (getuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
-    if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
-        GTEST_SKIP() << "the build tree is not open to user " << kNobody;
+class UnreadableServicesTest : public CliGuardTest,
+                               public testing::WithParamInterface<std::vector<std::string>> {
+protected:
+    static constexpr unsigned kNobody = 65534;
+
+    void SetUp() override {
+        CliGuardTest::SetUp();
+        if (getuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+        if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
+            GTEST_SKIP() << "the build tree is not open to user " << kNobody;
+        }
+        ASSERT_EQ(chmod("/etc/services", 0600), 0);
     }
-    ASSERT_EQ(chmod("/etc/services", 0600), 0);
-    const std::vector<std::vector<std::string>> commands = {
-        {"gen", "db3"}, {"verify", "qelcdb3", "50003"}, {"setup", "db3"},
-        {"show", "qelcdb1"}, {"add", "db3", "qelcdb3", "50003"}, {"delete", "qelcdb1"},
-    };
-    for (const std::vector<std::string>& command : commands) {
-        SCOPED_TRACE(command[0]);
-        const Finished run = runProgramAs(kNobody, qeltcpPath(), command);
-        EXPECT_EQ(run.status, 4) << run.out << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("qeltcp " + command[0] + ": cannot read /etc/services: Permission denied"),
-                  std::string::npos)
-            << run.err;
+    void TearDown() override {
+        EXPECT_EQ(chmod("/etc/services", 0644), 0);
+        CliGuardTest::TearDown();
     }
-    ASSERT_EQ(chmod("/etc/services", 0644), 0);
+};
+
+TEST_P(UnreadableServicesTest, IsBrokenNotFree) {
+    const std::vector<std::string>& command = GetParam();
+    const Finished run = runProgramAs(kNobody, qeltcpPath(), command);
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("qeltcp " + command[0] + ": cannot read /etc/services: Permission denied"),
+              std::string::npos)
+        << run.err;
 }
+
+std::string byCommand(const testing::TestParamInfo<std::vector<std::string>>& command) {
+    return caseName(command.param[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnreadableServicesTest,
+                         testing::Values(std::vector<std::string>{"gen", "db3"},
+                                         std::vector<std::string>{"verify", "qelcdb3", "50003"},
+                                         std::vector<std::string>{"setup", "db3"},
+                                         std::vector<std::string>{"show", "qelcdb1"},
+                                         std::vector<std::string>{"add", "db3", "qelcdb3", "50003"},
+                                         std::vector<std::string>{"delete", "qelcdb1"}),
+                         byCommand);
 
 }  // namespace

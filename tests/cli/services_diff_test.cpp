@@ -120,26 +120,30 @@ TEST(ServicesDiffTest, ManyScatteredEditsAreFoundExactly) {
 
 // Where the texts end matters only as the lines see it: a last line
 // without its newline is the same line with one.
-TEST(ServicesDiffTest, TheLastNewlineIsPartOfTheLineNotALineOfItsOwn) {
-    struct TextCase {
-        const char* before;
-        const char* after;
-        std::vector<std::string> hunks;
-    };
-    const std::vector<TextCase> cases = {
-        {"a\nb", "a\nb\n", {}},
-        {"a\nb", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
-        {"a\nb\n", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
-        {"a", "b", {"@@ -1 +1 @@", "-a", "+b"}},
-        {"", "\n", {"@@ -0,0 +1 @@", "+"}},
-        {"\n\n", "\n", {"@@ -2 +1,0 @@", "-"}},
-        {"x\ny", "y", {"@@ -1 +0,0 @@", "-x"}},
-    };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(shown(diffTexts(c.before, c.after)), c.hunks)
-            << testing::PrintToString(c.before) << " -> " << testing::PrintToString(c.after);
-    }
+struct TextCase {
+    const char* title;
+    const char* before;
+    const char* after;
+    std::vector<std::string> hunks;
+};
+
+const TextCase kTextCases[] = {
+    {"a newline added at the end", "a\nb", "a\nb\n", {}},
+    {"a line added after a last line without a newline", "a\nb", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
+    {"a line without a newline added", "a\nb\n", "a\nb\nb", {"@@ -2,0 +3 @@", "+b"}},
+    {"one line without a newline replaced", "a", "b", {"@@ -1 +1 @@", "-a", "+b"}},
+    {"an empty line in an empty text", "", "\n", {"@@ -0,0 +1 @@", "+"}},
+    {"one of two empty lines gone", "\n\n", "\n", {"@@ -2 +1,0 @@", "-"}},
+    {"the first line gone, the last without a newline", "x\ny", "y", {"@@ -1 +0,0 @@", "-x"}},
+};
+
+class TextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextTest, TheLastNewlineIsPartOfTheLineNotALineOfItsOwn) {
+    EXPECT_EQ(shown(diffTexts(GetParam().before, GetParam().after)), GetParam().hunks);
 }
+
+INSTANTIATE_TEST_SUITE_P(, TextTest, testing::ValuesIn(kTextCases), qeltest::ByTitle());
 
 // Random texts and random edits of them, from a few short lines that
 // repeat, so that shared ends, repeated lines and missing last newlines
