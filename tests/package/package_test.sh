@@ -7,7 +7,8 @@
 #   install   the group qeladm, /etc/qel and a token root:qeladm 0640, the
 #             copy command root:qeladm 4750 through dpkg-statoverride; the
 #             man pages, the completion and the documentation found; both
-#             plug-ins, i386 and amd64, side by side, each loaded by a host;
+#             plug-ins, i386 and amd64, side by side, each loaded by a host
+#             built with that ABI's pkg-config;
 #   use       a member of the group sets up, moves and deletes an instance's
 #             service with qeltcp; a user outside it changes nothing;
 #   upgrade   the token and an administrator's own override stay;
@@ -29,6 +30,9 @@ set -euo pipefail
 group=qeladm
 member=qelmember
 outsider=qeloutsider
+# An instance whose service no machine has yet.
+instance=pkgtest
+service=qelc$instance
 
 if [ "${1:-}" = --inside ]; then
   inside=true
@@ -143,7 +147,7 @@ for deb in caproiftcp_*_amd64.deb caproiftcp_*_i386.deb qelcacpy_*_amd64.deb qel
   check "$deb is stripped, its symbols in ${deb%%_*}-dbgsym" stripped_with_symbols "$deb"
 done
 packages=(./caproiftcp_*_amd64.deb ./caproiftcp_*_i386.deb ./caproiftcp-dev_*_amd64.deb
-  ./qelcacpy_*_amd64.deb ./qeltcp_*_amd64.deb)
+  ./caproiftcp-dev_*_i386.deb ./qelcacpy_*_amd64.deb ./qeltcp_*_amd64.deb)
 echo "package test: apt-get install ${packages[*]}"
 apt-get install -y -q --no-install-recommends "${packages[@]}" \
   >/tmp/install.log 2>&1 || { tail -n 30 /tmp/install.log; exit 1; }
@@ -164,14 +168,16 @@ check "man 8 qelcacpy" bash -c 'MANPAGER=cat man 8 qelcacpy 2>&1 | grep -q "^EXI
 check "bash-completion loads qeltcp's completion" bash -c \
   '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
 check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
-# A host of each ABI, built against the installed header, loads its plug-in.
+# A host of each ABI, built with its pkg-config, loads the plug-in it names.
 for abi in x86_64 i386; do
   flags=()
   [ $abi = i386 ] && flags=(-m32)
-  check "a $abi host loads the $abi plug-in" bash -c '
-    gcc "${@:2}" -std=c11 -o /tmp/embed /var/tmp/qel-packages/embed.c -ldl &&
-    /tmp/embed "/usr/lib/$1-linux-gnu/caproiftcp/libcaproiftcp.so" qelcdb1 db1 |
-    grep -q "^gen: result 0, service qelcdb1, port [1-9]"' - $abi "${flags[@]}"
+  check "a $abi host built with pkg-config loads the $abi plug-in" bash -c '
+    export PKG_CONFIG_LIBDIR=/usr/lib/$1-linux-gnu/pkgconfig
+    gcc "${@:2}" -std=c11 $(pkg-config --cflags caproiftcp) -o /tmp/embed \
+      /var/tmp/qel-packages/embed.c $(pkg-config --libs caproiftcp) &&
+    /tmp/embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so" ssh "$instance" |
+    grep "^gen: result 0, service qelc"' - $abi "${flags[@]}"
 done
 
 # Used.
@@ -180,23 +186,24 @@ adduser --disabled-password --gecos '' --no-create-home --quiet "$outsider"
 adduser --quiet "$member" "$group"
 original=$(cat /etc/services)
 lines=$(wc -l </etc/services)
-check "a member sets an instance up" as "$member" qeltcp setup db1
+getent services "$service" >/dev/null && { echo "this machine has a service $service already: stopping"; exit 1; }
+check "a member sets an instance up" as "$member" qeltcp setup "$instance"
 entry=$(tail -n 1 /etc/services)
-port=$(sed -n 's|^qelcdb1 *\([0-9]*\)/tcp.*|\1|p' <<<"$entry")
+port=$(sed -n "s|^$service *\([0-9]*\)/tcp.*|\1|p" <<<"$entry")
 check "its line is in /etc/services" test -n "$port"
 moved=$((port + 1))
 while getent services "$moved/tcp" >/dev/null || getent services "$moved/udp" >/dev/null; do
   moved=$((moved + 1))
 done
-check "a member moves it" as "$member" qeltcp change qelcdb1 "$port" qelcdb1 "$moved"
-check "a member deletes it" as "$member" qeltcp delete qelcdb1
+check "a member moves it" as "$member" qeltcp change "$service" "$port" "$service" "$moved"
+check "a member deletes it" as "$member" qeltcp delete "$service"
 check "every line of the file is there, the instance's two commented out" bash -c '
   [ "$(head -n "$1" /etc/services)" = "$2" ] &&
-  [ "$(tail -n +"$(($1 + 1))" /etc/services | grep -c "^#qelcdb1 ")" = 2 ] &&
-  [ "$(wc -l </etc/services)" = "$(($1 + 2))" ]' - "$lines" "$original"
+  [ "$(tail -n +"$(($1 + 1))" /etc/services | grep -c "^#$3 ")" = 2 ] &&
+  [ "$(wc -l </etc/services)" = "$(($1 + 2))" ]' - "$lines" "$original" "$service"
 edited=$(cat /etc/services)
 check "a user outside the group cannot run qelcacpy" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups test -x /usr/bin/qelcacpy"
-check "nor set an instance up" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups qeltcp setup db2 >/dev/null 2>&1"
+check "nor set an instance up" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups qeltcp setup other >/dev/null 2>&1"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Upgraded (the same version again), after the administrator chose another mode.
@@ -207,7 +214,7 @@ check "an upgrade keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$
 check "and the administrator's override" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4710"
 
 # Removed, then purged.
-all_packages=(caproiftcp:amd64 caproiftcp:i386 caproiftcp-dev qelcacpy qeltcp)
+all_packages=(caproiftcp:amd64 caproiftcp:i386 caproiftcp-dev:amd64 caproiftcp-dev:i386 qelcacpy qeltcp)
 apt-get remove -y -q "${all_packages[@]}" >/tmp/remove.log 2>&1 || { tail /tmp/remove.log; exit 1; }
 check "remove leaves /etc/services as it is" equals "$(cat /etc/services)" "$edited"
 check "and keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$token"
