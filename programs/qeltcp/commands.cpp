@@ -68,6 +68,10 @@ const std::vector<Command> kCommands = {
      "Exit status 0 when the name is registered (a line of it that is not commented\n"
      "out, or a database entry), 1 when it is not.\n",
      showCommand},
+    {"list", "", 0, 0, {}, "", "every instance line of /etc/services, live and commented out",
+     "An instance line is a tcp line with the instance comment; each is shown with\n"
+     "its instance, service name, port and line number.\n",
+     listCommand},
     {"explain", "OPERATION RESULT", 2, 2, {}, "",
      "what a result code of an operation means, without calling anything",
      "OPERATION is query, gen, verify, add, change or delete; RESULT is decimal or\n"

@@ -20,6 +20,7 @@ int changeCommand(const CommandArgs& args, Session& session);
 int deleteCommand(const CommandArgs& args, Session& session);
 int setupCommand(const CommandArgs& args, Session& session);
 int showCommand(const CommandArgs& args, Session& session);
+int listCommand(const CommandArgs& args, Session& session);
 int explainCommand(const CommandArgs& args, Session& session);
 int sandboxCommand(const CommandArgs& args, Session& session);
 

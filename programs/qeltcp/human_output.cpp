@@ -72,6 +72,11 @@ std::string entryText(const EntryLine& line) {
            ": " + line.text;
 }
 
+// `text` and blanks up to `width` columns, one blank at least.
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
 // How a status reads at the head of an ending.
 std::string statusWords(Status status) {
     switch (status) {
@@ -142,6 +147,20 @@ std::string humanShow(const ShowReport& report) {
     };
     out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) +
            "\n";
+    return out + noticesText(report.end.notices);
+}
+
+std::string humanList(const ListReport& report) {
+    const std::size_t count = report.lines.size();
+    std::string out = "list: " + std::to_string(count) + (count == 1 ? " instance line" : " instance lines") +
+                      " in /etc/services\n";
+    if (count == 0) return out;
+    out += "  " + padded("INSTANCE", 10) + padded("SERVICE", 16) + padded("PORT", 7) + "LINE\n";
+    for (const ListReport::Line& line : report.lines) {
+        out += "  " + padded(line.instanceName, 10) + padded(line.entry.name, 16) +
+               padded(std::to_string(portOf(line.entry)), 7) + std::to_string(line.entry.number) +
+               (line.entry.commentedOut ? "  commented out" : "") + "\n";
+    }
     return out + noticesText(report.end.notices);
 }
 

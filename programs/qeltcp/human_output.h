@@ -19,6 +19,8 @@ std::string humanEnding(const Ending& end);
 std::string humanShow(const ShowReport& report);
 std::string humanSetup(const SetupReport& report);
 
+std::string humanList(const ListReport& report);
+
 }  // namespace qeltcp
 
 #endif

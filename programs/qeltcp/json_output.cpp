@@ -177,6 +177,22 @@ std::string jsonShow(const ShowReport& report) {
     return endedWithNotices(json, report.end);
 }
 
+std::string jsonList(const ListReport& report) {
+    JsonWriter json;
+    beginEnding(json, report.end);
+    json.key("instances").beginArray();
+    for (const ListReport::Line& line : report.lines) {
+        json.beginObject().key("instanceName").string(line.instanceName);
+        json.key("serviceName").string(line.entry.name);
+        json.key("port").number(portOf(line.entry));
+        json.key("line").number(static_cast<int64_t>(line.entry.number));
+        json.key("commentedOut").boolean(line.entry.commentedOut);
+        json.endObject();
+    }
+    json.endArray();
+    return endedWithNotices(json, report.end);
+}
+
 std::string jsonSetup(const SetupReport& report) {
     JsonWriter json;
     beginEnding(json, report.end);

@@ -19,6 +19,8 @@ std::string jsonEnding(const Ending& end);
 std::string jsonShow(const ShowReport& report);
 std::string jsonSetup(const SetupReport& report);
 
+std::string jsonList(const ListReport& report);
+
 }  // namespace qeltcp
 
 #endif

@@ -94,6 +94,15 @@ struct ShowReport {
     }
 };
 
+struct ListReport {
+    Ending end;
+    struct Line {
+        std::string instanceName;
+        EntryLine entry;
+    };
+    std::vector<Line> lines;  // the instance lines, in file order
+};
+
 struct SetupReport {
     Ending end;
     std::string instanceName;

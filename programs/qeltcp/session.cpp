@@ -75,6 +75,11 @@ int Session::finish(const SetupReport& report) {
     return exitCodeOf(report.end.status);
 }
 
+int Session::finish(const ListReport& report) {
+    emit(globals_.json ? jsonList(report) : humanList(report));
+    return exitCodeOf(report.end.status);
+}
+
 int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
     std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
                  message.c_str());

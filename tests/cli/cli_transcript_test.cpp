@@ -97,6 +97,23 @@ TEST_F(CliTranscriptTest, ShowMarksCommentedOutLinesAndAsksTheDatabase) {
               "\n");
 }
 
+TEST_F(CliTranscriptTest, ListShowsEveryInstanceLineLiveOrNot) {
+    EXPECT_EQ(output({"list"}, 0),
+              "list: 2 instance lines in /etc/services\n"
+              "  INSTANCE  SERVICE         PORT   LINE\n"
+              "  db1       qelcdb1         50001  3\n"
+              "  db1       qelcdb1         50000  5  commented out\n");
+    EXPECT_EQ(output({"--json", "list"}, 0),
+              R"({"schemaVersion":1,"type":"result","command":"list","status":"done",)"
+              R"("exitStatus":0,"changed":false,"dryRun":false,"message":null,"instances":[)"
+              R"({"instanceName":"db1","serviceName":"qelcdb1","port":50001,"line":3,)"
+              R"("commentedOut":false},{"instanceName":"db1","serviceName":"qelcdb1",)"
+              R"("port":50000,"line":5,"commentedOut":true}],"notices":[]})"
+              "\n");
+    writeEtcFile("services", "ssh\t\t22/tcp\n");
+    EXPECT_EQ(output({"list"}, 0), "list: 0 instance lines in /etc/services\n");
+}
+
 struct Explained {
     std::vector<std::string> args;
     int status;

@@ -143,14 +143,16 @@ TEST_P(HelpTest, NamesTheCommandAndItHasItsOwn) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"help", command}, {command, "--help"}}) {
         const Finished one = runQeltcp(args);
         EXPECT_EQ(one.status, 0) << testing::PrintToString(args);
-        EXPECT_EQ(one.out.rfind("usage: qeltcp " + command + " ", 0), 0u) << one.out;
+        const std::string usage = "usage: qeltcp " + command;
+        EXPECT_EQ(one.out.rfind(usage, 0), 0u) << one.out;
+        EXPECT_NE(std::string(" \n").find(one.out[usage.size()]), std::string::npos) << one.out;
     }
 }
 
 std::string byCommand(const testing::TestParamInfo<std::string>& command) { return caseName(command.param); }
 
 INSTANTIATE_TEST_SUITE_P(, HelpTest,
-                         testing::Values("query", "gen", "verify", "add", "change", "delete", "setup", "show",
+                         testing::Values("query", "gen", "verify", "add", "change", "delete", "setup", "show", "list",
                                          "explain", "sandbox"),
                          byCommand);
 
