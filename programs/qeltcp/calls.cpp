@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "copy_watch.h"
+#include "diagnosis.h"
 #include "errors.h"
 #include "leftovers.h"
 #include "prediction.h"
@@ -106,6 +107,7 @@ CallReport editCall(Session& session, Operation operation, const Words& words,
                      [&](const std::string& backup) { return predict(backup).after; },
                      session.editLockHeld());
     }
+    addDiagnosis(report);
     return report;
 }
 

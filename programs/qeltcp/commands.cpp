@@ -72,6 +72,15 @@ const std::vector<Command> kCommands = {
      "An instance line is a tcp line with the instance comment; each is shown with\n"
      "its instance, service name, port and line number.\n",
      listCommand},
+    {"doctor", "", 0, 0, {}, "", "check the installation, and say how to mend each fault",
+     "Checks the plug-in, the token (its source, the token file's owner, group and\n"
+     "mode, whether you may read it and are in its group), the copy command (on\n"
+     "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
+     "/etc/services (readable, not a link or a mount point of its own, on a file\n"
+     "system that can be written), a name-service cache daemon, the copy names in\n"
+     "/tmp, the ephemeral port range and the edit lock. Exit status 0 when nothing\n"
+     "is at fault (warnings aside), 4 when something is.\n",
+     doctorCommand},
     {"explain", "OPERATION RESULT", 2, 2, {}, "",
      "what a result code of an operation means, without calling anything",
      "OPERATION is query, gen, verify, add, change or delete; RESULT is decimal or\n"

@@ -21,6 +21,7 @@ int deleteCommand(const CommandArgs& args, Session& session);
 int setupCommand(const CommandArgs& args, Session& session);
 int showCommand(const CommandArgs& args, Session& session);
 int listCommand(const CommandArgs& args, Session& session);
+int doctorCommand(const CommandArgs& args, Session& session);
 int explainCommand(const CommandArgs& args, Session& session);
 int sandboxCommand(const CommandArgs& args, Session& session);
 

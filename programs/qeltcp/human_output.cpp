@@ -164,6 +164,25 @@ std::string humanList(const ListReport& report) {
     return out + noticesText(report.end.notices);
 }
 
+std::string humanDoctor(const DoctorReport& report) {
+    std::size_t faults = 0;
+    std::size_t warnings = 0;
+    std::string lines;
+    for (const Check& check : report.checks) {
+        faults += check.verdict == Verdict::kFault ? 1 : 0;
+        warnings += check.verdict == Verdict::kWarning ? 1 : 0;
+        const std::string verdict = check.verdict == Verdict::kFault ? "FAULT" : verdictName(check.verdict);
+        lines += wrapped("  " + padded(verdict, 8), check.name + ": " + check.text);
+        if (!check.fix.empty()) lines += wrapped("  " + std::string(8, ' ') + "fix: ", check.fix);
+    }
+    const auto count = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    return "doctor: " + (faults + warnings == 0 ? std::string("all is well")
+                                                 : count(faults, "fault") + ", " + count(warnings, "warning")) +
+           "\n" + lines;
+}
+
 std::string humanSetup(const SetupReport& report) {
     std::string out = endingHeading(report.end, "setup " + report.instanceName);
     if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;

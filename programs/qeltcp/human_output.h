@@ -21,6 +21,8 @@ std::string humanSetup(const SetupReport& report);
 
 std::string humanList(const ListReport& report);
 
+std::string humanDoctor(const DoctorReport& report);
+
 }  // namespace qeltcp
 
 #endif

@@ -193,6 +193,27 @@ std::string jsonList(const ListReport& report) {
     return endedWithNotices(json, report.end);
 }
 
+std::string jsonDoctor(const DoctorReport& report) {
+    JsonWriter json;
+    beginEnding(json, report.end);
+    std::size_t faults = 0;
+    std::size_t warnings = 0;
+    json.key("checks").beginArray();
+    for (const Check& check : report.checks) {
+        faults += check.verdict == Verdict::kFault ? 1 : 0;
+        warnings += check.verdict == Verdict::kWarning ? 1 : 0;
+        json.beginObject().key("check").string(check.name);
+        json.key("verdict").string(verdictName(check.verdict));
+        json.key("text").string(check.text).key("fix");
+        writeOptionalString(json, check.fix);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("faults").number(static_cast<int64_t>(faults));
+    json.key("warnings").number(static_cast<int64_t>(warnings));
+    return endedWithNotices(json, report.end);
+}
+
 std::string jsonSetup(const SetupReport& report) {
     JsonWriter json;
     beginEnding(json, report.end);

@@ -21,6 +21,8 @@ std::string jsonSetup(const SetupReport& report);
 
 std::string jsonList(const ListReport& report);
 
+std::string jsonDoctor(const DoctorReport& report);
+
 }  // namespace qeltcp
 
 #endif

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "doctor.h"
 #include "interface/result_text.h"
 #include "services_diff.h"
 #include "services_file.h"
@@ -101,6 +102,11 @@ struct ListReport {
         EntryLine entry;
     };
     std::vector<Line> lines;  // the instance lines, in file order
+};
+
+struct DoctorReport {
+    Ending end;
+    std::vector<Check> checks;
 };
 
 struct SetupReport {

@@ -80,6 +80,11 @@ int Session::finish(const ListReport& report) {
     return exitCodeOf(report.end.status);
 }
 
+int Session::finish(const DoctorReport& report) {
+    emit(globals_.json ? jsonDoctor(report) : humanDoctor(report));
+    return exitCodeOf(report.end.status);
+}
+
 int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
     std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
                  message.c_str());

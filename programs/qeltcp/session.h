@@ -57,8 +57,10 @@ public:
     int finish(const ShowReport& report);
     int finish(const SetupReport& report);
     int finish(const ListReport& report);
+    int finish(const DoctorReport& report);
 
     bool json() const { return globals_.json; }
+    const GlobalOptions& globals() const { return globals_; }
 
 private:
     void loadPlugin();

@@ -260,8 +260,8 @@ Text copyText(CopyStatus status) {
             return failed("the copy command refused its command line; both copies stay in /tmp");
         case kCopyAccessDenied:
             return failed(
-                "the copy command denied access: the token is not the one in " CAPROIFTCP_TOKEN_FILE
-                "; both copies stay in /tmp");
+                "the copy command denied access (to the token, the token file " CAPROIFTCP_TOKEN_FILE
+                " or the caller); both copies stay in /tmp");
         case kCopyBadSource:
             return failed(
                 "the copy command found the new copy unacceptable; both copies stay in "

@@ -1,0 +1,55 @@
+// Diagnosing a failed edit with the doctor's checks.
+#include "diagnosis.h"
+
+#include "doctor.h"
+#include "interface/result_codes.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::Source;
+
+// The parts of the installation that a failure of this code points at.
+std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
+    std::vector<Check> checks;
+    switch (part.value) {
+        case caproiftcp::kWriterNoAccessToken:
+        case caproiftcp::kCopyAccessDenied: checkToken(checks); break;
+        case caproiftcp::kReaderNoFreeTempName:
+        case caproiftcp::kWriterNoFreeTempName: checkCopies(checks); break;
+        case caproiftcp::kReaderCannotOpen:
+        case caproiftcp::kReaderIncompleteRead:
+            if (part.source == Source::kReader) {
+                checkServicesFile(checks);
+            } else {
+                checkCopyCommand(checks);
+                checkServicesFile(checks);
+            }
+            break;
+        case 126:
+        case 127: checkCopyCommand(checks); break;
+        default:
+            if (part.source == Source::kCopyCommand) {
+                checkCopyCommand(checks);
+                checkServicesFile(checks);
+            }
+            break;
+    }
+    return checks;
+}
+
+}  // namespace
+
+void addDiagnosis(CallReport& report) {
+    if (report.outcome() != caproiftcp::text::Outcome::kFailed) return;
+    for (const caproiftcp::text::ResultPart& part : report.parts) {
+        if (part.outcome != caproiftcp::text::Outcome::kFailed) continue;
+        for (const Check& check : checksFor(part)) {
+            if (check.verdict != Verdict::kFault) continue;
+            report.notices.push_back({"cause", check.name + ": " + check.text + (check.fix.empty() ? "" : "; to mend it:"),
+                                      check.fix});
+        }
+    }
+}
+
+}  // namespace qeltcp

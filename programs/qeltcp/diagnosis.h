@@ -1,0 +1,17 @@
+// After a failed edit, the doctor's checks that bear on its result (the
+// token for 96 and 2, the copy command for 126, 127 and its own failures,
+// the copy names for 10 and 32, the services file for the reader's), so
+// that the report names the cause and the fix.
+#ifndef QELTCP_DIAGNOSIS_H
+#define QELTCP_DIAGNOSIS_H
+
+#include "report.h"
+
+namespace qeltcp {
+
+// Adds a "cause" notice, with the fix as its command, for each fault found.
+void addDiagnosis(CallReport& report);
+
+}  // namespace qeltcp
+
+#endif

@@ -1,0 +1,86 @@
+// Running the checks, and what they share.
+#include "doctor.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "errors.h"
+#include "plugin_loader.h"
+
+namespace qeltcp {
+
+const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::kOk: return "ok";
+        case Verdict::kWarning: return "warning";
+        case Verdict::kFault: return "fault";
+    }
+    return "fault";
+}
+
+std::string userName(uid_t uid) {
+    const passwd* user = getpwuid(uid);
+    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    const group* entry = getgrgid(gid);
+    return entry != nullptr ? entry->gr_name : "group " + std::to_string(gid);
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string thisUser() { return userName(geteuid()); }
+
+bool hasGroup(gid_t gid) {
+    if (getegid() == gid || getgid() == gid) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (getgroups(count, groups.data()) != count) return false;
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks) {
+    Check check{"plugin", Verdict::kOk, "", ""};
+    const std::string path = chosenPluginPath(globals.pluginPath);
+    try {
+        const LoadedPlugin plugin(path);
+        for (caproiftcp::text::Operation operation :
+             {caproiftcp::text::Operation::kQuery, caproiftcp::text::Operation::kGen,
+              caproiftcp::text::Operation::kVerify, caproiftcp::text::Operation::kAdd,
+              caproiftcp::text::Operation::kChange, caproiftcp::text::Operation::kDelete}) {
+            plugin.require(operation);
+        }
+        check.text = path + " loads and has all six operations";
+    } catch (const Failure& error) {
+        check.verdict = Verdict::kFault;
+        check.text = error.what();
+        check.fix = "install the plug-in built with this qeltcp, or name the one to use with "
+                    "--plugin PATH or QELTCP_PLUGIN";
+    }
+    checks.push_back(check);
+}
+
+std::vector<Check> runChecks(const GlobalOptions& globals) {
+    std::vector<Check> checks;
+    checkPlugin(globals, checks);
+    checkToken(checks);
+    checkCopyCommand(checks);
+    checkServicesFile(checks);
+    checkCacheDaemon(checks);
+    checkCopies(checks);
+    checkEphemeralPorts(checks);
+    checkEditLock(checks);
+    return checks;
+}
+
+}  // namespace qeltcp

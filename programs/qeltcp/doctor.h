@@ -1,0 +1,52 @@
+// qeltcp doctor's checks of the installation, each with what it found and,
+// for a fault, how to mend it. Each check has a name that stays (JSON
+// "check"); a fault is what makes edits fail, a warning what may.
+#ifndef QELTCP_DOCTOR_H
+#define QELTCP_DOCTOR_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "args.h"
+
+namespace qeltcp {
+
+enum class Verdict { kOk, kWarning, kFault };
+
+struct Check {
+    std::string name;  // "token-file", "copy-command-setuid", ...
+    Verdict verdict = Verdict::kOk;
+    std::string text;  // what was found
+    std::string fix;   // what to do about it; empty for none
+};
+
+// "ok", "warning", "fault".
+const char* verdictName(Verdict verdict);
+
+// Every check, in the order they are shown.
+std::vector<Check> runChecks(const GlobalOptions& globals);
+
+// The checks of each part.
+void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks);
+void checkToken(std::vector<Check>& checks);
+void checkCopyCommand(std::vector<Check>& checks);
+void checkServicesFile(std::vector<Check>& checks);
+void checkCacheDaemon(std::vector<Check>& checks);
+void checkCopies(std::vector<Check>& checks);
+void checkEphemeralPorts(std::vector<Check>& checks);
+void checkEditLock(std::vector<Check>& checks);
+
+// Shared by the checks: names of users and groups, modes as octal.
+std::string userName(uid_t uid);
+std::string groupName(gid_t gid);
+std::string modeText(mode_t mode);
+// The user qeltcp runs as, by name.
+std::string thisUser();
+// Whether this process has the group, as its own or one of its further groups.
+bool hasGroup(gid_t gid);
+
+}  // namespace qeltcp
+
+#endif

@@ -1,0 +1,156 @@
+// The rest of the machine as edits meet it: a name-service cache daemon
+// that could answer from the old file, the copy names under /tmp, the
+// kernel's ephemeral ports, and the edit lock.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "copy_watch.h"
+#include "doctor.h"
+#include "edit_lock.h"
+#include "ephemeral.h"
+#include "leftovers.h"
+#include "services_file.h"
+#include "text_file.h"
+
+namespace qeltcp {
+namespace {
+
+// Where nscd listens, and where the copy command looks for the program it
+// runs to have the daemon drop its services cache.
+constexpr const char* kDaemonSocket = "/var/run/nscd/socket";
+constexpr const char* kDaemonDirs[] = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
+                                       "/usr/bin", "/sbin", "/bin"};
+constexpr int kCopyNames = 1000;
+
+bool daemonCommandFound() {
+    for (const char* dir : kDaemonDirs) {
+        if (access((std::string(dir) + "/nscd").c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// The ports of the live instance lines.
+std::set<uint32_t> instancePorts() {
+    std::set<uint32_t> ports;
+    std::string error;
+    const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
+    if (!text) return ports;
+    for (const EntryLine& line : entryLines(*text)) {
+        if (!line.commentedOut && isInstanceLine(line)) ports.insert(portOf(line));
+    }
+    return ports;
+}
+
+}  // namespace
+
+void checkCacheDaemon(std::vector<Check>& checks) {
+    struct stat st;
+    if (stat(kDaemonSocket, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+        checks.push_back({"cache-daemon", Verdict::kOk,
+                          "no name-service cache daemon listens at " + std::string(kDaemonSocket) +
+                              ": lookups read the file",
+                          ""});
+        return;
+    }
+    if (daemonCommandFound()) {
+        checks.push_back({"cache-daemon", Verdict::kOk,
+                          "nscd runs; after each install the copy command has it drop its services "
+                          "cache (nscd -i services)",
+                          ""});
+        return;
+    }
+    checks.push_back({"cache-daemon", Verdict::kWarning,
+                      "a name-service cache daemon listens at " + std::string(kDaemonSocket) +
+                          ", but there is no nscd program for the copy command to have it drop its "
+                          "cache with, so lookups may give the old ports until its entries expire",
+                      "install the nscd program beside the daemon, or turn its services cache off "
+                      "(enable-cache services no, in /etc/nscd.conf)"});
+}
+
+void checkCopies(std::vector<Check>& checks) {
+    std::vector<std::string> mine;
+    std::vector<std::string> foreign;
+    for (const CopyFile& copy : listCopies()) {
+        if (copy.regular && copy.owner == geteuid()) {
+            mine.push_back(copy.path);
+        } else {
+            foreign.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " + userName(copy.owner));
+        }
+    }
+    const std::size_t taken = mine.size() + foreign.size();
+    if (taken == 0) {
+        checks.push_back({"copies", Verdict::kOk, "no copies lie at the 1000 copy names in /tmp", ""});
+        return;
+    }
+    Check check{"copies", Verdict::kWarning, "", ""};
+    check.text = std::to_string(taken) + " of the 1000 copy names in /tmp are taken";
+    if (taken >= static_cast<std::size_t>(kCopyNames) - 1) {
+        check.verdict = Verdict::kFault;
+        check.text += ", so the plug-in finds no names for its two copies and every edit fails";
+    }
+    if (!mine.empty()) check.text += "; yours, left by failed edits: " + namesOf(mine);
+    if (!foreign.empty()) check.text += "; others': " + namesOf(foreign);
+    if (!mine.empty()) {
+        check.fix = "remove yours: find /tmp -maxdepth 1 -name 'services.[0-9]*' -user " + thisUser() +
+                    " -mmin +1 -delete (or give --clean to the next edit)";
+    }
+    if (!foreign.empty()) {
+        check.fix += std::string(check.fix.empty() ? "" : "; ") + "their owners or root can remove the others'";
+    }
+    checks.push_back(check);
+}
+
+void checkEphemeralPorts(std::vector<Check>& checks) {
+    const std::optional<EphemeralSettings> settings = readEphemeralSettings();
+    if (!settings) {
+        checks.push_back({"ephemeral-ports", Verdict::kWarning,
+                          "the kernel's ephemeral port range cannot be read from /proc/sys/net/ipv4", ""});
+        return;
+    }
+    const std::string range = std::to_string(settings->low) + "-" + std::to_string(settings->high);
+    std::vector<std::string> open;
+    std::string list = settings->reserved;
+    for (uint32_t port : instancePorts()) {
+        if (port < settings->low || port > settings->high || listHolds(settings->reserved, port)) continue;
+        open.push_back(std::to_string(port));
+        list += (list.empty() ? "" : ",") + std::to_string(port);
+    }
+    if (open.empty()) {
+        const bool overlaps = settings->low <= 65533 && settings->high >= 50000;
+        checks.push_back({"ephemeral-ports", Verdict::kOk,
+                          "no instance's port lies unreserved in the ephemeral range " + range +
+                              (overlaps ? " (which overlaps the ports gen proposes, 50000-65533)" : ""),
+                          ""});
+        return;
+    }
+    const bool one = open.size() == 1;
+    checks.push_back({"ephemeral-ports", Verdict::kWarning,
+                      std::string(one ? "the instance port " : "the instance ports ") + namesOf(open) +
+                          (one ? " lies" : " lie") + " in the kernel's ephemeral port range " + range +
+                          (one ? " and is" : " and are") + " not reserved, so an outgoing connection may "
+                          "take it before its instance listens",
+                      "sysctl -w net.ipv4.ip_local_reserved_ports=" + list +
+                          " (and the same in a file of /etc/sysctl.d/, to keep it)"});
+}
+
+void checkEditLock(std::vector<Check>& checks) {
+    struct stat st;
+    const std::string path = kEditLockPath;
+    if (lstat(kEditLockPath, &st) != 0) {
+        checks.push_back({"edit-lock", Verdict::kOk, path + " is not there yet; the first edit makes it", ""});
+        return;
+    }
+    if (S_ISREG(st.st_mode) && access(kEditLockPath, R_OK) == 0) {
+        checks.push_back({"edit-lock", Verdict::kOk, path + " keeps qeltcp runs on this machine apart", ""});
+        return;
+    }
+    checks.push_back({"edit-lock", Verdict::kWarning,
+                      path + (S_ISREG(st.st_mode) ? " cannot be read by " + thisUser() : " is not a file") +
+                          " (" + userName(st.st_uid) + "'s), so qeltcp runs go on without the lock that "
+                          "keeps them apart",
+                      "its owner or root: rm " + path});
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,162 @@
+// The token: where the plug-in takes it from, the token file as the copy
+// command wants it (root's, not writable by group or others, readable by
+// no one outside its group, a token on its first line), and whether this
+// user may read it and belongs to its group, which the copy command asks
+// of every caller but root.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "build_config.h"
+#include "common/token_form.h"
+#include "doctor.h"
+#include "text_file.h"
+
+namespace qeltcp {
+namespace {
+
+constexpr const char* kTokenFile = CAPROIFTCP_TOKEN_FILE;
+constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
+
+std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The commands that make a token file as the documented install does.
+std::string makeTokenFile() {
+    return std::string("as root: install -d -m 0755 ") + directoryOf(kTokenFile) +
+           " && (umask 077; { tr -dc 'A-Za-z0-9' </dev/urandom | head -c 16; echo; } >" + kTokenFile +
+           ") && chgrp qeladm " + kTokenFile + " && chmod 0640 " + kTokenFile;
+}
+
+bool isTokenText(const std::string& text) { return caproiftcp::isToken(text.data(), text.size()); }
+
+void checkSource(std::vector<Check>& checks) {
+    const char* variable = std::getenv(kTokenVariable);
+    Check check{"token-source", Verdict::kOk, "", ""};
+    if (variable == nullptr) {
+        check.text = std::string("the plug-in takes the token from ") + kTokenFile + " (" + kTokenVariable +
+                     " is unset)";
+    } else if (isTokenText(variable)) {
+        check.text = std::string("the plug-in takes the token from ") + kTokenVariable +
+                     "; the copy command checks it against " + kTokenFile;
+    } else {
+        check.verdict = Verdict::kFault;
+        check.text = std::string(kTokenVariable) +
+                     " is set but is not 16 letters or digits, so the plug-in runs no copy command "
+                     "(result 96)";
+        check.fix = std::string("unset ") + kTokenVariable + ", so that the plug-in reads " + kTokenFile +
+                    ", or set it to the token in that file";
+    }
+    checks.push_back(check);
+}
+
+// The file as the copy command examines it; its text when this user may read it.
+std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* info) {
+    Check check{"token-file", Verdict::kOk, "", ""};
+    const std::string file = kTokenFile;
+    struct stat st;
+    if (lstat(kTokenFile, &st) != 0) {
+        check.verdict = Verdict::kFault;
+        check.text = file + " cannot be examined: " + std::strerror(errno) +
+                     "; the copy command denies every install (status 2)";
+        check.fix = errno == ENOENT ? makeTokenFile() : "";
+        checks.push_back(check);
+        return std::nullopt;
+    }
+    *info = st;
+    const std::string owned = userName(st.st_uid) + ":" + groupName(st.st_gid) + ", mode " + modeText(st.st_mode);
+    if (!S_ISREG(st.st_mode)) {
+        check.verdict = Verdict::kFault;
+        check.text = file + " is not a regular file (" + (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a file") +
+                     "); the copy command denies every install";
+        check.fix = "as root: rm " + file + ", then " + makeTokenFile();
+    } else if (st.st_uid != 0) {
+        check.verdict = Verdict::kFault;
+        check.text = file + " is " + owned + "; the copy command accepts only a file of root's";
+        check.fix = "as root: chown root " + file;
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        check.verdict = Verdict::kFault;
+        check.text = file + " is " + owned + ": writable by " +
+                     ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
+                     ", so the copy command refuses it";
+        check.fix = "as root: chmod 0640 " + file;
+    } else if ((st.st_mode & S_IROTH) != 0) {
+        check.verdict = Verdict::kFault;
+        check.text = file + " is " + owned + ": readable by others, who could take the token, so the "
+                     "copy command refuses it";
+        check.fix = "as root: chmod 0640 " + file;
+    }
+    std::string error;
+    std::optional<std::string> text = readWholeFile(kTokenFile, &error);
+    if (check.verdict == Verdict::kOk && text) {
+        if (!caproiftcp::isTokenLine(text->data(), text->size())) {
+            check.verdict = Verdict::kFault;
+            check.text = file + " does not begin with a token of 16 letters or digits on a line of its own";
+            check.fix = "write a fresh token into it: " + makeTokenFile();
+        }
+    }
+    if (check.verdict == Verdict::kOk) check.text = file + " is " + owned;
+    checks.push_back(check);
+    return text;
+}
+
+void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readable,
+                 const std::optional<std::string>& fileText) {
+    const std::string file = kTokenFile;
+    const std::string group = groupName(st.st_gid);
+    const char* variable = std::getenv(kTokenVariable);
+    const bool fromVariable = variable != nullptr && isTokenText(variable);
+
+    Check read{"token-readable", Verdict::kOk, "", ""};
+    if (fromVariable) {
+        read.text = std::string("the token comes from ") + kTokenVariable + "; " + thisUser() +
+                    " need not read " + file;
+    } else if (readable) {
+        read.text = thisUser() + " can read " + file;
+    } else {
+        read.verdict = Verdict::kFault;
+        read.text = thisUser() + " cannot read " + file + " (" + userName(st.st_uid) + ":" + group + ", mode " +
+                    modeText(st.st_mode) + "), so the plug-in has no token and runs no copy command "
+                    "(result 96)";
+        read.fix = "as root: usermod -a -G " + group + " " + thisUser() +
+                   " (then log in again), or give the token in " + kTokenVariable;
+    }
+    checks.push_back(read);
+
+    if (fromVariable && fileText && fileText->substr(0, caproiftcp::kTokenLength) != variable) {
+        checks.push_back({"token-match", Verdict::kFault,
+                          std::string(kTokenVariable) + " is not the token in " + file +
+                              ", so the copy command denies access (status 2)",
+                          std::string("unset ") + kTokenVariable + ", or set it to the token in " + file});
+    }
+
+    Check member{"token-group", Verdict::kOk, "", ""};
+    if (geteuid() == 0) {
+        member.text = "root may install whatever the group of " + file;
+    } else if (hasGroup(st.st_gid)) {
+        member.text = thisUser() + " is in group " + group + " of " + file + ", as the copy command asks";
+    } else {
+        member.verdict = Verdict::kFault;
+        member.text = thisUser() + " is not in group " + group + " of " + file +
+                      "; the copy command lets only root and that group install, whatever token is "
+                      "given (status 2)";
+        member.fix = "as root: usermod -a -G " + group + " " + thisUser() + " (then log in again)";
+    }
+    checks.push_back(member);
+}
+
+}  // namespace
+
+void checkToken(std::vector<Check>& checks) {
+    checkSource(checks);
+    struct stat st{};
+    const std::optional<std::string> text = checkFile(checks, &st);
+    if (st.st_mode == 0) return;  // no file to speak of
+    checkAccess(checks, st, text.has_value(), text);
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,256 @@
+// qeltcp doctor on an installation done right, and on each way of getting
+// it wrong: real files, real mounts (a set-uid copy command on a file
+// system that honours it and on one that does not, a services file that is
+// a mount point, a read-only and an overlay /etc), a real second user, and
+// a cache daemon as the copy command sees one.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../copy_command/fake_cache_daemon.h"
+#include "case_names.h"
+#include "cli_edit_fixture.h"
+#include "process_runner.h"
+#include "sandbox_env.h"
+
+using namespace qeltest;
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+constexpr const char* kSuidDir = "/tmp/suid";  // a mount without nosuid
+constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
+const std::string kPath = std::string("PATH=") + kSuidDir + ":" + QELTEST_BIN_DIR + ":/usr/bin:/bin";
+
+bool isRealRoot() {
+    return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
+}
+
+struct Broken {
+    const char* title;
+    bool asNobody;
+    std::function<void()> breakIt;
+    std::vector<std::string> env;
+    std::string check;    // the check that tells
+    std::string verdict;  // "fault", "warning" or "ok"
+    std::string says;     // in its text
+    std::string fix;      // in its fix ("" for none expected)
+};
+using qeltest::cases::operator<<;
+
+// The doctor's check of that name in its JSON, as a text.
+std::string checkOf(const std::string& out, const std::string& name) {
+    const std::size_t at = out.find(R"({"check":")" + name + R"(")");
+    if (at == std::string::npos) return "";
+    return out.substr(at, out.find('}', at) - at + 1);
+}
+
+class CliDoctorTest : public EditFixture {
+protected:
+    void SetUp() override {
+        EditFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!isRealRoot()) GTEST_SKIP() << "needs root outside a user namespace, for mounts and users";
+        if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
+            GTEST_SKIP() << "the build tree is not open to user " << kNobody;
+        }
+        // The installation as it should be: the copy command set-uid root
+        // for its group, the token file root's and the group's, the
+        // instance's port reserved.
+        ASSERT_EQ(mkdir(kSuidDir, 0755), 0);
+        ASSERT_EQ(mount("suid", kSuidDir, "tmpfs", MS_NODEV, "mode=0755"), 0);
+        writeFile(kInstalled, readFile(binDir() + "/qelcacpy"), 04750);
+        ASSERT_EQ(chown(kInstalled, 0, kNobody), 0);
+        ASSERT_EQ(chmod(kInstalled, 04750), 0);
+        token_.write(std::string(kToken) + "\n");
+        ASSERT_EQ(chown(CAPROIFTCP_TOKEN_FILE, 0, kNobody), 0);
+        ASSERT_EQ(chmod(CAPROIFTCP_TOKEN_FILE, 0640), 0);
+        setReservedPorts("50001");
+        unlink("/tmp/qeltcp.lock");
+    }
+
+    void TearDown() override {
+        for (const char* mounted : {"/etc/services", "/etc", kSuidDir}) umount2(mounted, MNT_DETACH);
+        rmdir(kSuidDir);
+        setReservedPorts("");
+    }
+
+    static Finished doctor(bool asNobody, const std::vector<std::string>& env) {
+        std::vector<std::string> all = {kPath};
+        all.insert(all.end(), env.begin(), env.end());
+        if (asNobody) return runProgramAs(kNobody, qeltcpPath(), {"--json", "doctor"}, all);
+        return runProgram(qeltcpPath(), {"--json", "doctor"}, all);
+    }
+};
+
+TEST_F(CliDoctorTest, AnInstallationDoneRightIsWellForRootAndForAMemberOfTheGroup) {
+    for (bool asNobody : {false, true}) {
+        SCOPED_TRACE(asNobody ? "nobody" : "root");
+        const Finished run = doctor(asNobody, {});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(R"("faults":0,"warnings":0)"), std::string::npos) << run.out;
+    }
+    const Finished human = runProgram(qeltcpPath(), {"doctor"}, {kPath});
+    EXPECT_EQ(human.out.rfind("doctor: all is well\n  ok      plugin:", 0), 0u) << human.out;
+}
+
+std::vector<Broken> brokenInstallations() {
+    const std::string token = CAPROIFTCP_TOKEN_FILE;
+    return {
+        {"no token file", false, [=] { unlink(token.c_str()); }, {}, "token-file", "fault",
+         "cannot be examined: No such file or directory; the copy command denies every install",
+         "install -d -m 0755"},
+        {"a token file its group may write", false, [=] { chmod(token.c_str(), 0660); }, {}, "token-file",
+         "fault", "mode 0660: writable by its group, so the copy command refuses it",
+         "chmod 0640 " + token},
+        {"a token file others may read", false, [=] { chmod(token.c_str(), 0644); }, {}, "token-file",
+         "fault", "readable by others, who could take the token", "chmod 0640 " + token},
+        {"a token file of another user", false, [=] { (void)chown(token.c_str(), 4321, kNobody); }, {},
+         "token-file", "fault", "the copy command accepts only a file of root's", "chown root " + token},
+        {"a token file without a token", false, [=] { writeFile(token, "short\n", 0640); }, {},
+         "token-file", "fault", "does not begin with a token of 16 letters or digits", "tr -dc"},
+        {"a malformed token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=short"},
+         "token-source", "fault", "is set but is not 16 letters or digits", "unset QEL_COPY_ACCESS_TOKEN"},
+        {"another token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=Another0Token123"},
+         "token-match", "fault", "is not the token in", "unset QEL_COPY_ACCESS_TOKEN"},
+        {"a token file the user cannot read", true, [=] { (void)chown(token.c_str(), 0, 0); }, {},
+         "token-readable", "fault", "nobody cannot read " + token + " (root:root, mode 0640)",
+         "usermod -a -G root nobody"},
+        {"a user outside the token file's group", true, [=] { (void)chown(token.c_str(), 0, 4321); }, {},
+         "token-group", "fault", "nobody is not in group group 4321 of " + token,
+         "usermod -a -G group 4321 nobody"},
+        {"no copy command on the path", false, [] {}, {"PATH=/usr/bin:/bin"}, "copy-command-path", "fault",
+         "qelcacpy is not on PATH", std::string("export PATH=") + QELTEST_BIN_DIR + ":$PATH"},
+        {"a copy command that is not set-uid", true, [] { chmod(kInstalled, 0755); }, {},
+         "copy-command-setuid", "fault", "is not set-uid root, so run by nobody it cannot take its lock",
+         std::string("chmod 4750 ") + kInstalled},
+        {"a copy command on a nosuid mount", true,
+         [] {
+             mkdir("/tmp/nosuid", 0755);
+             writeFile("/tmp/nosuid/qelcacpy", readFile(kInstalled), 04755);
+         },
+         {"PATH=/tmp/nosuid:/usr/bin:/bin"}, "copy-command-mount", "fault",
+         "lies on a file system mounted nosuid", "remount"},
+        {"a copy command the user may not run", true, [] { (void)chown(kInstalled, 0, 0); }, {},
+         "copy-command-execute", "fault", "nobody may not run /tmp/suid/qelcacpy", "usermod -a -G root nobody"},
+        {"a services file the user cannot read", true, [] { chmod("/etc/services", 0600); }, {},
+         "services-readable", "fault", "nobody cannot read /etc/services: Permission denied",
+         "chmod 0644 /etc/services"},
+        {"a services file that is a mount point", false,
+         [] {
+             writeFile("/tmp/injected", readFile("/etc/services"));
+             mount("/tmp/injected", "/etc/services", nullptr, MS_BIND, nullptr);
+         },
+         {}, "services-file", "fault", "is itself a mount point, of", "mount the directory"},
+        {"a services file that is a link", false,
+         [] {
+             writeFile("/tmp/real-services", readFile("/etc/services"));
+             unlink("/etc/services");
+             (void)symlink("/tmp/real-services", "/etc/services");
+         },
+         {}, "services-file", "fault", "is a symbolic link", "replace the link"},
+        {"a read-only /etc", false,
+         [] {
+             mount("/etc", "/etc", nullptr, MS_BIND, nullptr);
+             mount(nullptr, "/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+         },
+         {}, "services-file-system", "fault", "/etc is on a read-only file system", "remount /etc"},
+        {"an overlay /etc", false,
+         [] {
+             mkdir("/tmp/layer", 0755);
+             mount("layer", "/tmp/layer", "tmpfs", 0, "mode=0755");
+             mkdir("/tmp/layer/upper", 0755);
+             mkdir("/tmp/layer/work", 0755);
+             mount("overlay", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/layer/upper,workdir=/tmp/layer/work");
+             // The token's own mount below /etc is not in the lower layer.
+             writeFile(CAPROIFTCP_TOKEN_FILE, std::string(kToken) + "\n", 0640);
+             (void)chown(CAPROIFTCP_TOKEN_FILE, 0, kNobody);
+             chmod(CAPROIFTCP_TOKEN_FILE, 0640);
+         },
+         {}, "services-file-system", "ok", "/etc/services is on an overlay file system", ""},
+        {"copies left in /tmp", false, [] { writeFile("/tmp/services.3", "old\n"); }, {}, "copies", "warning",
+         "1 of the 1000 copy names in /tmp are taken; yours, left by failed edits: /tmp/services.3",
+         "find /tmp -maxdepth 1 -name 'services.[0-9]*' -user root -mmin +1 -delete"},
+        {"every copy name taken", false,
+         [] {
+             for (int i = 0; i < 1000; ++i) writeFile("/tmp/services." + std::to_string(i), "");
+         },
+         {}, "copies", "fault", "so the plug-in finds no names for its two copies", "-delete"},
+        {"an instance port not reserved", false, [] { setReservedPorts(""); }, {}, "ephemeral-ports",
+         "warning", "the instance port 50001 lies in the kernel's ephemeral port range 32768-60999",
+         "sysctl -w net.ipv4.ip_local_reserved_ports=50001"},
+        {"something else where the edit lock goes", false, [] { mkfifo("/tmp/qeltcp.lock", 0644); }, {},
+         "edit-lock", "warning", "/tmp/qeltcp.lock is not a file", "rm /tmp/qeltcp.lock"},
+        {"no plug-in", false, [] {}, {"QELTCP_PLUGIN=/nonexistent/libcaproiftcp.so"}, "plugin", "fault",
+         "cannot load the plug-in", "--plugin PATH"},
+    };
+}
+
+class BrokenTest : public CliDoctorTest, public testing::WithParamInterface<Broken> {};
+
+TEST_P(BrokenTest, TheDoctorNamesTheFaultAndItsFix) {
+    const Broken& c = GetParam();
+    c.breakIt();
+    const Finished run = doctor(c.asNobody, c.env);
+    EXPECT_EQ(run.status, c.verdict == "fault" ? 4 : 0) << run.out << run.err;
+    const std::string check = checkOf(run.out, c.check);
+    EXPECT_NE(check.find(R"("verdict":")" + c.verdict + R"(")"), std::string::npos) << check << "\n" << run.out;
+    EXPECT_NE(check.find(c.says), std::string::npos) << check;
+    if (!c.fix.empty()) {
+        EXPECT_NE(check.find(c.fix), std::string::npos) << check;
+    }
+    services::removeTempCopies();
+    unlink("/tmp/qeltcp.lock");
+}
+
+INSTANTIATE_TEST_SUITE_P(, BrokenTest, testing::ValuesIn(brokenInstallations()), ByTitle());
+
+// A failed edit says why in the doctor's words, with the fix.
+TEST_F(CliDoctorTest, AFailedEditNamesTheCauseAndTheFix) {
+    chmod(CAPROIFTCP_TOKEN_FILE, 0660);
+    const Finished refused = runProgram(qeltcpPath(), {"--json", "add", "db3", "qelcdb3", "50003"}, {kPath});
+    EXPECT_EQ(refused.status, 4) << refused.out;
+    EXPECT_NE(refused.out.find(R"("copyCommandOutput":["qelcacpy: the access token file )"), std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(R"({"kind":"cause","text":"token-file: )" CAPROIFTCP_TOKEN_FILE
+                               R"( is root:nogroup, mode 0660: writable by its group, so the copy command )"
+                               R"(refuses it; to mend it:","command":"as root: chmod 0640 )" CAPROIFTCP_TOKEN_FILE),
+              std::string::npos)
+        << refused.out;
+    chmod(CAPROIFTCP_TOKEN_FILE, 0640);
+
+    // Not set-uid, the command cannot take its lock as this user.
+    chmod(kInstalled, 0755);
+    const Finished denied =
+        runProgramAs(kNobody, qeltcpPath(), {"--json", "add", "db3", "qelcdb3", "50003"}, {kPath});
+    EXPECT_EQ(denied.status, 4) << denied.out;
+    EXPECT_NE(denied.out.find("Permission denied"), std::string::npos) << denied.out;
+    EXPECT_NE(denied.out.find(R"({"kind":"cause","text":"copy-command-setuid: /tmp/suid/qelcacpy (root:nogroup, )"
+                              R"(mode 0755) is not set-uid root, so run by nobody it cannot take its lock or )"
+                              R"(write /etc)"),
+              std::string::npos)
+        << denied.out;
+    EXPECT_NE(denied.out.find(R"(chmod 4750 /tmp/suid/qelcacpy")"), std::string::npos) << denied.out;
+    EXPECT_EQ(readFile("/etc/services"), kServices);
+}
+
+// A cache daemon as the copy command sees one: its socket, and its program
+// on the command's search path.
+TEST_F(CliDoctorTest, ACacheDaemonNeedsItsProgramBeside) {
+    FakeCacheDaemon daemon;
+    if (!daemon.error().empty()) GTEST_SKIP() << daemon.error();
+    EXPECT_NE(checkOf(doctor(false, {}).out, "cache-daemon").find(R"("verdict":"ok","text":"nscd runs)"),
+              std::string::npos);
+    daemon.uninstall();
+    const std::string check = checkOf(doctor(false, {}).out, "cache-daemon");
+    EXPECT_NE(check.find(R"("verdict":"warning")"), std::string::npos) << check;
+    EXPECT_NE(check.find("there is no nscd program for the copy command"), std::string::npos) << check;
+}
+
+}  // namespace
