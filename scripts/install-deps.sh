@@ -28,6 +28,7 @@ packages=(
   diffutils
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
+  ansible-core                  # the Ansible module's test (contrib/ansible)
 )
 
 case ${1:-} in

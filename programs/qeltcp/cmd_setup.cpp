@@ -10,11 +10,14 @@
 // another name on the same port. Either way it starts again from
 // generation, having commented its line out again in the second case. So
 // does a setup whose verify finds the proposal taken a moment after gen.
+#include <thread>
+
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
 #include "edit_flow.h"
 #include "ephemeral.h"
+#include "random_wait.h"
 #include "range_options.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -140,11 +143,15 @@ std::optional<std::string> Steps::yield(const EntryLine& other, const std::strin
     session.say(cause + "; " + service + "'s line is commented out again");
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
-    if (!stepDone(session, callDelete(session, record, {"delete", service}), summary)) {
-        summary.end.message = cause + ", and " + service + "'s line could not be commented out again";
-        return std::nullopt;
+    // Others edit the file just now: a conflict here is likely, and passes.
+    for (int attempt = 1;; ++attempt) {
+        const CallReport deleted = callDelete(session, record, {"delete", service});
+        if (stepDone(session, deleted, summary)) return cause;
+        if (!isConflict(deleted) || attempt == Attempts::kMax) break;
+        std::this_thread::sleep_for(randomWait(std::chrono::milliseconds(10), std::chrono::milliseconds(50 * attempt)));
     }
-    return cause;
+    summary.end.message = cause + ", and " + service + "'s line could not be commented out again";
+    return std::nullopt;
 }
 
 }  // namespace

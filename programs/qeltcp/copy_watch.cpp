@@ -94,12 +94,17 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
             backup.own = backup.isNew = true;
             continue;
         }
-        if (!paired && backup.text != servicesBefore) continue;
-        // Backups of one file are alike: without the lock another run's
-        // may be the one that pairs, so only one that is the only such is taken.
+        if (alone) {
+            if (paired || backup.text == servicesBefore) backup.own = true;
+            continue;
+        }
+        // Backups of one file are alike, and another run may have read what
+        // this one read before its call: without the lock, only a backup of
+        // which this run's new copy is the edit is taken, and only when it
+        // has no twin.
         const auto alike = std::count_if(appeared.begin(), appeared.end(),
                                          [&](const Candidate& other) { return other.text == backup.text; });
-        if (alone || alike == 1) backup.own = true;
+        if (paired && alike == 1) backup.own = true;
     }
     std::vector<OwnCopy> own;
     for (Candidate& candidate : appeared) {

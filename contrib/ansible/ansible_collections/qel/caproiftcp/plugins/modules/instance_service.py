@@ -1,0 +1,254 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# The service line of a database-server instance in /etc/services, through
+# qeltcp's JSON (docs/cli.md): qeltcp does the work, the checks and the
+# retries; this module picks the command, passes --dry-run in check mode,
+# and reports what qeltcp says changed.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+module: instance_service
+short_description: The service line of a database-server instance in /etc/services
+description:
+  - Sets up, moves or comments out the line of a database-server instance
+    in C(/etc/services) with C(qeltcp), the command-line host of the TCP/IP
+    interface plug-in. The line is found by its instance comment.
+  - Runs C(qeltcp --json); C(changed) is what qeltcp reports for
+    C(/etc/services). Supports check mode (C(--dry-run), which needs no
+    namespace, token or copy command) and diff mode.
+options:
+  instance:
+    description: The instance, 1 to 8 visible characters.
+    required: true
+    type: str
+  name:
+    description:
+      - The service name. With I(port), the instance's line is that name on
+        that port (added, or its present line moved there).
+      - Without it, C(state=present) has qeltcp propose a free name and port
+        (C(qeltcp setup)), and C(state=absent) comments out every live line
+        of the instance.
+    type: str
+  port:
+    description: The port, with I(name) under C(state=present); not for C(state=absent).
+    type: int
+  state:
+    description: Whether the instance's line is there or commented out.
+    choices: [present, absent]
+    default: present
+    type: str
+  force:
+    description:
+      - Let qeltcp edit a line that is no instance line, and take port 0 or a
+        port that the services database gives another name (C(--force)).
+    type: bool
+    default: false
+  qeltcp:
+    description: The qeltcp program.
+    default: qeltcp
+    type: str
+  plugin:
+    description: The plug-in for qeltcp to load (C(--plugin)); its own by default.
+    type: str
+"""
+
+EXAMPLES = r"""
+- name: A service for instance db1, wherever a free port is
+  qel.caproiftcp.instance_service:
+    instance: db1
+
+- name: Instance db2 on a port of our choosing
+  qel.caproiftcp.instance_service:
+    instance: db2
+    name: qelcdb2
+    port: 50020
+
+- name: Instance db3 no more
+  qel.caproiftcp.instance_service:
+    instance: db3
+    state: absent
+"""
+
+RETURN = r"""
+name:
+  description: The instance's service name afterwards (under check mode, as it would be); null when it has none.
+  returned: always
+  type: str
+port:
+  description: Its port, or null.
+  returned: always
+  type: int
+line:
+  description: The number of its line in /etc/services, or null.
+  returned: always
+  type: int
+status:
+  description: qeltcp's status of the last command run (done, already, refused, retry, usage, broken).
+  returned: always
+  type: str
+results:
+  description: The result objects of the qeltcp commands run, in order.
+  returned: always
+  type: list
+"""
+
+import json
+
+from ansible.module_utils.basic import AnsibleModule
+
+SCHEMA_VERSION = 1
+DONE = ("done", "already")
+
+
+class Qeltcp(object):
+    """qeltcp --json, one command at a time."""
+
+    def __init__(self, module):
+        self.module = module
+        self.results = []
+        self.hunks = []
+        self.changed = False
+
+    def run(self, words, edit=False):
+        p = self.module.params
+        command = [p["qeltcp"]]
+        if p["plugin"]:
+            command += ["--plugin", p["plugin"]]
+        command += ["--json"] + words
+        if edit and p["force"]:
+            command.append("--force")
+        if edit and self.module.check_mode:
+            command.append("--dry-run")
+        rc, out, err = self.module.run_command(command)
+        objects = []
+        for text in out.splitlines():
+            if text.strip():
+                try:
+                    objects.append(json.loads(text))
+                except ValueError:
+                    self.module.fail_json(msg="qeltcp printed what is not JSON: %s" % text,
+                                          rc=rc, stderr=err, command=command)
+        if not objects or objects[-1].get("type") != "result":
+            self.module.fail_json(msg="qeltcp ended without a result (%s)" % (err.strip() or "no output"),
+                                  rc=rc, stderr=err, command=command)
+        result = objects[-1]
+        if result.get("schemaVersion") != SCHEMA_VERSION:
+            self.module.fail_json(msg="qeltcp speaks JSON schema %s; this module knows %d"
+                                  % (result.get("schemaVersion"), SCHEMA_VERSION), command=command)
+        for call in objects[:-1]:
+            if call.get("type") == "call" and call.get("diff"):
+                self.hunks += call["diff"]
+        self.results.append(result)
+        if result["status"] not in DONE:
+            self.module.fail_json(msg=failure(objects), status=result["status"],
+                                  exit_status=result["exitStatus"], command=command,
+                                  results=self.results)
+        self.changed = self.changed or result["changed"]
+        return objects
+
+    def diff(self):
+        text = ""
+        for hunk in self.hunks:
+            text += "@@ -%s +%s @@\n" % (span(hunk["beforeLine"], len(hunk["removed"])),
+                                         span(hunk["afterLine"], len(hunk["added"])))
+            text += "".join("-%s\n" % line for line in hunk["removed"])
+            text += "".join("+%s\n" % line for line in hunk["added"])
+        return {"prepared": "--- /etc/services\n+++ /etc/services\n" + text} if text else {}
+
+
+def span(start, count):
+    return str(start) if count == 1 else "%d,%d" % (start, count)
+
+
+def failure(objects):
+    """What went wrong, in qeltcp's words: its message, the parts that failed,
+    the copy command's own line, and the causes with their fixes."""
+    words = []
+    result = objects[-1]
+    if result.get("message"):
+        words.append(result["message"])
+    for call in objects[:-1]:
+        if call.get("type") != "call" or call.get("outcome") == "done":
+            continue
+        words += ["%s %s: %s" % (call["operation"], part["value"], part["text"])
+                  for part in call.get("parts", []) if part["outcome"] != "done"]
+        words += call.get("copyCommandOutput", [])
+        words += ["%s (%s)" % (n["text"], n["command"]) if n.get("command") else n["text"]
+                  for n in call.get("notices", []) if n["kind"] == "cause"]
+    return "; ".join(words) or "qeltcp ended with status %s" % result["status"]
+
+
+def live_lines(qeltcp, instance):
+    listed = qeltcp.run(["list"])[-1]
+    return [line for line in listed["instances"]
+            if line["instanceName"] == instance and not line["commentedOut"]]
+
+
+def present(module, qeltcp):
+    p = module.params
+    if p["name"] is None:
+        objects = qeltcp.run(["setup", p["instance"]], edit=True)
+        line = objects[-1].get("line")
+        if not line:
+            return None, None, None
+        fields = line["text"].split()
+        return fields[0], int(fields[1].split("/")[0]), line["line"]
+    lines = live_lines(qeltcp, p["instance"])
+    if len(lines) > 1:
+        module.fail_json(msg="instance %s has %d live lines in /etc/services (lines %s); mend that first"
+                         % (p["instance"], len(lines), ", ".join(str(l["line"]) for l in lines)))
+    if lines and (lines[0]["serviceName"], lines[0]["port"]) != (p["name"], p["port"]):
+        qeltcp.run(["change", lines[0]["serviceName"], str(lines[0]["port"]), p["name"], str(p["port"]),
+                    "--instance", p["instance"]], edit=True)
+    else:
+        qeltcp.run(["add", p["instance"], p["name"], str(p["port"])], edit=True)
+    if module.check_mode:
+        return p["name"], p["port"], None
+    now = live_lines(qeltcp, p["instance"])
+    return p["name"], p["port"], now[0]["line"] if now else None
+
+
+def absent(module, qeltcp):
+    p = module.params
+    names = [p["name"]] if p["name"] is not None else [l["serviceName"] for l in live_lines(qeltcp, p["instance"])]
+    for name in names:
+        qeltcp.run(["delete", name], edit=True)
+    return None, None, None
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            instance=dict(type="str", required=True),
+            name=dict(type="str"),
+            port=dict(type="int"),
+            state=dict(type="str", default="present", choices=["present", "absent"]),
+            force=dict(type="bool", default=False),
+            qeltcp=dict(type="str", default="qeltcp"),
+            plugin=dict(type="str"),
+        ),
+        supports_check_mode=True,
+    )
+    p = module.params
+    if p["state"] == "present" and (p["name"] is None) != (p["port"] is None):
+        module.fail_json(msg="name and port go together: give both, or neither to have qeltcp propose them")
+    if p["state"] == "absent" and p["port"] is not None:
+        module.fail_json(msg="port has no part in state=absent")
+    qeltcp = Qeltcp(module)
+    if module.params["state"] == "present":
+        name, port, line = present(module, qeltcp)
+    else:
+        name, port, line = absent(module, qeltcp)
+    outcome = dict(changed=qeltcp.changed, name=name, port=port, line=line,
+                   status=qeltcp.results[-1]["status"] if qeltcp.results else "already",
+                   results=qeltcp.results)
+    if module._diff:
+        outcome["diff"] = qeltcp.diff()
+    module.exit_json(**outcome)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Ansible module against this machine, in qeltcp's sandbox (a scratch
+# /etc/services, a private /tmp, this build's qeltcp and copy command first
+# on PATH): a play for two hosts in parallel forks, with --check --diff
+# first (nothing changes), then twice for real (changed, then ok), then in
+# check mode again (nothing to change). Every instance ends registered, each
+# on a port of its own.
+#
+# Usage: run.sh QELTCP SOURCE_DIR   (exit 77: no ansible-playbook here)
+set -euo pipefail
+
+if [ "$1" != inside ]; then
+  if ! command -v ansible-playbook >/dev/null; then
+    echo "ansible-playbook is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
+    [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
+    exit 77
+  fi
+  exec "$1" sandbox --services "$2/tests/ansible/services" -- bash "$0" inside "$1" "$2"
+fi
+
+qeltcp=$2
+here=$3/tests/ansible
+fixture=$(cat "$here/services")
+export HOME=/tmp/ansible-home
+export ANSIBLE_LOCAL_TEMP=/tmp/ansible-tmp ANSIBLE_REMOTE_TEMP=/tmp/ansible-tmp
+export ANSIBLE_COLLECTIONS_PATH=$3/contrib/ansible
+export ANSIBLE_CONFIG=$here/ansible.cfg
+mkdir -p "$HOME" /tmp/ansible-tmp
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+play() {
+  local status=0
+  ansible-playbook -i "$here/inventory.ini" -f 2 "$@" "$here/play.yml" >/tmp/play.out 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat /tmp/play.out
+    fail "ansible-playbook $* exited with $status"
+  fi
+}
+
+# changed= of a host in the play's recap.
+changed() {
+  sed -nE "s/^$1 +: ok=[0-9]+ +changed=([0-9]+) +unreachable=0 +failed=0 .*/\1/p" /tmp/play.out
+}
+
+expect_changed() {  # WHAT WANT(some|none)
+  for host in hosta hostb; do
+    local n
+    n=$(changed "$host")
+    if [ -z "$n" ]; then
+      cat /tmp/play.out
+      fail "$1: no recap of $host without failures"
+    elif [ "$2" = some ] && [ "$n" -eq 0 ]; then
+      fail "$1: $host reports nothing changed"
+    elif [ "$2" = none ] && [ "$n" -ne 0 ]; then
+      cat /tmp/play.out
+      fail "$1: $host reports $n changed"
+    fi
+  done
+}
+
+play --check --diff
+expect_changed "check mode on the fixture" some
+[ "$(cat /etc/services)" = "$fixture" ] || fail "check mode changed /etc/services"
+grep -q '^+qelcdbaf ' /tmp/play.out || fail "the diff of check mode does not show qelcdbaf's line"
+grep -q '^+#qelcolda ' /tmp/play.out || fail "the diff of check mode does not show olda's line commented out"
+
+play
+expect_changed "the first run" some
+play
+expect_changed "the second run" none
+play --check --diff
+expect_changed "check mode after the runs" none
+
+"$qeltcp" --json list | tail -n 1 | python3 -c '
+import json, sys
+listed = json.load(sys.stdin)["instances"]
+live = [l for l in listed if not l["commentedOut"]]
+by = {}
+for l in live:
+    by.setdefault(l["instanceName"], []).append(l)
+want = ["dba1", "dba2", "dba3", "dbb1", "dbb2", "dbb3", "dbaf", "dbbf"]
+bad = [i for i in want if len(by.get(i, [])) != 1]
+bad += [i for i in ("olda", "oldb") if i in by]
+ports = [l["port"] for l in live]
+if len(set(ports)) != len(ports):
+    bad.append("ports shared: %s" % ports)
+if by.get("dbaf", [{}])[0].get("port") != 50100 or by.get("dbbf", [{}])[0].get("port") != 50101:
+    bad.append("the chosen ports")
+if bad:
+    print("not as the play asks: %s\n%s" % (bad, json.dumps(listed, indent=1)))
+    sys.exit(1)
+' || fail "the instances after the runs"
+
+if [ "$failures" -ne 0 ]; then
+  cat /etc/services
+  exit 1
+fi
+echo "the module: check mode changed nothing, the first run changed, the second was ok, and every instance is registered on a port of its own"
