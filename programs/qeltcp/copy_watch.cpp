@@ -6,29 +6,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "common/copy_names.h"
 
 #include "text_file.h"
 
 namespace qeltcp {
 namespace {
 
-constexpr const char* kCopyDir = "/tmp";
-constexpr const char* kCopyStem = "services.";
-constexpr int kCopyCount = 1000;
+// The directory of the copy names, and where in a name its number starts.
+const std::string kCopyPrefixText = caproiftcp::kCopyPrefix;
+const std::string kCopyDir = kCopyPrefixText.substr(0, kCopyPrefixText.rfind('/'));
 
-// The number of a copy name's entry in /tmp, or -1: "services." and 0 to
-// 999 in decimal without leading zeros.
+// The number of a copy name's entry in the copies' directory, or -1.
 int copyNumber(const std::string& name) {
-    const std::string stem = kCopyStem;
-    if (name.compare(0, stem.size(), stem) != 0) return -1;
-    const std::string digits = name.substr(stem.size());
-    if (digits.empty() || digits.size() > 3 || (digits[0] == '0' && digits.size() > 1)) return -1;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number < kCopyCount ? number : -1;
+    const std::string path = kCopyDir + "/" + name;
+    if (!caproiftcp::isCopyPath(path.c_str())) return -1;
+    return std::atoi(path.c_str() + kCopyPrefixText.size());
 }
 
 bool sameFile(const CopyFile& a, const CopyFile& b) {
@@ -39,13 +34,13 @@ bool sameFile(const CopyFile& a, const CopyFile& b) {
 
 std::vector<CopyFile> listCopies() {
     std::vector<std::pair<int, CopyFile>> found;
-    DIR* dir = opendir(kCopyDir);
+    DIR* dir = opendir(kCopyDir.c_str());
     if (dir == nullptr) return {};
     while (const dirent* entry = readdir(dir)) {
         const int number = copyNumber(entry->d_name);
         if (number < 0) continue;
         CopyFile copy;
-        copy.path = std::string(kCopyDir) + "/" + entry->d_name;
+        copy.path = kCopyDir + "/" + entry->d_name;
         struct stat st;
         if (lstat(copy.path.c_str(), &st) != 0) continue;
         copy.owner = st.st_uid;
