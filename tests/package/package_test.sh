@@ -9,8 +9,9 @@
 #             man pages, the completion and the documentation found; both
 #             plug-ins, i386 and amd64, side by side, each loaded by a host
 #             built with that ABI's pkg-config;
-#   use       a member of the group sets up, moves and deletes an instance's
-#             service with qeltcp; a user outside it changes nothing;
+#   use       qeltcp doctor passes a member of the group and faults a user
+#             outside it; the member sets up, moves and deletes an instance's
+#             service with qeltcp; the other user changes nothing;
 #   upgrade   the token and an administrator's own override stay;
 #   remove    /etc/services stays as it is, and so do the token and the group;
 #   purge     /etc/qel and the override go; the group stays; /etc/services
@@ -184,6 +185,12 @@ done
 adduser --disabled-password --gecos '' --no-create-home --quiet "$member"
 adduser --disabled-password --gecos '' --no-create-home --quiet "$outsider"
 adduser --quiet "$member" "$group"
+check "qeltcp doctor finds nothing at fault for a member" as "$member" qeltcp doctor
+check "and faults for a user outside the group, naming it" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --init-groups qeltcp doctor 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
 original=$(cat /etc/services)
 lines=$(wc -l </etc/services)
 getent services "$service" >/dev/null && { echo "this machine has a service $service already: stopping"; exit 1; }
