@@ -1,12 +1,13 @@
 // main() of the copy command's tests: they run inside the sandbox, whose
 // /etc holds the services file and the access token file as plain files
-// of its own, or not at all.
+// of its own, or not at all, and with a logger of their own at /dev/log.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "copy_fixture.h"
+#include "fake_syslog.h"
 #include "sandbox.h"
 #include "sandbox_env.h"
 
@@ -27,5 +28,14 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
-    return RUN_ALL_TESTS();
+    qeltest::FakeSyslog logger;
+    if (!logger.error().empty()) {
+        std::fprintf(stderr, "cannot stand in for the system logger: %s\nNo test was run.\n",
+                     logger.error().c_str());
+        return 1;
+    }
+    qeltest::setSyslog(&logger);
+    const int result = RUN_ALL_TESTS();
+    qeltest::setSyslog(nullptr);
+    return result;
 }

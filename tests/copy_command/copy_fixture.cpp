@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fake_syslog.h"
 #include "sandbox_env.h"
 
 namespace qeltest {
@@ -41,6 +42,10 @@ bool otherIdsMapped() {
     const bool mapped = chown(probe.c_str(), 1234, 1234) == 0;
     unlink(probe.c_str());
     return mapped;
+}
+
+bool isRealRoot() {
+    return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
 }
 
 struct stat statOf(const std::string& path) {
@@ -79,6 +84,8 @@ void CopyCommandTest::SetUp() {
     writeFile(kServices, kBaseServices, 0644);
     writeFile(kBackup, kEarlierServices, 0644);
     removeCopies();
+    // Whatever earlier tests logged.
+    if (syslog() != nullptr) syslog()->take();
 }
 
 std::string CopyCommandTest::writeCopy(int number, const std::string& text, mode_t mode) {
@@ -135,6 +142,19 @@ pid_t traceeOf(pid_t pid) {
 bool waitUntilWaitingForLock(pid_t pid) {
     // Until it has run qelcacpy, the child holds the test's own descriptors.
     return waitFor([&] { return runsProgram(pid, kQelcacpy) && hasOpen(pid, "/etc/services.lock"); });
+}
+
+Outcome installWhileReplaced(const std::string& path, const std::string& theirs) {
+    // The new file is held open for a while, then the link waits a second.
+    const std::vector<std::string> slow = {"-e", "inject=fsync:delay_enter=300000:when=1", "-e",
+                                           "inject=link,linkat:delay_enter=1000000"};
+    Running installer(Command(underStrace(slow, {kQelcacpy, kToken, path})));
+    const pid_t command = traceeOf(installer.pid());
+    EXPECT_NE(command, 0);
+    EXPECT_TRUE(waitFor([&] { return hasOpen(command, "/etc/services+"); }));
+    EXPECT_TRUE(waitFor([&] { return !hasOpen(command, "/etc/services+"); }));
+    writeFile(kServices, theirs);
+    return installer.finish();
 }
 
 void expectUntouched() {

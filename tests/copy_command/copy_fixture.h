@@ -36,6 +36,11 @@ bool exists(const std::string& path);
 // user namespace of an ordinary user's test run, which maps only one id.
 bool otherIdsMapped();
 inline constexpr const char* kNoOtherIds = "only one user id is mapped here, as in a test run by an ordinary user";
+// Whether the tests run as root outside a user namespace, as CI runs them:
+// only there are there set-id files, loop devices and a second user.
+bool isRealRoot();
+inline constexpr const char* kNeedsRealRoot =
+    "needs root outside a user namespace (run the tests as root, as CI does)";
 // Removes a file or an empty directory, if there is one.
 void removeEtcEntry(const std::string& path);
 struct stat statOf(const std::string& path);
@@ -74,6 +79,11 @@ pid_t traceeOf(pid_t pid);
 // Waits until process pid has the lock file open, that is until it has
 // checked its source and waits for the lock.
 bool waitUntilWaitingForLock(pid_t pid);
+
+// Installs the copy at path while, between the command's check and its
+// keeping of the backup, someone who takes no lock puts `theirs` in place
+// of the services file.
+Outcome installWhileReplaced(const std::string& path, const std::string& theirs);
 
 // The services file and its backup are as they were, and no work file stays.
 void expectUntouched();

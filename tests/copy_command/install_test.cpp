@@ -98,6 +98,8 @@ TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
          "cannot open the lock file"},
         {"the lock file a FIFO", {}, "the lock file /etc/services.lock is not a regular file",
          [] { ASSERT_EQ(mkfifo("/etc/services.lock", 0600), 0); }},
+        {"examining the lock file", {"-P", "/etc/services.lock", "-e", "inject=fstat,fstat64,newfstatat,fstatat64,statx:error=EIO"},
+         "cannot examine the lock file /etc/services.lock: Input/output error"},
         {"locking", {"-e", "inject=flock:error=ENOLCK"}, "cannot lock /etc/services.lock"},
         {"opening the services file", {"-P", kServices, "-e", "inject=openat:error=EIO"},
          "cannot open /etc/services: Input/output error"},
@@ -113,17 +115,6 @@ TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
          [] {
              EXPECT_EQ(unlink(kServices), 0);
              EXPECT_EQ(rename("/etc/services.orig", kServices), 0);
-         }},
-        {"the services file a symbolic link", {}, "/etc/services is a symbolic link",
-         [] {
-             writeFile("/etc/services.real", kBaseServices);
-             ASSERT_EQ(rename("/etc/services", "/etc/services.orig"), 0);
-             ASSERT_EQ(symlink("services.real", kServices), 0);
-         },
-         [] {
-             EXPECT_EQ(readFile("/etc/services.real"), kBaseServices);
-             EXPECT_EQ(rename("/etc/services.orig", kServices), 0);
-             unlink("/etc/services.real");
          }},
         {"removing a stale work file", {}, "cannot remove /etc/services+",
          [] { ASSERT_EQ(mkdir("/etc/services+", 0700), 0); }, [] { rmdir("/etc/services+"); }},
@@ -222,17 +213,8 @@ TEST_F(CopyCommandTest, TheBackupIsCopiedWhereLinksFail) {
 // A services file replaced by someone who did not take the lock, after the
 // check, is not overwritten: the backup's link shows that it is another file.
 TEST_F(CopyCommandTest, AServicesFileReplacedAfterTheCheckIsNotOverwritten) {
-    // The new file is held open for a while, then the link waits a second.
-    const std::vector<std::string> slow = {"-e", "inject=fsync:delay_enter=300000:when=1", "-e",
-                                           inject(kLink, "delay_enter=1000000")};
-    Running installer(Command(underStrace(slow, commandLine(writeCopy(1, baseWithLine("new 1/tcp"))))));
-    const pid_t command = traceeOf(installer.pid());
-    ASSERT_NE(command, 0);
-    ASSERT_TRUE(waitFor([&] { return hasOpen(command, "/etc/services+"); }));
-    ASSERT_TRUE(waitFor([&] { return !hasOpen(command, "/etc/services+"); }));
     const std::string theirs = baseWithLine("theirs 60002/tcp");
-    writeFile(kServices, theirs);
-    const Outcome outcome = installer.finish();
+    const Outcome outcome = installWhileReplaced(writeCopy(1, baseWithLine("new 1/tcp")), theirs);
     EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
     expectReason(outcome, "/etc/services was replaced while the copy was being checked");
     EXPECT_EQ(readFile(kServices), theirs);

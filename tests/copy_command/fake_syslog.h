@@ -1,0 +1,56 @@
+// A system logger as the copy command sees one: a datagram socket at
+// /dev/log. The test program's mount namespace gets a /dev of its own (a
+// tmpfs holding the machine's device nodes, bound one by one, and this
+// socket), so that no test's audit line ever reaches the machine's logger.
+// It lives for the whole test program (see copy_command_main.cpp).
+#ifndef QELTEST_FAKE_SYSLOG_H
+#define QELTEST_FAKE_SYSLOG_H
+
+#include <string>
+#include <vector>
+
+namespace qeltest {
+
+// One message as the logger received it.
+struct SyslogMessage {
+    int facility = -1;  // the PRI's facility (LOG_AUTHPRIV >> 3 is 10)
+    int severity = -1;
+    std::string tag;    // "qelcacpy[PID]"
+    std::string text;   // what follows "TAG: "
+    std::string raw;
+};
+
+class FakeSyslog {
+public:
+    FakeSyslog();
+    ~FakeSyslog();
+    FakeSyslog(const FakeSyslog&) = delete;
+    FakeSyslog& operator=(const FakeSyslog&) = delete;
+
+    // Empty when in place, otherwise why it could not be set up.
+    const std::string& error() const { return error_; }
+
+    // The messages received since the last call, oldest first.
+    std::vector<SyslogMessage> take();
+
+    void stopListening();  // /dev/log goes away
+    void listenAgain();
+    // Fills the socket's queue, as a logger that has stopped reading
+    // leaves it; take() empties it again.
+    void fillQueue();
+
+private:
+    bool listen();
+
+    std::string error_;
+    int socket_ = -1;
+    bool devMounted_ = false;
+};
+
+// The one logger of the test program; null until main() has set it up.
+FakeSyslog* syslog();
+void setSyslog(FakeSyslog* logger);
+
+}  // namespace qeltest
+
+#endif
