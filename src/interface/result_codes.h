@@ -76,14 +76,19 @@ enum EditFinding : int32_t {
     kChangePortOutOfRange = 0x8000,  // change: new port above 65534
 };
 
-// Exit statuses of the copy command qelcacpy.
+// Exit statuses of the copy command qelcacpy. After 4 the operation can be
+// run again at once (it reads the changed file anew); after 14, later.
+// 14 and 15 keep clear of the reader's codes, which an add's result may
+// hold in the same place.
 enum CopyStatus : int32_t {
     kCopyInstalled = 0,
     kCopyUsage = 1,
-    kCopyAccessDenied = 2,
+    kCopyAccessDenied = 2,   // the token, or the caller is neither root nor in the token file's group
     kCopyBadSource = 3,
-    kCopyConflict = 4,
+    kCopyConflict = 4,       // the services file changed since the copy was taken
     kCopyIoFailure = 5,
+    kCopyBusy = 14,          // another installer held the lock past the wait's deadline
+    kCopyBadLine = 15,       // a line the copy adds is not in the form of an entry or a comment
     kCopyUnchanged = 16,
 };
 

@@ -274,6 +274,16 @@ Text copyText(CopyStatus status) {
             return failed(
                 "the copy command failed to read or write a file; both copies stay in "
                 "/tmp");
+        case kCopyBusy:
+            return failed(
+                "another installation held the lock on /etc/services for longer than the "
+                "copy command waits, so it replaced nothing; both copies stay in /tmp, and "
+                "the operation can be tried again later");
+        case kCopyBadLine:
+            return failed(
+                "the copy command refused a line that the copy adds: only printable "
+                "characters and tabs, and no more than the longest line the plug-in "
+                "composes, may be added; both copies stay in /tmp");
     }
     return kNoText;
 }

@@ -19,7 +19,7 @@ namespace {
 
 const std::vector<int32_t> kReaderCodes = {5, 6, 7, 8, 9, 10, 11, 12, 13};
 const std::vector<int32_t> kWriterCodes = {16, 32, 48, 64, 80, 96, 112, 128, 144, 255};
-const std::vector<int32_t> kCopyStatuses = {1, 2, 3, 4, 5, 126, 127};
+const std::vector<int32_t> kCopyStatuses = {1, 2, 3, 4, 5, 14, 15, 126, 127};
 
 std::vector<int32_t> plus(int32_t finding, const std::vector<int32_t>& codes) {
     std::vector<int32_t> results;
