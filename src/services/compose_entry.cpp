@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/composed_line.h"
 #include "common/field_text.h"
 #include "services/entry_edit.h"
 #include "services/entry_line.h"
@@ -9,11 +10,7 @@
 namespace caproiftcp {
 namespace {
 
-// The name column, the widest "%u", "/tcp", the comment and the longest
-// instance name that the record's field can hold.
-constexpr std::size_t kComposedMax = 16 + 10 + 4 + 38 + CAPROIFTCP_INSTANCE_NAME_FIELD;
-
-std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedMax + 1]) {
+std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedLineMax + 1]) {
     const FieldText<sizeof record.serviceName> name(record.serviceName);
     int length = std::snprintf(text, sizeof text, "%-16s%u/tcp", name.c_str(),
                                static_cast<unsigned>(record.port));
@@ -28,7 +25,7 @@ std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedMax + 1
 }  // namespace
 
 svceRecord* caProIfTcpComposeEntry(const tcpipRecord* record) {
-    char text[kComposedMax + 1];
+    char text[kComposedLineMax + 1];
     const std::size_t length = composeLine(*record, text);
     svceRecord* entry = newEntry();
     if (entry == nullptr) return nullptr;

@@ -24,6 +24,7 @@ constexpr const char* kSbin = "/usr/local/sbin";
 constexpr const char* kCommand = "/usr/local/sbin/nscd";
 constexpr const char* kRecord = "/tmp/nscd.log";
 constexpr const char* kExitFile = "/tmp/nscd.exit";
+constexpr const char* kHangFile = "/tmp/nscd.hang";
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -32,6 +33,7 @@ std::string failure(const std::string& what) { return what + ": " + std::strerro
 FakeCacheDaemon::FakeCacheDaemon() {
     unlink(kRecord);
     unlink(kExitFile);
+    unlink(kHangFile);
     char run[PATH_MAX];
     if (realpath("/var/run", run) == nullptr) {
         error_ = failure("no /var/run");
@@ -70,6 +72,8 @@ void FakeCacheDaemon::stopRunning() { unlink("/var/run/nscd/socket"); }
 void FakeCacheDaemon::uninstall() { unlink(kCommand); }
 
 void FakeCacheDaemon::failWith(int status) { writeFile(kExitFile, std::to_string(status) + "\n"); }
+
+void FakeCacheDaemon::hang() { writeFile(kHangFile, ""); }
 
 std::optional<std::map<std::string, std::string>> FakeCacheDaemon::record() const {
     std::ifstream in(kRecord);

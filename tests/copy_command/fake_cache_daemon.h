@@ -24,6 +24,7 @@ public:
     void stopRunning();           // the socket goes away
     void uninstall();             // the command goes away
     void failWith(int status);    // the command exits with status
+    void hang();                  // the command never ends by itself
     // What the command recorded (fake_nscd.cpp), or nothing if it never ran.
     std::optional<std::map<std::string, std::string>> record() const;
 

@@ -1,14 +1,21 @@
 // Stands in for the name-service cache daemon's command in the tests. It
 // records how it was run, and the state of the command that ran it, in
 // /tmp/nscd.log, and exits with the number in /tmp/nscd.exit (0 without).
+// Where /tmp/nscd.hang exists, it never ends by itself instead, and
+// ignores every signal that it can.
 //   args=-i services
 //   env=                          (its environment, entries joined by " ")
 //   fds=0 1 2                     (its open descriptors)
 //   ids=RUID EUID
+//   gids=RGID EGID
+//   groups=GID ...                (its supplementary groups)
+//   cwd=/
+//   pid=PID
 //   parent-core=SOFT HARD         (the parent's core file size limit)
 //   parent-umask=0022
 //   parent-cmdline=ARG ARG ...
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +55,19 @@ std::string procLine(const std::string& file, const std::string& key) {
     return "?";
 }
 
+std::string supplementaryGroups() {
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i > 0 ? " " : "") + std::to_string(groups[i]);
+    return text;
+}
+
+std::string workingDirectory() {
+    char dir[4096] = {};
+    return getcwd(dir, sizeof dir) != nullptr ? dir : "?";
+}
+
 std::string parentCommandLine() {
     std::ifstream in("/proc/" + std::to_string(getppid()) + "/cmdline", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -69,10 +89,18 @@ int main(int argc, char** argv) {
            << "env=" << env << "\n"
            << "fds=" << openDescriptors() << "\n"
            << "ids=" << getuid() << " " << geteuid() << "\n"
+           << "gids=" << getgid() << " " << getegid() << "\n"
+           << "groups=" << supplementaryGroups() << "\n"
+           << "cwd=" << workingDirectory() << "\n"
+           << "pid=" << getpid() << "\n"
            << "parent-core=" << procLine("limits", "Max core file size") << "\n"
            << "parent-umask=" << procLine("status", "Umask:") << "\n"
            << "parent-cmdline=" << parentCommandLine() << "\n";
     std::ofstream("/tmp/nscd.log") << record.str();
+    if (std::ifstream("/tmp/nscd.hang")) {
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_IGN);
+        for (;;) pause();
+    }
     int status = 0;
     std::ifstream exitFile("/tmp/nscd.exit");
     exitFile >> status;

@@ -11,7 +11,9 @@
 
 #include "copy_fixture.h"
 #include "fake_cache_daemon.h"
+#include "fake_syslog.h"
 #include "interface/result_codes.h"
+#include "requirements.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -78,24 +80,25 @@ TEST_F(CopyCommandTest, RunningOutOfMemoryIsAFailure) {
     expectUntouched();
 }
 
-// The command installed for real: setuid root, run by an ordinary user who
-// cannot read the token file.
+// The command installed for real: setuid root, run by a second, ordinary
+// user (nobody), who cannot read the token file but is in its group.
 class SetuidTest : public CopyCommandTest {
 protected:
     static constexpr uid_t kUser = 65534;
     static constexpr gid_t kGroup = 65534;
+    static constexpr gid_t kOtherGroup = 4321;
     static constexpr const char* kDir = "/tmp/suid";
     static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
 
     void SetUp() override {
         CopyCommandTest::SetUp();
-        if (!isRealRoot()) GTEST_SKIP() << "needs root outside a user namespace";
+        QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
         ASSERT_EQ(mkdir(kDir, 0755), 0);
         // The sandbox's /tmp is nosuid; this mount is not.
         ASSERT_EQ(mount("suid", kDir, "tmpfs", MS_NODEV, "mode=0755"), 0);
         mounted_ = true;
         writeFile(kInstalled, readFile(kQelcacpy), 04755);
-        writeFile(kTokenFile, std::string(kToken) + "\n", 0600);
+        writeTokenFile(kGroup);
     }
 
     void TearDown() override {
@@ -103,20 +106,25 @@ protected:
         rmdir(kDir);
     }
 
-    static bool isRealRoot() {
-        return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
+    static void writeTokenFile(gid_t group) {
+        writeFile(kTokenFile, std::string(kToken) + "\n", 0640);
+        ASSERT_EQ(chown(kTokenFile, 0, group), 0);
     }
 
-    static Outcome installAsUser(const std::string& path) {
-        Command command{{kInstalled, kToken, path}};
-        command.inChild = [] {
-            if (setgroups(0, nullptr) != 0 || setresgid(kGroup, kGroup, kGroup) != 0 ||
-                setresuid(kUser, kUser, kUser) != 0) {
+    // The user with `groups` as its supplementary groups, in `dir`.
+    static Command asUser(const std::string& path, const std::string& token = kToken,
+                          std::vector<gid_t> groups = {}, const char* dir = "/") {
+        Command command{{kInstalled, token, path}};
+        command.inChild = [groups, dir] {
+            if (setgroups(groups.size(), groups.data()) != 0 || setresgid(kGroup, kGroup, kGroup) != 0 ||
+                setresuid(kUser, kUser, kUser) != 0 || chdir(dir) != 0) {
                 _exit(126);
             }
         };
-        return run(command);
+        return command;
     }
+
+    static Outcome installAsUser(const std::string& path) { return run(asUser(path)); }
 
     static std::string userCopy(int number, const std::string& text, uid_t owner = kUser, mode_t mode = 0644) {
         const std::string path = writeCopy(number, text, mode);
@@ -159,22 +167,89 @@ TEST_F(SetuidTest, AnotherUsersCopyIsRefused) {
     expectUntouched();
 }
 
+// Root's ids only, no group of the caller's, root's directory and no
+// variable of the caller's: nothing the caller chose reaches the helper.
 TEST_F(SetuidTest, TheCacheDaemonRunsAsRootWithNothingOfTheCallers) {
     FakeCacheDaemon daemon;
     if (!daemon.error().empty()) GTEST_SKIP() << daemon.error();
-    const Outcome outcome = installAsUser(userCopy(1, baseWithLine("new 1/tcp")));
+    ASSERT_EQ(mkdir("/tmp/callers", 0777), 0);
+    Command command = asUser(userCopy(1, baseWithLine("new 1/tcp")), kToken, {kOtherGroup}, "/tmp/callers");
+    command.env = std::vector<std::string>{"PATH=/tmp/callers:/usr/bin:/bin", "HOME=/tmp/callers"};
+    const Outcome outcome = run(command);
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     const auto record = daemon.record();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->at("ids"), "0 0");
+    EXPECT_EQ(record->at("gids"), "0 0");
+    EXPECT_EQ(record->at("groups"), "");
+    EXPECT_EQ(record->at("cwd"), "/");
     EXPECT_EQ(record->at("env"), "");
     EXPECT_EQ(record->at("parent-cmdline").find(kToken), std::string::npos);
+}
+
+// A token read from the process list is worthless outside the token file's
+// group: whatever token such a caller gives, nothing is installed, and the
+// answer does not tell a right token from a wrong one.
+TEST_F(SetuidTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
+    const struct {
+        const char* name;
+        gid_t tokenGroup;
+        std::vector<gid_t> callersGroups;  // supplementary
+        int status;
+    } cases[] = {
+        {"the group is the caller's own", kGroup, {}, kCopyInstalled},
+        {"the group is one of the caller's further groups", kOtherGroup, {kOtherGroup}, kCopyInstalled},
+        {"another group", kOtherGroup, {}, kCopyAccessDenied},
+        {"another group than the caller's further groups", kOtherGroup, {kOtherGroup + 1}, kCopyAccessDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(kServices, kBaseServices);
+        writeTokenFile(c.tokenGroup);
+        for (const std::string& token : {std::string(kToken), std::string("Qel0Copy1Token99")}) {
+            const bool right = token == kToken;
+            const std::string copy = baseWithLine("new 1/tcp");
+            const Outcome outcome = run(asUser(userCopy(1, copy), token, c.callersGroups));
+            const int expected = right ? c.status : kCopyAccessDenied;
+            EXPECT_EQ(outcome.exitCode, expected) << outcome;
+            EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
+            if (c.status == kCopyAccessDenied) {
+                expectReason(outcome, "is neither root nor a member of group " + std::to_string(c.tokenGroup));
+            }
+            const std::vector<SyslogMessage> logged = syslog()->take();
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged.front().text.find("user=nobody uid=65534 copy=/tmp/services.1 outcome=" +
+                                               std::string(expected == kCopyInstalled ? "installed" : "refused")),
+                      std::string::npos)
+                << logged.front().raw;
+        }
+    }
+}
+
+// Called by a user, the command creates its lock file and its work files
+// as root's, group and all, and not with the caller's group.
+TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
+    const passwd* user = getpwuid(kUser);
+    QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
+    ASSERT_TRUE(unlink("/etc/services.lock") == 0 || errno == ENOENT);
+    // Stopped once the new file is made, before it is given the owner of the
+    // services file.
+    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-P", "/etc/services+", "-e",
+                                              "inject=write:signal=KILL:when=1"},
+                                             {kInstalled, kToken, userCopy(1, baseWithLine("new 1/tcp"))})});
+    EXPECT_EQ(outcome.signal, SIGKILL) << outcome;
+    for (const char* path : {"/etc/services.lock", "/etc/services+"}) {
+        const struct stat st = statOf(path);
+        EXPECT_EQ(st.st_uid, 0u) << path;
+        EXPECT_EQ(st.st_gid, 0u) << path;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+    }
 }
 
 // Switching to the caller's identity and back, made to fail.
 TEST_F(SetuidTest, IdentitySwitchFailuresAreRefusals) {
     const passwd* user = getpwuid(kUser);
-    if (user == nullptr) GTEST_SKIP() << "no user " << kUser;
+    QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
     const struct {
         const char* when;
         int status;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/composed_line.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
@@ -81,6 +82,59 @@ TEST_F(CopyCommandTest, CopiesThatLoseOrChangeALineAreConflicts) {
         EXPECT_EQ(readFile(kServices), c.current);
         EXPECT_EQ(readFile(kBackup), kEarlierServices);
         EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
+    }
+}
+
+// A copy may add only lines in the form of an entry or a comment: printable
+// characters and tabs, none longer than the longest line the plug-in
+// composes. A carriage return would hide what follows it from anyone who
+// views the file in a terminal, and a line of a MiB makes later lookups fail.
+TEST_F(CopyCommandTest, AddedLinesMustBeEntriesOrComments) {
+    const std::string longest(kComposedLineMax, 'x');
+    const struct {
+        const char* name;
+        std::string added;  // after the base file's last line and its newline
+    } accepted[] = {
+        {"an entry with tabs and a comment", "qelcdb1\t50001/tcp\t# db1\n"},
+        {"a comment", "# added by hand\n"},
+        {"a blank line", "\n"},
+        {"the longest line the plug-in composes", longest + "\n"},
+        {"the last line without a newline", "new 1/tcp"},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.name);
+        writeFile(kServices, kBaseServices);
+        const std::string copy = kBaseServices + "\n" + c.added;
+        const Outcome outcome = install(writeCopy(1, copy));
+        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+        EXPECT_EQ(readFile(kServices), copy);
+    }
+    const struct {
+        const char* name;
+        std::string added;
+        std::string reason;
+    } refused[] = {
+        {"a carriage return", "ssh 2222/tcp\r# ssh 22/tcp\n", "adds line 9, which holds the byte 0x0d at column 13"},
+        {"an escape sequence", "x 1/tcp \x1b[1A\n", "holds the byte 0x1b"},
+        {"a DEL", "x 1/tcp\x7f\n", "holds the byte 0x7f"},
+        {"a vertical tab", "x 1/tcp\v\n", "holds the byte 0x0b"},
+        {"a byte above 127", "x 1/tcp # caf\xc3\xa9\n", "holds the byte 0xc3"},
+        {"a good line, then a bad one", "good 1/tcp\nbad 2/tcp\r\n", "adds line 10,"},
+        {"in a last line without a newline", "bad 2/tcp\r", "holds the byte 0x0d"},
+        {"one character longer than the plug-in composes", longest + "x\n",
+         "adds line 9, of " + std::to_string(kComposedLineMax + 1) + " characters"},
+        {"a line of a MiB", std::string(1 << 20, 'x') + "\n", "adds line 9, of 1048576 characters"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        writeFile(kServices, kBaseServices);
+        const Outcome outcome = install(writeCopy(1, kBaseServices + "\n" + c.added));
+        EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
+        expectReason(outcome, c.reason);
+        expectReason(outcome, c.reason.find("characters") != std::string::npos
+                                  ? "a copy may add no line longer than " + std::to_string(kComposedLineMax)
+                                  : std::string("a copy may add only printable characters and tabs"));
+        expectUntouched();
     }
 }
 
