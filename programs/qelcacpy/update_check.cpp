@@ -3,7 +3,17 @@
 // else means the services file changed after the copy was taken (another
 // installer got in first, or someone edited it), and installing the copy
 // would silently drop that change.
+//
+// Most of a copy is the services file itself, byte for byte: the two are
+// compared a block at a time with memcmp, and only the line in which they
+// part is split and judged, as the plug-in's edits are a line or two in a
+// file of thousands.
 #include "update_check.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace qelcacpy {
 namespace {
@@ -13,11 +23,12 @@ struct Line {
     bool ended;             // a newline ended it
 };
 
-// Takes the next line off *text.
-Line nextLine(std::string_view* text) {
-    const std::size_t end = text->find('\n');
-    const Line line{text->substr(0, end), end != std::string_view::npos};
-    text->remove_prefix(line.ended ? end + 1 : text->size());
+// The next line of text from offset *at on, which it moves past the line.
+Line nextLine(std::string_view text, std::size_t* at) {
+    const std::size_t end = text.find('\n', *at);
+    const bool ended = end != std::string_view::npos;
+    const Line line{text.substr(*at, (ended ? end : text.size()) - *at), ended};
+    *at = ended ? end + 1 : text.size();
     return line;
 }
 
@@ -30,15 +41,45 @@ bool isKeptLine(const Line& kept, const Line& original) {
            kept.text.substr(1) == original.text;
 }
 
+// How many bytes a and b have in common from their starts.
+std::size_t commonStart(const char* a, const char* b, std::size_t size) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t same = 0;
+    while (size - same >= kBlock && std::memcmp(a + same, b + same, kBlock) == 0) same += kBlock;
+    const std::size_t end = std::min(size, same + kBlock);
+    while (same < end && a[same] == b[same]) ++same;
+    return same;
+}
+
 }  // namespace
 
-bool isSafeUpdate(std::string_view current, std::string_view copy) {
-    while (!current.empty()) {
-        if (copy.empty()) return false;
-        if (!isKeptLine(nextLine(&copy), nextLine(&current))) return false;
+UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
+    UpdateShape shape;
+    std::size_t atCurrent = 0;
+    std::size_t atCopy = 0;
+    while (atCurrent < current.size()) {
+        // Whole lines that both hold from here on are kept as they are.
+        const std::size_t same = commonStart(current.data() + atCurrent, copy.data() + atCopy,
+                                             std::min(current.size() - atCurrent, copy.size() - atCopy));
+        const void* lastNewline = memrchr(current.data() + atCurrent, '\n', same);
+        const std::size_t keptLines =
+            lastNewline == nullptr
+                ? 0
+                : static_cast<std::size_t>(static_cast<const char*>(lastNewline) - (current.data() + atCurrent)) + 1;
+        atCurrent += keptLines;
+        atCopy += keptLines;
+        if (atCurrent == current.size()) break;
+        // The line in which they part, or the last line without a newline.
+        if (atCopy == copy.size()) return shape;
+        const Line original = nextLine(current, &atCurrent);
+        const Line kept = nextLine(copy, &atCopy);
+        if (!isKeptLine(kept, original)) return shape;
+        if (kept.text.size() != original.text.size()) shape.commentedOut.push_back(original.text);
     }
     // Whatever is left of the copy is new lines.
-    return true;
+    shape.safe = true;
+    shape.appended = copy.substr(atCopy);
+    return shape;
 }
 
 }  // namespace qelcacpy
