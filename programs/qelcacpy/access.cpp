@@ -1,18 +1,26 @@
-// The access token.
+// Who may install: root and the members of the token file's group, with
+// the token.
 //
 // The accepted token is the first line of the token file, which must be a
-// regular file owned by root and writable by nobody else: whoever can write
-// it can install a services file. It is read here only, never taken from
-// the environment or the command line.
+// regular file owned by root, writable by nobody else (whoever can write it
+// can install a services file) and readable by no one outside its group. It
+// is read here only, never taken from the environment or the command line.
+//
+// The plug-in hands the token to the command on its command line, where
+// every user can read it in the process list while the command runs; so
+// the token alone is not enough. A caller must also be root or a member of
+// the token file's group, the group of those who may read the token anyway.
 #include "access.h"
 
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "common/descriptor_io.h"
 #include "common/token_form.h"
@@ -32,6 +40,21 @@ using caproiftcp::WholeRead;
 // The token and the end of its line: 16 characters and a newline.
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
+// Whether the caller is root or has the group, as its real group or one of
+// its further groups.
+Step checkCaller(gid_t group) {
+    if (getuid() == 0 || getgid() == group) return kStepDone;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count < 0 || getgroups(count, groups.data()) != count) {
+        return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
+    }
+    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return kStepDone;
+    return fail(kCopyAccessDenied,
+                "access denied: user %u is neither root nor a member of group %u of the access token file %s",
+                static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
+}
+
 Step checkTokenFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -48,7 +71,15 @@ Step checkTokenFile(int fd) {
         return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
                     kTokenPath);
     }
-    return kStepDone;
+    if ((st.st_mode & S_IROTH) != 0) {
+        return fail(kCopyAccessDenied,
+                    "the access token file %s is readable by others; give it to root and the group that may "
+                    "install (mode 0640)",
+                    kTokenPath);
+    }
+    // Before the token is even read: the answer to a caller outside the
+    // group tells nothing about the token it gave.
+    return checkCaller(st.st_gid);
 }
 
 // Reads the first 17 bytes at most: a token line, or enough to see that the

@@ -1,4 +1,4 @@
-// Who may install: the access token. What may be installed is a copy name
+// Who may install: root and the token file's group, with the access token. What may be installed is a copy name
 // of common/copy_names.h.
 #ifndef QELCACPY_ACCESS_H
 #define QELCACPY_ACCESS_H
@@ -7,9 +7,10 @@
 
 namespace qelcacpy {
 
-// Checks the given token against the accepted one in the token file, in
-// time that does not depend on where they differ. Done when it matches,
-// otherwise kCopyAccessDenied with the reason reported. Neither token ever
+// Checks that the caller is root or a member of the token file's group,
+// and the given token against the accepted one in the token file, in time
+// that does not depend on where they differ. Done when both hold,
+// otherwise kCopyAccessDenied with the reason kept. Neither token ever
 // appears in a report.
 Step checkAccessToken(const char* given);
 

@@ -43,7 +43,8 @@ public:
 
     // False when the build keeps the token file outside /etc.
     bool usable() const { return usable_; }
-    void write(const std::string& text) const { writeFile(CAPROIFTCP_TOKEN_FILE, text); }
+    // Root's and its group's, as the copy command wants it.
+    void write(const std::string& text) const { writeFile(CAPROIFTCP_TOKEN_FILE, text, 0640); }
     void remove() const { unlink(CAPROIFTCP_TOKEN_FILE); }
 
 private:
