@@ -1,7 +1,10 @@
 // The name-service cache. "nscd -i services" is run directly, found on the
 // command's fixed search path, with an empty environment, no descriptors
-// but /dev/null, and the full identity of the command's owner: the daemon
-// takes invalidation requests from root only.
+// but /dev/null, "/" as its directory, and root's ids only, group and
+// further groups included: the daemon takes invalidation requests from root
+// only, and nothing of the caller's may reach the helper. Its wait has a
+// deadline: the file is installed by then, and a daemon that never answers
+// must not hold the command, or its caller, for ever.
 #include "cache.h"
 
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -21,6 +25,8 @@
 
 namespace qelcacpy {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Where the daemon listens; without it no daemon is running.
 constexpr const char* kDaemonSocket = "/var/run/nscd/socket";
@@ -46,19 +52,20 @@ bool findDaemon(std::string* path) {
 
 bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
 
-// In the child: when the command runs set-id, its own ids as the real ones
-// too and no groups of the caller's; default signals, and /dev/null for 0
-// to 2. A command that is not set-id has nobody else's ids to drop (and in
-// a user namespace may not touch its groups).
+// In the child: when the command runs set-id, root's ids as the real ones
+// too and no groups of the caller's; default signals, none blocked, a
+// process group of its own (so that anything it starts can be ended with
+// it), and /dev/null for 0 to 2. A command that is not set-id has nobody
+// else's ids to drop (and in a user namespace may not touch its groups).
 [[noreturn]] void runDaemon(const char* path) {
-    if (isSetId()) {
-        const uid_t uid = geteuid();
-        const gid_t gid = getegid();
-        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) {
-            _exit(126);
-        }
+    if (isSetId() && (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0)) {
+        _exit(126);
     }
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
     const int null = open("/dev/null", O_RDWR);
     if (null < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
@@ -70,12 +77,34 @@ bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
     _exit(127);
 }
 
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+enum class Waited { kEnded, kTimedOut, kFailed };
+
+// Waits for the child until the deadline, woken by its SIGCHLD, which the
+// caller has blocked so that it cannot come between a look and the wait.
+Waited waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    for (;;) {
+        const pid_t ended = waitpid(pid, status, WNOHANG);
+        if (ended == pid) return Waited::kEnded;
+        if (ended < 0 && errno != EINTR) return Waited::kFailed;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return Waited::kTimedOut;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec timeout = {static_cast<time_t>(seconds.count()),
+                                  static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        if (sigtimedwait(&child, nullptr, &timeout) < 0 && errno != EAGAIN && errno != EINTR) return Waited::kFailed;
     }
-    return status;
+}
+
+// Ends the child and all it started, and takes its status, which SIGKILL
+// lets come soon; a child stuck in the kernel is left to init.
+void endChild(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitUntil(pid, Clock::now() + std::chrono::seconds(1), &status);
 }
 
 }  // namespace
@@ -83,17 +112,33 @@ int waitFor(pid_t pid) {
 void flushServicesCache() {
     std::string path;
     if (!isDaemonRunning() || !findDaemon(&path)) return;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        warn("installed, but cannot start %s to flush its services cache: %s", kDaemonName, std::strerror(errno));
+    sigset_t child;
+    sigset_t before;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    if (sigprocmask(SIG_BLOCK, &child, &before) != 0) {
+        warn("installed, but cannot wait for %s to flush its services cache: %s", kDaemonName, std::strerror(errno));
         return;
     }
+    const pid_t pid = fork();
     if (pid == 0) runDaemon(path.c_str());
-    const int status = waitFor(pid);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        warn("installed, but %s -i services failed; lookups may see the old services file for a while",
-             path.c_str());
+    if (pid < 0) {
+        warn("installed, but cannot start %s to flush its services cache: %s", kDaemonName, std::strerror(errno));
+    } else {
+        int status = 0;
+        const Waited waited = waitUntil(pid, Clock::now() + std::chrono::seconds(kCacheFlushSeconds), &status);
+        if (waited == Waited::kTimedOut) {
+            endChild(pid);
+            warn("installed, but %s -i services did not end within %d seconds and was ended; lookups may see the "
+                 "old services file for a while",
+                 path.c_str(), kCacheFlushSeconds);
+        } else if (waited == Waited::kFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (waited == Waited::kFailed) endChild(pid);
+            warn("installed, but %s -i services failed; lookups may see the old services file for a while",
+                 path.c_str());
+        }
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace qelcacpy

@@ -13,11 +13,24 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include "interface/result_codes.h"
 #include "paths.h"
+#include "report.h"
 
 namespace qelcacpy {
 namespace {
+
+using caproiftcp::kCopyIoFailure;
+
+Step unsafe(const char* what) {
+    return fail(kCopyIoFailure, "cannot set up a safe process state: %s: %s", what, std::strerror(errno));
+}
+
+Step unsafe(const char* what, int fd) {
+    return fail(kCopyIoFailure, "cannot set up a safe process state: %s %d: %s", what, fd, std::strerror(errno));
+}
 
 // Signals that the process's own faults raise, which must still end it;
 // SIGKILL and SIGSTOP cannot be ignored, and an ignored SIGCHLD would take
@@ -34,13 +47,18 @@ bool isIgnorable(int sig) {
 
 // Without them the next file opened would become standard error, and a
 // report would be written into it.
-bool openStandardDescriptors() {
+Step openStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
+        if (errno != EBADF) return unsafe("examining descriptor", fd);
         const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
-        if (opened != fd) return false;
+        if (opened < 0) return unsafe("opening /dev/null for descriptor", fd);
+        if (opened != fd) {
+            errno = EBADF;
+            return unsafe("opening /dev/null for descriptor", fd);
+        }
     }
-    return true;
+    return kStepDone;
 }
 
 // Kernels before 5.9 have no close_range. Counting up to the descriptor
@@ -68,37 +86,56 @@ bool resetEnvironment() {
     return clearenv() == 0 && setenv("PATH", kSafePath, 1) == 0 && setenv("LC_ALL", "C", 1) == 0;
 }
 
+// Set-uid root, the command runs with the caller's group; the files it
+// creates would get that group until it changes their owner.
+bool takeRootsGroup() { return geteuid() != 0 || getegid() == 0 || setegid(0) == 0; }
+
 // The process holds the access token; a core file or a debugger would show
 // it. A piped core handler ignores the size limit, so the process is made
 // undumpable as well.
-bool disableCoreDumps() {
+Step disableCoreDumps() {
     const struct rlimit none = {0, 0};
-    return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    if (setrlimit(RLIMIT_CORE, &none) != 0) return unsafe("limiting core files to nothing");
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return unsafe("making the process undumpable");
+    return kStepDone;
 }
 
 // A caller's ignored SIGCHLD survives exec and would make waitpid fail.
-bool setWriteAndChildSignals() {
-    return signal(SIGPIPE, SIG_IGN) != SIG_ERR && signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
-           signal(SIGCHLD, SIG_DFL) != SIG_ERR;
+Step setWriteAndChildSignals() {
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+        return unsafe("ignoring the signals of failing writes");
+    }
+    if (signal(SIGCHLD, SIG_DFL) == SIG_ERR) return unsafe("resetting SIGCHLD");
+    return kStepDone;
 }
 
 }  // namespace
 
-bool secureProcess() {
-    if (!openStandardDescriptors() || !closeOtherDescriptors()) return false;
+Step secureProcess() {
+    Step step = openStandardDescriptors();
+    if (!step.isDone()) return step;
+    if (!closeOtherDescriptors()) return unsafe("closing inherited descriptors");
     umask(022);
-    return resetEnvironment() && disableCoreDumps() && setWriteAndChildSignals();
+    if (!resetEnvironment()) return unsafe("replacing the environment");
+    if (!takeRootsGroup()) return unsafe("taking root's group");
+    if (chdir("/") != 0) return unsafe("changing to the directory /");
+    step = disableCoreDumps();
+    if (!step.isDone()) return step;
+    return setWriteAndChildSignals();
 }
 
-void ignoreInterruptions() {
+Step ignoreInterruptions() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    // The C library keeps a few real-time signals to itself; sigaction
-    // refuses those, and nobody else can send them as such.
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (isIgnorable(sig)) sigaction(sig, &ignore, nullptr);
+        if (!isIgnorable(sig) || sigaction(sig, &ignore, nullptr) == 0) continue;
+        // The C library keeps a few real-time signals to itself; sigaction
+        // refuses those, and nobody else can send them as such.
+        if (errno == EINVAL) continue;
+        return fail(kCopyIoFailure, "cannot ignore signal %d while installing: %s", sig, std::strerror(errno));
     }
+    return kStepDone;
 }
 
 }  // namespace qelcacpy

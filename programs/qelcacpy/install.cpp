@@ -22,6 +22,7 @@
 #include "interface/result_codes.h"
 #include "paths.h"
 #include "report.h"
+#include "services_place.h"
 
 namespace qelcacpy {
 namespace {
@@ -68,8 +69,24 @@ bool isSameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the file at path holds exactly bytes.
+Step holdsBytes(const char* path, std::string_view bytes, bool* same) {
+    UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) return ioFailure("examine", path, errno);
+    std::string text;
+    const WholeRead read = readWhole(fd.get(), bytes.size(), &text, static_cast<std::size_t>(st.st_size));
+    if (read == WholeRead::kFailed) return ioFailure("read", path, errno);
+    *same = read == WholeRead::kOk && text == bytes;
+    return kStepDone;
+}
+
 // Links the services file to the work name; the link must be the very file
-// that was checked, or someone replaced it without taking the lock.
+// that was checked, or someone replaced it without taking the lock. On an
+// overlay /etc whose services file is still in the lower layer, the link
+// copies it up, and the link may then show the upper layer's inode where
+// the file as opened showed the lower one's: there only the bytes can tell,
+// and the same bytes are all that the check needs.
 Step linkCurrent(const ServicesFile& current, bool* linked) {
     *linked = link(kServicesPath, kServicesBackupWorkPath) == 0;
     if (!*linked) return kStepDone;
@@ -77,9 +94,12 @@ Step linkCurrent(const ServicesFile& current, bool* linked) {
     if (lstat(kServicesBackupWorkPath, &st) != 0) {
         return ioFailure("examine", kServicesBackupWorkPath, errno);
     }
-    if (!isSameFile(st, current.st)) {
-        return fail(kCopyConflict, "%s was replaced while the copy was being checked", kServicesPath);
+    bool same = isSameFile(st, current.st);
+    if (!same) {
+        const Step read = holdsBytes(kServicesBackupWorkPath, current.bytes, &same);
+        if (!read.isDone()) return read;
     }
+    if (!same) return fail(kCopyConflict, "%s was replaced while the copy was being checked", kServicesPath);
     return kStepDone;
 }
 
@@ -120,16 +140,10 @@ Step flushDirectory() {
 }  // namespace
 
 Step readServices(ServicesFile* current) {
-    current->fd = UniqueFd(open(kServicesPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!current->fd.valid() && errno == ELOOP) {
-        return fail(kCopyIoFailure, "%s is a symbolic link; it is not replaced", kServicesPath);
-    }
-    if (!current->fd.valid()) return ioFailure("open", kServicesPath, errno);
-    if (fstat(current->fd.get(), &current->st) != 0) return ioFailure("examine", kServicesPath, errno);
-    if (!S_ISREG(current->st.st_mode)) {
-        return fail(kCopyIoFailure, "%s is not a regular file; it is not replaced", kServicesPath);
-    }
-    const WholeRead read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes);
+    const Step opened = openServices(&current->fd, &current->st);
+    if (!opened.isDone()) return opened;
+    const WholeRead read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes,
+                                     static_cast<std::size_t>(current->st.st_size));
     if (read == WholeRead::kFailed) return ioFailure("read", kServicesPath, errno);
     // Every acceptable copy holds all of its lines, so none can be this large.
     if (read == WholeRead::kTooLarge) {

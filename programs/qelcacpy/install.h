@@ -18,8 +18,9 @@ struct ServicesFile {
     std::string bytes;
 };
 
-// Reads the current services file. Done, or kCopyConflict /
-// kCopyIoFailure with the reason reported.
+// Reads the current services file (services_place.h says which files can
+// be replaced). Done, or kCopyConflict / kCopyIoFailure with the reason
+// kept.
 Step readServices(ServicesFile* current);
 
 // Installs copy as the services file in place of current, keeping current

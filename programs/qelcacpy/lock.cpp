@@ -4,15 +4,23 @@
 // an installer still waiting on the old inode and one that arrives after
 // the rename and locks the new inode would both get "the" lock, and run
 // their checks and installs side by side. Not on /etc either: anyone may
-// open a directory and hold a lock on it for ever. The lock file is root's, mode 0600, and stays in place;
-// removing it would let two installers lock two different files.
+// open a directory and hold a lock on it for ever. The lock file is root's,
+// mode 0600, and stays in place; removing it would let two installers lock
+// two different files.
+//
+// The wait has a deadline: an installer that is stopped, or stuck on a
+// disk, must not hold every other one up for ever. flock itself has none,
+// so a timer's signal interrupts it now and then to look at the clock.
 #include "lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "interface/result_codes.h"
@@ -20,24 +28,83 @@
 #include "report.h"
 
 namespace qelcacpy {
+namespace {
 
+using caproiftcp::kCopyBusy;
 using caproiftcp::kCopyIoFailure;
+using Clock = std::chrono::steady_clock;
 
-Step lockServices(UniqueFd* lock) {
+// Often enough that a tick that comes just before flock begins to wait, and
+// is lost, costs little.
+constexpr suseconds_t kTickMicroseconds = 100000;
+
+void wakeUp(int) {}
+
+Step lockFailure(int error) {
+    return fail(kCopyIoFailure, "cannot lock %s: %s", kServicesLockPath, std::strerror(error));
+}
+
+Step openLockFile(UniqueFd* lock) {
     *lock = UniqueFd(open(kServicesLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                           S_IRUSR | S_IWUSR));
+    if (!lock->valid() && errno == EROFS) {
+        return fail(kCopyIoFailure,
+                    "%s is read-only, so %s cannot be replaced; make the change where %s can be written "
+                    "(in the image or layer it comes from, or once it is mounted read-write)",
+                    kServicesDir, kServicesPath, kServicesDir);
+    }
     if (!lock->valid()) {
         return fail(kCopyIoFailure, "cannot open the lock file %s: %s", kServicesLockPath, std::strerror(errno));
     }
     struct stat st;
-    if (fstat(lock->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(lock->get(), &st) != 0) {
+        return fail(kCopyIoFailure, "cannot examine the lock file %s: %s", kServicesLockPath, std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
         return fail(kCopyIoFailure, "the lock file %s is not a regular file", kServicesLockPath);
     }
-    while (flock(lock->get(), LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        return fail(kCopyIoFailure, "cannot lock %s: %s", kServicesLockPath, std::strerror(errno));
-    }
     return kStepDone;
+}
+
+// Another installer holds the lock: wait for it until the deadline.
+Step waitForLock(int fd) {
+    struct sigaction wake = {};
+    wake.sa_handler = wakeUp;  // without SA_RESTART, so that flock returns
+    sigemptyset(&wake.sa_mask);
+    struct sigaction before = {};
+    const struct itimerval tick = {{0, kTickMicroseconds}, {0, kTickMicroseconds}};
+    if (sigaction(SIGALRM, &wake, &before) != 0 || setitimer(ITIMER_REAL, &tick, nullptr) != 0) {
+        return fail(kCopyIoFailure, "cannot wait for the lock %s: %s", kServicesLockPath, std::strerror(errno));
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
+    Step step = kStepDone;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            step = lockFailure(errno);
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            step = fail(kCopyBusy,
+                        "another installation has held %s for %d seconds; nothing is replaced, try again later",
+                        kServicesLockPath, kLockWaitSeconds);
+            break;
+        }
+    }
+    // Once the lock is held, the signal is ignored anyway.
+    const struct itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+    return step;
+}
+
+}  // namespace
+
+Step lockServices(UniqueFd* lock) {
+    const Step opened = openLockFile(lock);
+    if (!opened.isDone()) return opened;
+    if (flock(lock->get(), LOCK_EX | LOCK_NB) == 0) return kStepDone;
+    if (errno != EWOULDBLOCK && errno != EINTR) return lockFailure(errno);
+    return waitForLock(lock->get());
 }
 
 }  // namespace qelcacpy

@@ -7,9 +7,10 @@
 
 namespace qelcacpy {
 
-// Waits for the exclusive lock on the lock file beside the services file.
-// It is held as long as *lock stays open. Done, or kCopyIoFailure with the
-// reason reported.
+// Takes the exclusive lock on the lock file beside the services file,
+// waiting up to kLockWaitSeconds for another installer to let go of it. It
+// is held as long as *lock stays open. Done, or kCopyBusy when the wait
+// ran out, or kCopyIoFailure, with the reason kept.
 Step lockServices(UniqueFd* lock);
 
 }  // namespace qelcacpy

@@ -1,21 +1,30 @@
 // qelcacpy TOKEN PATH: installs the copy PATH as /etc/services.
 //
 // The privileged half of the plug-in's editing operations, meant to be
-// installed setuid root. It installs a copy only for a caller holding the
-// access token, only from the plug-in's own copy names, and only when the
-// copy loses no line of the current services file. Exit statuses:
-//    0  installed              3  the source file is not acceptable
-//   16  the copy equals the     4  the services file changed since the
-//       services file; nothing     copy was taken; nothing replaced
-//       needed replacing        5  input/output failure
-//    1  usage                   2  access denied
-// Every other status comes with one line on standard error that says why.
+// installed setuid root. It installs a copy only for root or a member of
+// the token file's group holding the access token, only from the plug-in's
+// own copy names, only when the copy loses no line of the current services
+// file, and only when the lines it adds have the form of entries or
+// comments. Exit statuses:
+//    0  installed               4  the services file changed since the
+//   16  the copy equals the        copy was taken; nothing replaced (the
+//       services file; nothing     operation can be run again at once)
+//       needed replacing        5  input/output failure, or a services
+//    1  usage                      file that a rename cannot replace
+//    2  access denied          14  another installer held the lock for
+//    3  the source file is         kLockWaitSeconds; try again later
+//       not acceptable         15  an added line is not an entry or a
+//                                  comment
+// Every other status comes with one line on standard error that says why,
+// written once the lock is let go; every run is logged (audit.h).
 #include <string.h>
 
 #include <new>
 #include <string>
 
 #include "access.h"
+#include "added_lines.h"
+#include "audit.h"
 #include "cache.h"
 #include "common/copy_names.h"
 #include "hygiene.h"
@@ -23,6 +32,7 @@
 #include "interface/result_codes.h"
 #include "lock.h"
 #include "report.h"
+#include "services_place.h"
 #include "source.h"
 #include "update_check.h"
 
@@ -32,25 +42,33 @@ namespace {
 using caproiftcp::kCopyBadSource;
 using caproiftcp::kCopyConflict;
 using caproiftcp::kCopyInstalled;
+using caproiftcp::kCopyIoFailure;
 using caproiftcp::kCopyUnchanged;
 using caproiftcp::kCopyUsage;
 
 // Check and install under one lock, with interruptions ignored from then
 // on: no other installer can change the services file in between, and
 // nothing but SIGKILL stops the command once it holds the lock. Done when
-// the copy is installed.
-Step updateServices(const std::string& copy) {
+// the copy is installed. The lock goes with the return.
+Step updateServices(const char* path, const std::string& copy, ServicesFile& current, UpdateShape* shape) {
+    // Before the lock file is made: a services file that cannot be
+    // replaced is refused with /etc as it was.
+    Step step = checkServicesPlace();
+    if (!step.isDone()) return step;
     UniqueFd lock;
-    const Step locked = lockServices(&lock);
-    if (!locked.isDone()) return locked;
-    ignoreInterruptions();
-    ServicesFile current;
-    const Step read = readServices(&current);
-    if (!read.isDone()) return read;
+    step = lockServices(&lock);
+    if (!step.isDone()) return step;
+    step = ignoreInterruptions();
+    if (!step.isDone()) return step;
+    step = readServices(&current);
+    if (!step.isDone()) return step;
     if (current.bytes == copy) return Step::endWith(kCopyUnchanged);
-    if (!isSafeUpdate(current.bytes, copy)) {
+    *shape = examineUpdate(current.bytes, copy);
+    if (!shape->safe) {
         return fail(kCopyConflict, "/etc/services has changed since the copy was taken; nothing is replaced");
     }
+    step = checkAddedLines(path, copy, shape->appended);
+    if (!step.isDone()) return step;
     return installCopy(current, copy);
 }
 
@@ -62,41 +80,66 @@ Step checkToken(char* token) {
     return checked;
 }
 
-Step runSteps(int argc, char** argv) {
+// The texts and what the check found outlive the lock: the audit line
+// names the lines.
+struct Texts {
+    std::string copy;
+    ServicesFile current;
+    UpdateShape shape;
+};
+
+Step runSteps(int argc, char** argv, Texts* texts) {
     if (argc != 3) return fail(kCopyUsage, "usage: qelcacpy TOKEN PATH");
     const Step checked = checkToken(argv[1]);
     if (!checked.isDone()) return checked;
     const char* path = argv[2];
+    // The path is not shown: it may be anything, the token too.
     if (!caproiftcp::isCopyPath(path)) {
         return fail(kCopyBadSource,
-                    "%s is not a copy name " CAPROIFTCP_COPY_PREFIX "N with N from 0 to " CAPROIFTCP_COPY_LAST,
-                    path);
+                    "the path is not a copy name " CAPROIFTCP_COPY_PREFIX "N with N from 0 to " CAPROIFTCP_COPY_LAST);
     }
-    std::string copy;
-    const Step read = readSource(path, &copy);
+    const Step read = readSource(path, &texts->copy);
     if (!read.isDone()) return read;
-    return updateServices(copy);
+    return updateServices(path, texts->copy, texts->current, &texts->shape);
 }
 
-// The exit status.
-int run(int argc, char** argv) {
-    const Step ran = runSteps(argc, argv);
-    if (!ran.isDone()) return ran.exitStatus();
-    flushServicesCache();
-    return kCopyInstalled;
+// Logs the run; without memory for the line, it goes unlogged.
+void audit(int argc, char** argv, int status, const UpdateShape& shape) {
+    AuditRecord record;
+    if (argc == 3 && caproiftcp::isCopyPath(argv[2])) record.copyPath = argv[2];
+    record.status = status;
+    record.reason = keptReason();
+    record.shape = &shape;
+    try {
+        writeAuditLine(record);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
 }  // namespace qelcacpy
 
+// Whatever the outcome, the lock is let go (with updateServices' return)
+// before anything is logged, reported or waited for.
 int main(int argc, char** argv) {
     using namespace qelcacpy;
-    if (!secureProcess()) {
-        return fail(caproiftcp::kCopyIoFailure, "cannot set up a safe process state").exitStatus();
-    }
+    Texts texts;
+    int status = kCopyInstalled;
     try {
-        return run(argc, argv);
+        Step ran = secureProcess();
+        if (ran.isDone()) ran = runSteps(argc, argv, &texts);
+        if (!ran.isDone()) status = ran.exitStatus();
     } catch (const std::bad_alloc&) {
-        return fail(caproiftcp::kCopyIoFailure, "out of memory").exitStatus();
+        status = fail(kCopyIoFailure, "out of memory").exitStatus();
     }
+    audit(argc, argv, status, texts.shape);
+    if (status == kCopyInstalled) {
+        try {
+            flushServicesCache();
+        } catch (const std::bad_alloc&) {
+            warn("installed, but out of memory to flush the name-service cache");
+        }
+    }
+    writeReport();
+    return status;
 }

@@ -29,6 +29,13 @@ inline constexpr const char* kTokenPath = CAPROIFTCP_TOKEN_FILE;
 // than this is a services file.
 inline constexpr std::size_t kMaxCopySize = 16u << 20;
 
+// How long an installer waits for another to let go of the lock, and for
+// the cache daemon's command to end. An install takes milliseconds, even
+// of a file of the size limit that is flushed to a slow disk; a wait this
+// long means that the other side is stuck.
+inline constexpr int kLockWaitSeconds = 10;
+inline constexpr int kCacheFlushSeconds = 3;
+
 // The search path the command keeps, and looks for helpers in.
 inline constexpr const char* kSafePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 

@@ -11,23 +11,25 @@
 namespace qelcacpy {
 namespace {
 
+constexpr char kPrefix[] = "qelcacpy: ";
+constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr std::size_t kMaxLine = 512;
 
-void writeLine(const char* format, std::va_list args) {
-    char line[kMaxLine];
-    const int prefix = std::snprintf(line, sizeof line, "qelcacpy: ");
-    int n = std::vsnprintf(line + prefix, sizeof line - static_cast<std::size_t>(prefix), format, args);
-    if (n < 0) n = 0;
-    std::size_t size = static_cast<std::size_t>(prefix) + static_cast<std::size_t>(n);
+// The prefix, the reason and room for its newline.
+char line[kMaxLine] = "qelcacpy: ";
+std::size_t lineSize = 0;
+
+void keep(const char* format, std::va_list args) {
+    if (lineSize != 0) return;
+    const int n = std::vsnprintf(line + kPrefixLength, sizeof line - kPrefixLength - 1, format, args);
+    std::size_t size = kPrefixLength + (n < 0 ? 0 : static_cast<std::size_t>(n));
     if (size > sizeof line - 2) size = sizeof line - 2;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = kPrefixLength; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         if (c < 0x20 || c == 0x7f) line[i] = '?';
     }
-    line[size++] = '\n';
-    // One write, so that the line is never split by another writer.
-    const ssize_t written = write(STDERR_FILENO, line, size);
-    (void)written;
+    line[size] = '\0';
+    lineSize = size;
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ void writeLine(const char* format, std::va_list args) {
 Step fail(int status, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    writeLine(format, args);
+    keep(format, args);
     va_end(args);
     return Step::endWith(status);
 }
@@ -43,8 +45,19 @@ Step fail(int status, const char* format, ...) {
 void warn(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    writeLine(format, args);
+    keep(format, args);
     va_end(args);
+}
+
+const char* keptReason() { return lineSize == 0 ? "" : line + kPrefixLength; }
+
+void writeReport() {
+    if (lineSize == 0) return;
+    line[lineSize] = '\n';
+    // One write, so that the line is never split by another writer.
+    const ssize_t written = write(STDERR_FILENO, line, lineSize + 1);
+    (void)written;
+    line[lineSize] = '\0';
 }
 
 }  // namespace qelcacpy

@@ -29,8 +29,7 @@ using caproiftcp::WholeRead;
 // terminal never becomes the command's.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-Step checkSourceFile(const char* path, int fd) {
-    struct stat st;
+Step checkSourceFile(const char* path, int fd, struct stat& st) {
     if (fstat(fd, &st) != 0) {
         return fail(kCopyIoFailure, "cannot examine %s: %s", path, std::strerror(errno));
     }
@@ -50,8 +49,8 @@ Step checkSourceFile(const char* path, int fd) {
     return kStepDone;
 }
 
-Step readChecked(const char* path, int fd, std::string* copy) {
-    const WholeRead read = readWhole(fd, kMaxCopySize, copy);
+Step readChecked(const char* path, int fd, const struct stat& st, std::string* copy) {
+    const WholeRead read = readWhole(fd, kMaxCopySize, copy, static_cast<std::size_t>(st.st_size));
     if (read == WholeRead::kFailed) {
         return fail(kCopyIoFailure, "cannot read %s: %s", path, std::strerror(errno));
     }
@@ -77,9 +76,10 @@ Step readSource(const char* path, std::string* copy) {
     }
     if (error == ELOOP) return fail(kCopyBadSource, "%s is a symbolic link", path);
     if (error != 0) return fail(kCopyBadSource, "cannot open %s: %s", path, std::strerror(error));
-    const Step checked = checkSourceFile(path, fd.get());
+    struct stat st;
+    const Step checked = checkSourceFile(path, fd.get(), st);
     if (!checked.isDone()) return checked;
-    return readChecked(path, fd.get(), copy);
+    return readChecked(path, fd.get(), st, copy);
 }
 
 }  // namespace qelcacpy

@@ -42,9 +42,11 @@ const std::vector<std::regex> kGotOver = {
     // Closing a descriptor that was only read from loses nothing.
     std::regex(R"(^close\(\d+<(?!/etc/services\+|/etc/services-\+))"),
     // Where the backup cannot be a link, it is a copy.
-    std::regex(R"(^linkat?\()"),
-    // The audit line and the caller's name are best effort.
+    std::regex(R"(^link(at)?\()"),
+    // The audit line and the caller's name are best effort; the C
+    // library's name lookup looks at / too.
     std::regex(R"(^(socket|connect|sendto|sendmsg|send)\()"),
+    std::regex(R"(^(newfstatat|fstatat64|statx|stat64)\(AT_FDCWD[^,]*, "/",)"),
     std::regex(R"((/etc/passwd|/etc/group|/etc/nsswitch\.conf|/etc/localtime|/usr/share/zoneinfo|/etc/ld\.so\.cache|\.so[.">]))"),
     // A failing look for the cache daemon's socket finds no daemon running.
     std::regex(R"(/var/run/nscd/socket)"),

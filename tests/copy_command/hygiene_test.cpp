@@ -204,9 +204,9 @@ TEST_F(SetuidTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(kServices, kBaseServices);
         writeTokenFile(c.tokenGroup);
         for (const std::string& token : {std::string(kToken), std::string("Qel0Copy1Token99")}) {
+            writeFile(kServices, kBaseServices);
             const bool right = token == kToken;
             const std::string copy = baseWithLine("new 1/tcp");
             const Outcome outcome = run(asUser(userCopy(1, copy), token, c.callersGroups));

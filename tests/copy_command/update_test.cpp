@@ -127,7 +127,7 @@ TEST_F(CopyCommandTest, AddedLinesMustBeEntriesOrComments) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        writeFile(kServices, kBaseServices);
+        SetUp();
         const Outcome outcome = install(writeCopy(1, kBaseServices + "\n" + c.added));
         EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
         expectReason(outcome, c.reason);
