@@ -93,7 +93,7 @@ protected:
         std::vector<std::pair<std::string, int>> own;
         bool started = false;
         for (const Call& call : all) {
-            started = started || call.line.rfind("fcntl(0", 0) == 0;
+            started = started || call.line.rfind("fcntl(0", 0) == 0 || call.line.rfind("fcntl64(0", 0) == 0;
             if (!started) {
                 ++before[call.name];
             } else if (kNotFailed.count(call.name) == 0 &&
