@@ -66,7 +66,8 @@ std::string attachLoop(const std::string& image, std::string* device, int* loop)
 }
 
 // An overlay mounted on /etc for as long as it lives: its lower layer holds
-// the services file, the earlier file and the token file.
+// the services file, the earlier file and the token file, and a few files
+// of the machine's.
 class OverlayEtc {
 public:
     struct Layout {
@@ -78,6 +79,11 @@ public:
     explicit OverlayEtc(const Layout& layout) {
         error_ = mountLayers(layout.lowerOnDisk);
         if (!error_.empty()) return;
+        // What programs need of /etc to start (the loader's cache, where a
+        // sanitized build's libraries are found) and to name users.
+        for (const char* name : {"ld.so.cache", "passwd", "group", "nsswitch.conf"}) {
+            if (exists(std::string("/etc/") + name)) writeFile(lower_ + "/" + name, readFile(std::string("/etc/") + name));
+        }
         writeFile(lower_ + "/services", kBaseServices);
         writeFile(lower_ + "/services-", kEarlierServices);
         const std::string tokenFile = lower_ + std::string(kTokenFile).substr(4);
