@@ -40,7 +40,7 @@ std::string attachLoop(const std::string& image, std::string* device, int* loop)
     if (control < 0) return failure("cannot open /dev/loop-control");
     std::string error = "no free loop device";
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int number = ioctl(control, LOOP_CTL_GET_FREE);
+        const int number = ioctl(control, LOOP_CTL_GET_FREE, 0);
         if (number < 0) {
             error = failure("no free loop device");
             break;
