@@ -1,8 +1,8 @@
 // The lost-update check on its own: a table of cases, and random pairs of
 // texts judged both by the check and by the line-by-line check it
-// replaced, kept here as the reference. The verdicts must agree on every
-// pair, and for every copy judged safe the lines found commented out and
-// added must make up the copy again.
+// replaced, kept as the reference (update_check_reference.h). The verdicts
+// must agree on every pair, and for every copy judged safe the lines found
+// commented out and added must make up the copy again.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,44 +10,14 @@
 #include <string_view>
 
 #include "update_check.h"
+#include "update_check_reference.h"
 
 using qelcacpy::examineUpdate;
 using qelcacpy::UpdateShape;
 
 namespace {
 
-// The line-by-line check: each line of the current file against the next
-// of the copy, from the first line on.
-namespace reference {
-
-struct Line {
-    std::string_view text;
-    bool ended;
-};
-
-Line nextLine(std::string_view* text) {
-    const std::size_t end = text->find('\n');
-    const Line line{text->substr(0, end), end != std::string_view::npos};
-    text->remove_prefix(line.ended ? end + 1 : text->size());
-    return line;
-}
-
-bool isKeptLine(const Line& kept, const Line& original) {
-    if (original.ended && !kept.ended) return false;
-    if (kept.text == original.text) return true;
-    return kept.text.size() == original.text.size() + 1 && kept.text.front() == '#' &&
-           kept.text.substr(1) == original.text;
-}
-
-bool isSafeUpdate(std::string_view current, std::string_view copy) {
-    while (!current.empty()) {
-        if (copy.empty()) return false;
-        if (!isKeptLine(nextLine(&copy), nextLine(&current))) return false;
-    }
-    return true;
-}
-
-}  // namespace reference
+namespace reference = qeltest::reference;
 
 // The copy that the shape describes: current with the lines found commented
 // out given a "#", then the lines added. Lines are commented in order, so
