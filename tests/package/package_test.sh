@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages, installed as an administrator installs them, into a
 # throwaway system: a private mount namespace in which /usr, /etc and /var
-# are overlays of the machine's own (their upper layers in a scratch
-# directory, gone afterwards) and /tmp is empty. There, with apt-get:
+# are overlays of the machine's own (their upper layers on a tmpfs, gone
+# afterwards) and /tmp is empty. There, with apt-get:
 #
 #   install   the group qeladm, /etc/qel and a token root:qeladm 0640, the
 #             copy command root:qeladm 4750 through dpkg-statoverride; the
@@ -71,19 +71,8 @@ if ! $inside; then
     scripts/package.sh amd64 i386
     debs=$PWD/build/package
   fi
-  # The upper layers: outside the three trees, and on the file system of
-  # /etc, since the copy command installs only on an overlay /etc whose
-  # upper layer is on the file system of the lower one.
-  scratch=
-  for place in /tmp "$PWD/build"; do
-    case $place/ in /usr/* | /etc/* | /var/*) continue ;; esac
-    mkdir -p "$place"
-    if [ "$(stat -c %d "$place")" = "$(stat -c %d /etc)" ]; then
-      scratch=$(mktemp -d "$place/qel-package-test.XXXXXX")
-      break
-    fi
-  done
-  [ -n "$scratch" ] || need "neither /tmp nor $PWD/build is on the file system of /etc, where the overlays' upper layers must be"
+  # Where the namespace puts a tmpfs for the overlays' upper layers.
+  scratch=$(mktemp -d /tmp/qel-package-test.XXXXXX)
   trap 'rm -rf "$scratch"' EXIT
   before=$(machine_state)
   status=0
@@ -100,6 +89,9 @@ fi
 # --- Inside: the throwaway system ----------------------------------------
 
 scratch=$1 debs=$2
+# The upper layers on a tmpfs: another file system than the lower ones, as
+# where a container's /etc is an overlay.
+mount -t tmpfs throwaway-layers "$scratch"
 for tree in usr etc var; do
   mkdir -p "$scratch/$tree/upper" "$scratch/$tree/work"
   mount -t overlay "throwaway-$tree" \
