@@ -1,7 +1,9 @@
 // Reading /etc/services and picking out entry lines.
 #include "services_file.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "common/instance_comment.h"
 #include "services/line_parse.h"
@@ -28,10 +30,9 @@ namespace {
 // The line as an entry, split by the plug-in's own rules (behind the "#"s
 // of a commented-out line); nullopt unless it gives a name and "tcp" or
 // "udp", as an entry that the plug-in's matching rules can pass.
-std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& text) {
+std::optional<EntryLine> parseEntryLine(std::size_t number, std::string_view text) {
     EntryLine entry;
     entry.number = number;
-    entry.text = text;
     std::size_t at = text.find_first_not_of(" \t");
     if (at == std::string::npos) return std::nullopt;
     if (text[at] == '#') {
@@ -42,6 +43,7 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, const std::string& t
     svceRecord fields{};
     caproiftcp::parseEntryLine(fields, text.data() + at, text.data() + text.size());
     if (fields.name[0] == '\0' || fields.proto[0] == '\0') return std::nullopt;
+    entry.text = std::string(text);
     entry.name = fields.name;
     entry.port = fields.port;
     entry.proto = fields.proto;
@@ -56,12 +58,19 @@ uint32_t portNumber(const std::string& port) {
 
 }  // namespace
 
+// Straight from the text, with room for every line taken at once: a file
+// of 100,000 lines has that many entries, and neither a copy of it split
+// into lines nor a vector that grows (and so is held twice) is kept.
 std::vector<EntryLine> entryLines(const std::string& text) {
     std::vector<EntryLine> found;
+    found.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const std::string_view all = text;
     std::size_t number = 0;
-    for (const std::string& line : splitLines(text)) {
-        std::optional<EntryLine> entry = parseEntryLine(++number, line);
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        std::optional<EntryLine> entry = parseEntryLine(++number, all.substr(start, end - start));
         if (entry) found.push_back(std::move(*entry));
+        start = end + 1;
     }
     return found;
 }
