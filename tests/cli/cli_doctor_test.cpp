@@ -4,6 +4,7 @@
 // a mount point, a read-only and an overlay /etc), a real second user, and
 // a cache daemon as the copy command sees one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "../copy_command/fake_cache_daemon.h"
 #include "case_names.h"
 #include "cli_edit_fixture.h"
+#include "private_network.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -27,6 +29,21 @@ constexpr unsigned kNobody = 65534;
 constexpr const char* kSuidDir = "/tmp/suid";  // a mount without nosuid
 constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
 const std::string kPath = std::string("PATH=") + kSuidDir + ":" + QELTEST_BIN_DIR + ":/usr/bin:/bin";
+
+// The mount that path lies on (0 for none), as the kernel numbers it.
+uint64_t mountIdOf(const char* path) {
+    struct statx st;
+    if (statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &st) != 0) return 0;
+    return (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0;
+}
+
+// Takes away what was mounted on path after its mount was `before`, and
+// nothing more: below the sandbox's own /etc lies the machine's.
+void unmountDownTo(const char* path, uint64_t before) {
+    while (mountIdOf(path) != before && umount2(path, MNT_DETACH) == 0) {
+    }
+    ASSERT_EQ(mountIdOf(path), before) << "cannot take back what the case mounted on " << path;
+}
 
 bool isRealRoot() {
     return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
@@ -71,14 +88,22 @@ protected:
         token_.write(std::string(kToken) + "\n");
         ASSERT_EQ(chown(CAPROIFTCP_TOKEN_FILE, 0, kNobody), 0);
         ASSERT_EQ(chmod(CAPROIFTCP_TOKEN_FILE, 0640), 0);
+        // The ports the machine reserves are its own: the cases set theirs
+        // in a network namespace of the test's.
+        enterPrivateNetwork();
         setReservedPorts("50001");
         unlink("/tmp/qeltcp.lock");
+        etcMount_ = mountIdOf("/etc");
+        servicesMount_ = mountIdOf("/etc/services");
     }
 
     void TearDown() override {
-        for (const char* mounted : {"/etc/services", "/etc", kSuidDir}) umount2(mounted, MNT_DETACH);
+        if (etcMount_ != 0) {
+            unmountDownTo("/etc", etcMount_);
+            unmountDownTo("/etc/services", servicesMount_);
+        }
+        umount2(kSuidDir, MNT_DETACH);
         rmdir(kSuidDir);
-        setReservedPorts("");
     }
 
     static Finished doctor(bool asNobody, const std::vector<std::string>& env) {
@@ -87,6 +112,10 @@ protected:
         if (asNobody) return runProgramAs(kNobody, qeltcpPath(), {"--json", "doctor"}, all);
         return runProgram(qeltcpPath(), {"--json", "doctor"}, all);
     }
+
+private:
+    uint64_t etcMount_ = 0;
+    uint64_t servicesMount_ = 0;
 };
 
 TEST_F(CliDoctorTest, AnInstallationDoneRightIsWellForRootAndForAMemberOfTheGroup) {
