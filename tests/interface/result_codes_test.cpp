@@ -59,6 +59,8 @@ static_assert(kCopyAccessDenied == 2);
 static_assert(kCopyBadSource == 3);
 static_assert(kCopyConflict == 4);
 static_assert(kCopyIoFailure == 5);
+static_assert(kCopyBusy == 14);
+static_assert(kCopyBadLine == 15);
 static_assert(kCopyUnchanged == 16);
 
 }  // namespace
