@@ -7,14 +7,17 @@
 
 namespace qeltcp {
 
-bool Attempts::another(const std::string& why) {
-    reasons_.push_back(why);
-    if (number_ >= kMax) return false;
+bool Attempts::another(const PassingCause& cause) {
+    reasons_.push_back(cause.why);
+    if (cause.busyLock) ++busyLocks_;
+    if (number_ >= kMax || busyLocks_ >= kMaxBusyLock) return false;
     ++number_;
     // Wider with every attempt, so that runs that collided spread out.
     wait_ = randomWait(std::chrono::milliseconds(10), std::chrono::milliseconds(100 * (number_ - 1)));
+    const bool lastForTheLock = busyLocks_ > 0 && busyLocks_ + 1 == kMaxBusyLock;
     session_.say("trying again (attempt " + std::to_string(number_) + " of " + std::to_string(kMax) +
-                 ") in " + std::to_string(wait_.count()) + " ms: " + why);
+                 (lastForTheLock ? ", the last should the lock stay busy" : "") + ") in " +
+                 std::to_string(wait_.count()) + " ms: " + cause.why);
     return true;
 }
 

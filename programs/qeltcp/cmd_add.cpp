@@ -44,7 +44,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     start.command = "add";
     start.words = words;
     start.dryRun = session.dryRun();
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<std::string> {
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
         if (!force) {
             std::optional<std::string> why = portRefusal(port, {service});
             const Prediction prediction = predictAdd(services, record);
@@ -62,7 +62,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
         const Ending call = endingOfCall(report);
         end.status = call.status;
         end.changed = call.changed;
-        if (isConflict(report)) return passingCause(report);
+        if (auto passing = passingCause(report)) return passing;
         // Under --force a shared port was asked for.
         if (end.status == Status::kDone && !end.dryRun && !force && report.servicesAfter) {
             if (const auto other = earlierHolder(*report.servicesAfter, service, port)) {

@@ -86,7 +86,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     start.words = {"change", old.service, std::to_string(old.port), wanted.service,
                    std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<std::string> {
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
         const std::vector<EntryLine> lines = entryLines(services);
         if (const auto already = alreadyMoved(lines, old, wanted)) {
             end.status = Status::kAlready;
@@ -124,7 +124,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         const Ending call = endingOfCall(report);
         end.status = call.status;
         end.changed = call.changed;
-        if (isConflict(report)) return passingCause(report);
+        if (auto passing = passingCause(report)) return passing;
         // Under --force a shared port was asked for.
         if (end.status == Status::kDone && !end.dryRun && !force && report.servicesAfter) {
             if (const auto other = earlierHolder(*report.servicesAfter, wanted.service, wanted.port, old.service)) {

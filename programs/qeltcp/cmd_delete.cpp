@@ -34,7 +34,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
     start.command = "delete";
     start.words = {"delete", service};
     start.dryRun = session.dryRun();
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<std::string> {
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
         if (alreadyGone(services, service)) {
             end.status = Status::kAlready;
             end.message = service + " has no live tcp line in /etc/services and no tcp entry in the "
@@ -57,7 +57,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
         const Ending call = endingOfCall(report);
         end.status = call.status;
         end.changed = call.changed;
-        if (isConflict(report)) return passingCause(report);
+        if (auto passing = passingCause(report)) return passing;
         return std::nullopt;
     });
 }

@@ -76,12 +76,12 @@ struct Steps {
     const RangeRequest& ranges;
     bool noComment;
 
-    std::optional<std::string> attempt(const std::string& services, SetupReport& summary) const;
-    std::optional<std::string> yield(const EntryLine& other, const std::string& service,
+    std::optional<PassingCause> attempt(const std::string& services, SetupReport& summary) const;
+    std::optional<PassingCause> yield(const EntryLine& other, const std::string& service,
                                      uint32_t port, SetupReport& summary) const;
 };
 
-std::optional<std::string> Steps::attempt(const std::string& services, SetupReport& summary) const {
+std::optional<PassingCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
     const std::vector<EntryLine> lines = instanceLines(services, summary.instanceName);
     if (const auto line = registeredLine(lines)) {
         summary.end.status = Status::kAlready;
@@ -120,7 +120,7 @@ std::optional<std::string> Steps::attempt(const std::string& services, SetupRepo
     if (noComment) words.push_back("--no-comment");
     const CallReport added = callAdd(session, record, words);
     if (!stepDone(session, added, summary)) {
-        return isConflict(added) ? std::optional(passingCause(added)) : std::nullopt;
+        return passingCause(added);
     }
     summary.end.changed = true;
     const std::string after = added.servicesAfter.value_or("");
@@ -136,7 +136,7 @@ std::optional<std::string> Steps::attempt(const std::string& services, SetupRepo
 
 // Another program took the port between the proposal and the install: the
 // new line goes again (commented out), and setup starts over.
-std::optional<std::string> Steps::yield(const EntryLine& other, const std::string& service,
+std::optional<PassingCause> Steps::yield(const EntryLine& other, const std::string& service,
                                         uint32_t port, SetupReport& summary) const {
     const std::string cause = "port " + std::to_string(port) + " went to " + other.name + " (" +
                               quoted(other) + ") while this setup ran";
@@ -144,10 +144,13 @@ std::optional<std::string> Steps::yield(const EntryLine& other, const std::strin
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
     // Others edit the file just now: a conflict here is likely, and passes.
+    int busyLocks = 0;
     for (int attempt = 1;; ++attempt) {
         const CallReport deleted = callDelete(session, record, {"delete", service});
         if (stepDone(session, deleted, summary)) return cause;
-        if (!isConflict(deleted) || attempt == Attempts::kMax) break;
+        const std::optional<Passing> passing = passingFailure(deleted);
+        if (passing == Passing::kBusyLock) ++busyLocks;
+        if (!passing || attempt == Attempts::kMax || busyLocks == Attempts::kMaxBusyLock) break;
         std::this_thread::sleep_for(randomWait(std::chrono::milliseconds(10), std::chrono::milliseconds(50 * attempt)));
     }
     summary.end.message = cause + ", and " + service + "'s line could not be commented out again";

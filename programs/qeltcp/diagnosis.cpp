@@ -1,13 +1,33 @@
 // Diagnosing a failed edit with the doctor's checks.
 #include "diagnosis.h"
 
+#include "common/services_paths.h"
 #include "doctor.h"
 #include "interface/result_codes.h"
+#include "lock_holder.h"
 
 namespace qeltcp {
 namespace {
 
 using caproiftcp::text::Source;
+
+// The copy command gave up waiting for its lock: the process that holds it
+// still, if one does.
+void checkCopyLock(std::vector<Check>& checks) {
+    const std::optional<LockHolder> holder = flockHolder(caproiftcp::kServicesLockPath);
+    if (!holder) return;
+    const std::string lock = std::string(caproiftcp::kServicesLockPath) + ", the copy command's lock";
+    if (holder->pid == 0) {
+        checks.push_back({"copy-command-lock", Verdict::kFault,
+                          "a process that qeltcp cannot see (in another process namespace) holds " + lock, ""});
+        return;
+    }
+    const std::string pid = std::to_string(holder->pid);
+    const std::string what = holder->command.empty() ? "" : " (" + holder->command + ")";
+    checks.push_back({"copy-command-lock", Verdict::kFault,
+                      "process " + pid + what + " took " + lock + ", and it is held still",
+                      "if that process is stuck: kill " + pid});
+}
 
 // The parts of the installation that a failure of this code points at.
 std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
@@ -28,6 +48,9 @@ std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
             break;
         case 126:
         case 127: checkCopyCommand(checks); break;
+        case caproiftcp::kCopyBusy:
+            if (part.source == Source::kCopyCommand) checkCopyLock(checks);
+            break;
         default:
             if (part.source == Source::kCopyCommand) {
                 checkCopyCommand(checks);

@@ -1,7 +1,8 @@
 // After a failed edit, the doctor's checks that bear on its result (the
 // token for 96 and 2, the copy command for 126, 127 and its own failures,
-// the copy names for 10 and 32, the services file for the reader's), so
-// that the report names the cause and the fix.
+// the copy names for 10 and 32, the services file for the reader's, the
+// holder of the copy command's lock for 14), so that the report names the
+// cause and the fix.
 #ifndef QELTCP_DIAGNOSIS_H
 #define QELTCP_DIAGNOSIS_H
 

@@ -5,15 +5,16 @@
 
 namespace qeltcp {
 
-std::optional<std::string> attemptLocked(Session& session, std::optional<Notice>& lockNotice,
-                                         const std::function<std::optional<std::string>(const std::string&)>& attempt) {
+std::optional<PassingCause> attemptLocked(
+    Session& session, std::optional<Notice>& lockNotice,
+    const std::function<std::optional<PassingCause>(const std::string&)>& attempt) {
     std::optional<EditLock> lock;
     if (!session.dryRun()) {
         lock.emplace();
         if (lock->notice()) lockNotice = lock->notice();
     }
     session.setEditLockHeld(lock && lock->held());
-    std::optional<std::string> passing = attempt(servicesText());
+    std::optional<PassingCause> passing = attempt(servicesText());
     session.setEditLockHeld(false);
     return passing;
 }
@@ -48,9 +49,24 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
     return std::nullopt;
 }
 
-std::string passingCause(const CallReport& report) {
-    return "the copy command found /etc/services changed by another program since the plug-in "
-           "read it (result " + std::to_string(report.result) + ")";
+std::optional<PassingCause> passingCause(const CallReport& report) {
+    const std::optional<Passing> passing = passingFailure(report);
+    if (!passing) return std::nullopt;
+    const std::string result = " (result " + std::to_string(report.result) + ")";
+    switch (*passing) {
+        case Passing::kConflict:
+            return PassingCause("the copy command found /etc/services changed by another program since the "
+                                "plug-in read it" + result);
+        case Passing::kBusyLock: break;
+    }
+    // The copy command's own words say how long it waited, and for what.
+    std::string words = "another installer held it for as long as the copy command waits";
+    if (!report.copyCommandOutput.empty()) {
+        words = report.copyCommandOutput.front();
+        const std::string prefix = "qelcacpy: ";
+        if (words.compare(0, prefix.size(), prefix) == 0) words.erase(0, prefix.size());
+    }
+    return PassingCause("the copy command could not have its lock: " + words + result, true);
 }
 
 }  // namespace qeltcp

@@ -20,15 +20,16 @@ namespace qeltcp {
 // (which starts each attempt as it came) and returns the cause of a passing
 // failure, or nullopt when the attempt is the last.
 template <typename Report>
-using Attempt = std::function<std::optional<std::string>(const std::string& services, Report& report)>;
+using Attempt = std::function<std::optional<PassingCause>(const std::string& services, Report& report)>;
 
 inline Ending& endingOf(Ending& end) { return end; }
 inline Ending& endingOf(SetupReport& report) { return report.end; }
 
 // Runs one attempt with the lock held (none under --dry-run): the passing
 // cause, or nullopt. Notes a lock that could not be had.
-std::optional<std::string> attemptLocked(Session& session, std::optional<Notice>& lockNotice,
-                                         const std::function<std::optional<std::string>(const std::string&)>& attempt);
+std::optional<PassingCause> attemptLocked(
+    Session& session, std::optional<Notice>& lockNotice,
+    const std::function<std::optional<PassingCause>(const std::string&)>& attempt);
 
 // The attempts' and the lock's notices, and the count, into the ending.
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
@@ -43,7 +44,7 @@ int runAttempts(Session& session, const Report& start, const Attempt<Report>& at
     for (;;) {
         attempts.pause();
         report = start;
-        const std::optional<std::string> passing = attemptLocked(
+        const std::optional<PassingCause> passing = attemptLocked(
             session, lockNotice, [&](const std::string& services) { return attempt(services, report); });
         if (!passing || !attempts.another(*passing)) break;
     }
@@ -61,8 +62,9 @@ void refuse(Ending& end, const std::string& why);
 std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
                                        uint32_t port, const std::string& also = "");
 
-// The passing cause of a call that did not get its copy installed, in words.
-std::string passingCause(const CallReport& report);
+// The passing cause of a call that failed on a passing condition alone
+// (passingFailure), nullopt for any other call.
+std::optional<PassingCause> passingCause(const CallReport& report);
 
 }  // namespace qeltcp
 

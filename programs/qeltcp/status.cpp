@@ -17,10 +17,16 @@ bool isLookup(Operation operation) {
            operation == Operation::kVerify;
 }
 
-// Statuses of the copy command that pass: others were editing the file.
-bool isPassing(const ResultPart& part) {
-    return part.source == Source::kCopyCommand && part.value == caproiftcp::kCopyConflict;
+// Statuses of the copy command that pass: others were editing the file,
+// or installing.
+std::optional<Passing> passingOf(const ResultPart& part) {
+    if (part.source != Source::kCopyCommand) return std::nullopt;
+    if (part.value == caproiftcp::kCopyConflict) return Passing::kConflict;
+    if (part.value == caproiftcp::kCopyBusy) return Passing::kBusyLock;
+    return std::nullopt;
 }
+
+bool isPassing(const ResultPart& part) { return passingOf(part).has_value(); }
 
 }  // namespace
 
@@ -76,14 +82,14 @@ Status statusOfCall(const CallReport& report) {
     return Status::kRetry;
 }
 
-bool isConflict(const CallReport& report) {
-    if (isLookup(report.operation) || report.outcome() != Outcome::kFailed) return false;
-    bool conflict = false;
+std::optional<Passing> passingFailure(const CallReport& report) {
+    if (isLookup(report.operation) || report.outcome() != Outcome::kFailed) return std::nullopt;
+    std::optional<Passing> passing;
     for (const ResultPart& part : report.parts) {
-        if (part.outcome == Outcome::kFailed && !isPassing(part)) return false;
-        conflict = conflict || isPassing(part);
+        if (part.outcome == Outcome::kFailed && !isPassing(part)) return std::nullopt;
+        if (!passing) passing = passingOf(part);
     }
-    return conflict;
+    return passing;
 }
 
 }  // namespace qeltcp

@@ -4,6 +4,8 @@
 #ifndef QELTCP_STATUS_H
 #define QELTCP_STATUS_H
 
+#include <optional>
+
 namespace qeltcp {
 
 struct CallReport;
@@ -28,16 +30,19 @@ int exitCodeOf(Status status);
 const char* statusName(Status status);
 
 // The status that a plug-in call's result gives, from its parts: a copy
-// command that found the file changed under it, or one that a signal ended
-// before it installed, is passing; one that a signal ended after it had
-// installed has done its job; any other failure of an edit is the
-// environment's.
+// command that found the file changed under it, or the lock held by
+// another installer past its wait, or one that a signal ended before it
+// installed, is passing; one that a signal ended after it had installed
+// has done its job; a copy command that refused a line the copy adds has
+// refused; any other failure of an edit is the environment's.
 Status statusOfCall(const CallReport& report);
 
-// Whether the call failed on a conflict alone: another program changed the
-// file between the plug-in's read and the copy command's check. Such a
-// call is made again from the read.
-bool isConflict(const CallReport& report);
+// The passing conditions that a call can fail on alone, when it is made
+// again from the read: another program changed the file between the
+// plug-in's read and the copy command's check (a conflict), or another
+// installer held the copy command's lock for as long as it waits.
+enum class Passing { kConflict, kBusyLock };
+std::optional<Passing> passingFailure(const CallReport& report);
 
 }  // namespace qeltcp
 

@@ -280,7 +280,7 @@ Text copyText(CopyStatus status) {
                 "copy command waits, so it replaced nothing; both copies stay in /tmp, and "
                 "the operation can be tried again later");
         case kCopyBadLine:
-            return failed(
+            return refused(
                 "the copy command refused a line that the copy adds: only printable "
                 "characters and tabs, and no more than the longest line the plug-in "
                 "composes, may be added; both copies stay in /tmp");

@@ -4,7 +4,8 @@
 # on PATH): a play for two hosts in parallel forks, with --check --diff
 # first (nothing changes), then twice for real (changed, then ok), then in
 # check mode again (nothing to change). Every instance ends registered, each
-# on a port of its own.
+# on a port of its own. Last, a task that qeltcp cannot get through for
+# conflicts fails as one to try again, and until repeats it.
 #
 # Usage: run.sh QELTCP SOURCE_DIR   (exit 77: no ansible-playbook here)
 set -euo pipefail
@@ -34,8 +35,12 @@ fail() {
 }
 
 play() {
-  local status=0
-  ansible-playbook -i "$here/inventory.ini" -f 2 "$@" "$here/play.yml" >/tmp/play.out 2>&1 || status=$?
+  local status=0 book=$here/play.yml
+  if [ "${1:-}" = --book ]; then
+    book=$here/$2
+    shift 2
+  fi
+  ansible-playbook -i "$here/inventory.ini" -f 2 "$@" "$book" >/tmp/play.out 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     cat /tmp/play.out
     fail "ansible-playbook $* exited with $status"
@@ -96,8 +101,16 @@ if bad:
     sys.exit(1)
 ' || fail "the instances after the runs"
 
+mkdir -p /tmp/racing
+printf '#!/bin/sh\necho "other 9/tcp" >> /etc/services\nexec "%s/qelcacpy" "$@"\n' "$(dirname "$qeltcp")" >/tmp/racing/qelcacpy
+chmod 755 /tmp/racing/qelcacpy
+before=$(grep -c '' /etc/services)
+play --book retry.yml
+grep -q '^qelcdbr' /etc/services && fail "the held-up instance got a line"
+[ "$(grep -c '' /etc/services)" -eq $((before + 20)) ] || fail "the held-up task did not run qeltcp's 10 attempts twice"
+
 if [ "$failures" -ne 0 ]; then
   cat /etc/services
   exit 1
 fi
-echo "the module: check mode changed nothing, the first run changed, the second was ok, and every instance is registered on a port of its own"
+echo "the module: check mode changed nothing, the first run changed, the second was ok, every instance is registered on a port of its own, and a task held up by conflicts failed as one to try again"

@@ -1,14 +1,21 @@
 // What qeltcp makes of what the plug-in leaves open: the copy command's own
 // line carried into the report, the one meaning of a value that has two,
-// a copy command ended by a signal judged by the file, this run's copies
+// a copy command ended by a signal judged by the file, the copy command's
+// lock held by another process and a line it refuses, this run's copies
 // removed from /tmp and the others named, and --clean.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +45,7 @@ struct Told {
     int status;
     std::vector<std::string> said;  // in the JSON output
     bool installed;
+    bool lockHeld = false;  // by another process all along
 };
 using qeltest::cases::operator<<;
 
@@ -58,11 +66,71 @@ const Told kTold[] = {
       R"(installed anything: /etc/services is as it was; the edit can be tried again")",
       R"("type":"result","command":"add","status":"retry","exitStatus":3)"},
      false},
+    // Another process holds the copy command's lock past its wait, every
+    // time: tried again, but only once, since each try waits that long;
+    // the holder is named.
+    {"the lock held past the copy commands wait", "exec \"$REAL\" \"$@\"", 3,
+     {R"("parts":[{"value":14,"source":"copy-command","outcome":"failed","text":"another installation )"
+      R"(held the lock on /etc/services for longer than the copy command waits)",
+      R"("copyCommandOutput":["qelcacpy: another installation has held /etc/services.lock for 10 )"
+      R"(seconds; nothing is replaced, try again later"])",
+      R"("status":"retry","exitStatus":3,"changed":false,"dryRun":false,"message":null,"attempts":2,)"
+      R"("notices":[{"kind":"attempts","text":"made 2 attempts: attempt 1, the copy command could not )"
+      R"(have its lock: another installation has held /etc/services.lock for 10 seconds)",
+      R"("kind":"cause","text":"copy-command-lock: process )"},
+     false, true},
+    // A line that is no entry and no comment: refused, and not tried again.
+    // (Added to a copy of the copy, which the plug-in's stays apart from.)
+    {"a line the copy command refuses",
+     "cp \"$2\" /tmp/services.999 && printf 'bad\\001 9/tcp\\n' >> /tmp/services.999\n"
+     "\"$REAL\" \"$1\" /tmp/services.999; status=$?; rm -f /tmp/services.999; exit $status",
+     1,
+     {R"("parts":[{"value":15,"source":"copy-command","outcome":"refused","text":"the copy command )"
+      R"(refused a line that the copy adds)",
+      R"("status":"refused","exitStatus":1,"changed":false,"dryRun":false,"message":null,"attempts":1,)"},
+     false},
+};
+
+// The copy command's lock, taken and held by a process of the test's own
+// for as long as this lives.
+class HeldCopyLock {
+public:
+    HeldCopyLock() {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        holder_ = fork();
+        if (holder_ == 0) {
+            const int fd = open("/etc/services.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (write(ready[1], &locked, 1) != 1 || locked != 'y') _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char locked = 'n';
+        if (holder_ < 0 || read(ready[0], &locked, 1) != 1 || locked != 'y') {
+            ADD_FAILURE() << "the lock holder could not lock /etc/services.lock";
+        }
+        close(ready[0]);
+    }
+    ~HeldCopyLock() {
+        if (holder_ <= 0) return;
+        kill(holder_, SIGKILL);
+        waitpid(holder_, nullptr, 0);
+    }
+    HeldCopyLock(const HeldCopyLock&) = delete;
+    HeldCopyLock& operator=(const HeldCopyLock&) = delete;
+    pid_t pid() const { return holder_; }
+
+private:
+    pid_t holder_ = -1;
 };
 
 class CliToldTest : public EditFixture, public testing::WithParamInterface<Told> {};
 
 TEST_P(CliToldTest, TheReportSaysWhatHappened) {
+    std::optional<HeldCopyLock> lock;
+    if (GetParam().lockHeld) lock.emplace();
     const Finished run = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003"},
                                    {copyCommandDoing("told", GetParam().script)});
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
@@ -71,6 +139,10 @@ TEST_P(CliToldTest, TheReportSaysWhatHappened) {
         EXPECT_NE(run.out.find(said), std::string::npos) << said << "\nnot in\n" << run.out;
     }
     EXPECT_EQ(run.out.find("either"), std::string::npos) << run.out;
+    if (lock) {
+        const std::string named = "process " + std::to_string(lock->pid()) + " (";
+        EXPECT_NE(run.out.find(named), std::string::npos) << named << "\nnot in\n" << run.out;
+    }
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + (GetParam().installed ? kNewLine : ""));
     EXPECT_NE(run.out.find(R"(this call's copies /tmp/services.0 and /tmp/services.1 are removed)"),
               std::string::npos)

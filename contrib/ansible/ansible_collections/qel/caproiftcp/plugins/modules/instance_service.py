@@ -19,6 +19,10 @@ description:
   - Runs C(qeltcp --json); C(changed) is what qeltcp reports for
     C(/etc/services). Supports check mode (C(--dry-run), which needs no
     namespace, token or copy command) and diff mode.
+  - A command that does not end done fails the task. When qeltcp says to
+    try again later (status C(retry): others kept editing the file, or held
+    the copy command's lock, through qeltcp's own attempts), the failure has
+    C(retry=true), so that C(until) can repeat the task after a C(delay).
 options:
   instance:
     description: The instance, 1 to 8 visible characters.
@@ -60,6 +64,14 @@ EXAMPLES = r"""
   qel.caproiftcp.instance_service:
     instance: db1
 
+- name: The same, tried again later while others hold the file up
+  qel.caproiftcp.instance_service:
+    instance: db1
+  register: line
+  until: not (line.retry | default(false))
+  retries: 3
+  delay: 30
+
 - name: Instance db2 on a port of our choosing
   qel.caproiftcp.instance_service:
     instance: db2
@@ -89,6 +101,14 @@ status:
   description: qeltcp's status of the last command run (done, already, refused, retry, usage, broken).
   returned: always
   type: str
+retry:
+  description: Whether a failure may pass when the task is run again later (qeltcp's status retry).
+  returned: on failure
+  type: bool
+exit_status:
+  description: qeltcp's exit status (1 refused, 2 usage, 3 retry, 4 broken).
+  returned: on failure
+  type: int
 results:
   description: The result objects of the qeltcp commands run, in order.
   returned: always
@@ -144,6 +164,7 @@ class Qeltcp(object):
         self.results.append(result)
         if result["status"] not in DONE:
             self.module.fail_json(msg=failure(objects), status=result["status"],
+                                  retry=result["status"] == "retry",
                                   exit_status=result["exitStatus"], command=command,
                                   results=self.results)
         self.changed = self.changed or result["changed"]
@@ -165,7 +186,8 @@ def span(start, count):
 
 def failure(objects):
     """What went wrong, in qeltcp's words: its message, the parts that failed,
-    the copy command's own line, and the causes with their fixes."""
+    the copy command's own line, and the causes with their fixes; each once,
+    though every attempt of qeltcp's said them."""
     words = []
     result = objects[-1]
     if result.get("message"):
@@ -178,7 +200,13 @@ def failure(objects):
         words += call.get("copyCommandOutput", [])
         words += ["%s (%s)" % (n["text"], n["command"]) if n.get("command") else n["text"]
                   for n in call.get("notices", []) if n["kind"] == "cause"]
-    return "; ".join(words) or "qeltcp ended with status %s" % result["status"]
+    if result.get("attempts", 0) > 1:
+        words.append("after %d attempts" % result["attempts"])
+    unique = []
+    for word in words:
+        if word not in unique:
+            unique.append(word)
+    return "; ".join(unique) or "qeltcp ended with status %s" % result["status"]
 
 
 def live_lines(qeltcp, instance):
