@@ -95,7 +95,8 @@ const std::vector<Command> kCommands = {
      "/tmp is private, qeltcp's own directory with the copy command qelcacpy comes\n"
      "first on PATH, and a fresh access token is set up for it: every operation\n"
      "works as an ordinary user, and this machine's /etc stays as it is (the rest\n"
-     "of its /etc is there to read, not to change).\n"
+     "of its /etc is there to read, not to change). There is no /dev/log: nothing\n"
+     "logged inside reaches this machine's log.\n"
      "\nExample:\n  qeltcp sandbox -- qeltcp setup db1\n",
      sandboxCommand},
 };

@@ -1,7 +1,8 @@
 // A throwaway corner of this machine in which every operation can be tried
 // as an ordinary user: /etc/services is a scratch copy, /tmp is private,
-// qeltcp's own directory (with the copy command qelcacpy beside it) comes
-// first on PATH, and a fresh access token is set up for the copy command.
+// /dev has no logger of the machine's, qeltcp's own directory (with the
+// copy command qelcacpy beside it) comes first on PATH, and a fresh access
+// token is set up for the copy command.
 // Used by the sandbox command and by --dry-run.
 #ifndef QELTCP_TRIAL_SANDBOX_H
 #define QELTCP_TRIAL_SANDBOX_H

@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kStaging = "/tmp";
 constexpr const char* kHostEtc = "/tmp/host-etc";
 constexpr const char* kNewEtc = "/tmp/etc";
+// The machine's /dev, reachable there while the private one is filled.
+constexpr const char* kHostDev = "/tmp/host-dev";
 
 std::string failure(const std::string& what) {
     return "cannot set up the sandbox: " + what + ": " + std::strerror(errno);
@@ -179,19 +181,75 @@ std::string mountStaging(int backing) {
     return "";
 }
 
-std::string buildEtc(const Options& options, int backing) {
-    std::string error = mountStaging(backing);
-    if (!error.empty()) return error;
+std::string buildEtc(const Options& options) {
     if (mkdir(kHostEtc, 0755) != 0 || mkdir(kNewEtc, 0755) != 0) return failure("staging /etc");
     if (mount("/etc", kHostEtc, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         return failure("binding the machine's /etc");
     }
-    error = bindHostEntries(options);
+    std::string error = bindHostEntries(options);
     if (error.empty()) error = writeOwnFiles(options);
     if (!error.empty()) return error;
     if (mount(kNewEtc, "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         return failure("putting the scratch /etc in place");
     }
+    return "";
+}
+
+// The entry `name` of the machine's /dev, at the same place in the private
+// one: a link copied, anything else bound (a directory with the mounts
+// below it, such as /dev/pts and /dev/shm).
+std::string bindDevEntry(const std::string& name) {
+    const std::string from = std::string(kHostDev) + "/" + name;
+    const std::string to = "/dev/" + name;
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return failure("reading /dev/" + name);
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size) + 256);
+        const ssize_t n = readlink(from.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return failure("reading the link /dev/" + name);
+        target[static_cast<std::size_t>(n)] = '\0';
+        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link /dev/" + name);
+        return "";
+    }
+    const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0600);
+    if (!made) return failure("making a place for /dev/" + name);
+    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        return failure("binding /dev/" + name);
+    }
+    return "";
+}
+
+// A /dev of the sandbox's own, without the machine's logger.
+std::string buildDev() {
+    if (mkdir(kHostDev, 0755) != 0) return failure("staging /dev");
+    if (mount("/dev", kHostDev, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        return failure("binding the machine's /dev");
+    }
+    if (mount("sandbox-dev", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+        return failure("mounting a private /dev");
+    }
+    DIR* dir = opendir(kHostDev);
+    if (dir == nullptr) return failure("listing /dev");
+    std::string error;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "log") continue;
+        error = bindDevEntry(name);
+        if (!error.empty()) break;
+    }
+    closedir(dir);
+    if (!error.empty()) return error;
+    if (umount2(kHostDev, MNT_DETACH) != 0 || rmdir(kHostDev) != 0) return failure("unstaging /dev");
+    return "";
+}
+
+// What is put together on the staging area: the scratch /etc, and the
+// private /dev.
+std::string buildOnStaging(const Options& options, int backing) {
+    std::string error = mountStaging(backing);
+    if (error.empty()) error = buildEtc(options);
+    if (error.empty() && !options.machineLogger) error = buildDev();
+    if (!error.empty()) return error;
     if (umount2(kStaging, MNT_DETACH) != 0) return failure("taking the staging tmpfs away");
     return "";
 }
@@ -302,7 +360,7 @@ std::string enter(const Options& options) {
     std::string error = enterNamespaces();
     if (error.empty()) error = openKeptDirectories(options, &kept);
     if (error.empty()) error = openBacking(options, &backing);
-    if (error.empty()) error = buildEtc(options, backing);
+    if (error.empty()) error = buildOnStaging(options, backing);
     if (error.empty()) error = mountPrivateTmp(kept, backing);
     for (const KeptDirectory& dir : kept) close(dir.fd);
     if (backing >= 0) close(backing);

@@ -9,9 +9,13 @@
 //   - /tmp is an empty private tmpfs;
 //   (both on a directory of the machine's own file system instead, when
 //   Options::backingDirectory names one);
+//   - /dev is a private tmpfs holding every entry of the machine's /dev,
+//     bound into it unchanged, but for log, the system logger's socket
+//     (unless Options::machineLogger), so that what is logged inside
+//     reaches no logger of the machine;
 //   - the host name is Options::hostName.
-// Nothing that happens inside reaches the machine's own files. The process
-// must still be single-threaded when it calls enter().
+// Nothing that happens inside reaches the machine's own files or its log.
+// The process must still be single-threaded when it calls enter().
 #ifndef QEL_SANDBOX_H
 #define QEL_SANDBOX_H
 
@@ -52,6 +56,11 @@ struct Options {
     // say. Paths outside /tmp are visible anyway, and paths where nothing
     // is, are passed over.
     std::vector<std::string> keptTmpDirectories;
+    // Keeps the machine's /dev as it is, /dev/log included, so that lines
+    // logged inside go to the machine's logger. Without it there is no
+    // /dev/log: a line sent there goes nowhere, and a program inside may
+    // bind a socket of its own there to read them.
+    bool machineLogger = false;
     // An empty directory of the machine's own file system (a disk, say) that
     // holds the scratch /etc and the private /tmp in place of tmpfs, for
     // measuring how the programs fare there; empty for tmpfs. What the

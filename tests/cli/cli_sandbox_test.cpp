@@ -1,10 +1,12 @@
 // qeltcp sandbox: a scratch /etc/services, a private /tmp, qelcacpy first
 // on PATH with a fresh token that is never shown, nothing of the machine's
-// /etc changed, and the same for an ordinary user.
+// /etc changed, nothing logged inside delivered to the machine's logger,
+// and the same for an ordinary user.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,7 +18,9 @@
 
 #include "build_config.h"
 #include "case_names.h"
+#include "../copy_command/fake_syslog.h"
 #include "process_runner.h"
+#include "sandbox.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -138,6 +142,54 @@ TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "qelcx                 50000/tcp\n");
     EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
+}
+
+// This program's sandbox has no /dev/log of the machine's: a logger
+// listening there stands in for the machine's, as a sandbox entered from
+// here sees the machine.
+class MachineLoggerTest : public CliSandboxTest {
+protected:
+    void SetUp() override {
+        CliSandboxTest::SetUp();
+        ASSERT_EQ(logger_.error(), "");
+    }
+    FakeSyslog logger_;
+};
+
+// The copy command's audit line of an install in qeltcp sandbox, logged
+// to the machine, would say that the machine's services file changed.
+TEST_F(MachineLoggerTest, NothingLoggedInQeltcpSandboxReachesIt) {
+    syslog(LOG_AUTHPRIV | LOG_NOTICE, "qeltest: logged here");
+    closelog();
+    EXPECT_EQ(logger_.take().size(), 1u) << "a line logged here does not reach the logger";
+
+    const Finished run = runQeltcp({"sandbox", "--services", kSource, "--", "sh", "-c",
+                                    "qeltcp add db9 qelcdb9 50009 && cat /etc/services"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("qelcdb9 "), std::string::npos) << run.out;
+    for (const SyslogMessage& message : logger_.take()) ADD_FAILURE() << "delivered: " << message.raw;
+}
+
+// The lines that reach the logger from a process in a sandbox of the test
+// programs' kind, entered from here, which logs one.
+std::size_t linesFromASandbox(FakeSyslog& logger, bool machineLogger) {
+    const pid_t child = fork();
+    if (child == 0) {
+        qel::sandbox::Options options = sandboxOptions();
+        options.machineLogger = machineLogger;
+        if (!qel::sandbox::enter(options).empty()) _exit(1);
+        syslog(LOG_AUTHPRIV | LOG_NOTICE, "qeltest: logged in a sandbox");
+        _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0) << "the sandbox could not be entered";
+    return logger.take().size();
+}
+
+TEST_F(MachineLoggerTest, NothingLoggedInTheTestsSandboxReachesIt) {
+    EXPECT_EQ(linesFromASandbox(logger_, true), 1u) << "with the machine's logger kept, the line is lost";
+    EXPECT_EQ(linesFromASandbox(logger_, false), 0u);
 }
 
 // How the sandbox and the commands end when what they need is not there.

@@ -1,9 +1,6 @@
-// The fake system logger: a private /dev and a socket at /dev/log.
+// The fake system logger: a socket at the sandbox's /dev/log.
 #include "fake_syslog.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,60 +14,10 @@ namespace qeltest {
 namespace {
 
 constexpr const char* kDevLog = "/dev/log";
-// The machine's /dev, reachable here while the private one is filled.
-constexpr const char* kHostDev = "/tmp/qeltest-host-dev";
 
 FakeSyslog* theSyslog = nullptr;
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// The entry `name` of the machine's /dev, at the same place in the new one.
-std::string copyEntry(const std::string& name) {
-    const std::string from = std::string(kHostDev) + "/" + name;
-    const std::string to = "/dev/" + name;
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return failure("cannot examine /dev/" + name);
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096] = {};
-        if (readlink(from.c_str(), target, sizeof target - 1) < 0 || symlink(target, to.c_str()) != 0) {
-            return failure("cannot copy the link /dev/" + name);
-        }
-        return "";
-    }
-    if (S_ISDIR(st.st_mode)) {
-        if (mkdir(to.c_str(), 0755) != 0) return failure("cannot make /dev/" + name);
-    } else {
-        const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) return failure("cannot make /dev/" + name);
-        close(fd);
-    }
-    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("cannot bind /dev/" + name);
-    }
-    return "";
-}
-
-std::string buildDev() {
-    if (mkdir(kHostDev, 0755) != 0 || mount("/dev", kHostDev, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("cannot reach the machine's /dev");
-    }
-    std::string error;
-    if (mount("qeltest-dev", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0) {
-        error = failure("cannot mount a tmpfs on /dev");
-    }
-    DIR* dir = error.empty() ? opendir(kHostDev) : nullptr;
-    if (error.empty() && dir == nullptr) error = failure("cannot list /dev");
-    while (dir != nullptr && error.empty()) {
-        const dirent* entry = readdir(dir);
-        if (entry == nullptr) break;
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && name != "log") error = copyEntry(name);
-    }
-    if (dir != nullptr) closedir(dir);
-    umount2(kHostDev, MNT_DETACH);
-    rmdir(kHostDev);
-    return error;
-}
 
 // "<PRI>Mmm dd hh:mm:ss TAG: TEXT"; the time stamp may be left out.
 SyslogMessage parse(const std::string& raw) {
@@ -99,14 +46,12 @@ FakeSyslog* syslog() { return theSyslog; }
 void setSyslog(FakeSyslog* logger) { theSyslog = logger; }
 
 FakeSyslog::FakeSyslog() {
-    error_ = buildDev();
-    devMounted_ = true;
-    if (error_.empty() && !listen()) error_ = failure("cannot listen on /dev/log");
+    if (!listen()) error_ = failure("cannot listen on /dev/log");
 }
 
 FakeSyslog::~FakeSyslog() {
     if (socket_ >= 0) close(socket_);
-    if (devMounted_) umount2("/dev", MNT_DETACH);
+    unlink(kDevLog);
 }
 
 bool FakeSyslog::listen() {

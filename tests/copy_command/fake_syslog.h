@@ -1,8 +1,7 @@
 // A system logger as the copy command sees one: a datagram socket at
-// /dev/log. The test program's mount namespace gets a /dev of its own (a
-// tmpfs holding the machine's device nodes, bound one by one, and this
-// socket), so that no test's audit line ever reaches the machine's logger.
-// It lives for the whole test program (see copy_command_main.cpp).
+// /dev/log, in the sandbox's own /dev, which has no logger of the
+// machine's (sandbox.h). It lives for the whole test program (see
+// copy_command_main.cpp).
 #ifndef QELTEST_FAKE_SYSLOG_H
 #define QELTEST_FAKE_SYSLOG_H
 
@@ -44,7 +43,6 @@ private:
 
     std::string error_;
     int socket_ = -1;
-    bool devMounted_ = false;
 };
 
 // The one logger of the test program; null until main() has set it up.
