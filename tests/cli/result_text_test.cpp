@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "interface/result_text.h"
 
 using caproiftcp::text::decode;
@@ -16,6 +17,9 @@ using caproiftcp::text::ResultPart;
 using caproiftcp::text::Source;
 
 namespace {
+
+using qeltest::ByTitle;
+using qeltest::cases::operator<<;
 
 const std::vector<int32_t> kReaderCodes = {5, 6, 7, 8, 9, 10, 11, 12, 13};
 const std::vector<int32_t> kWriterCodes = {16, 32, 48, 64, 80, 96, 112, 128, 144, 255};
@@ -28,6 +32,7 @@ std::vector<int32_t> plus(int32_t finding, const std::vector<int32_t>& codes) {
 }
 
 struct OperationResults {
+    const char* title;
     Operation operation;
     std::vector<int32_t> results;
 };
@@ -35,13 +40,13 @@ struct OperationResults {
 // Every value that each operation can return.
 std::vector<OperationResults> everyResult() {
     std::vector<OperationResults> all = {
-        {Operation::kQuery, {0, 1, 2, 3, 4, 6, 8, 10}},
-        {Operation::kGen, {0, 1, 2}},
-        {Operation::kVerify, {0, 1, 2, 4, 6, 8, 10}},
-        {Operation::kAdd, {0, 512, 1024, 4096}},
-        {Operation::kChange, {0, 256, 1024, 4096, 8192, 32768, 4096 + 1024, 4096 + 16384,
-                              1024 + 16384, 16384}},
-        {Operation::kDelete, {0, 2048, 4096}},
+        {"query", Operation::kQuery, {0, 1, 2, 3, 4, 6, 8, 10}},
+        {"gen", Operation::kGen, {0, 1, 2}},
+        {"verify", Operation::kVerify, {0, 1, 2, 4, 6, 8, 10}},
+        {"add", Operation::kAdd, {0, 512, 1024, 4096}},
+        {"change", Operation::kChange, {0, 256, 1024, 4096, 8192, 32768, 4096 + 1024, 4096 + 16384,
+                                        1024 + 16384, 16384}},
+        {"delete", Operation::kDelete, {0, 2048, 4096}},
     };
     for (OperationResults& entry : all) {
         if (entry.operation < Operation::kAdd) continue;
@@ -65,25 +70,29 @@ bool isUndefinedStatus(const ResultPart& part) {
            part.text.find("which it does not define") != std::string::npos;
 }
 
-TEST(ResultTextTest, EveryResultOfEveryOperationHasTextForEachPart) {
+class EveryResultTest : public testing::TestWithParam<OperationResults> {};
+
+// The operation's results, each split into its parts.
+TEST_P(EveryResultTest, HasTextForEachPart) {
     ASSERT_TRUE(isUndefinedStatus(decode(Operation::kAdd, 200).back()));
-    for (const OperationResults& entry : everyResult()) {
-        for (int32_t result : entry.results) {
-            const std::vector<ResultPart> parts = decode(entry.operation, result);
-            ASSERT_FALSE(parts.empty());
-            int32_t sum = 0;
-            for (const ResultPart& part : parts) {
-                EXPECT_NE(part.source, Source::kUnknown)
-                    << operationName(entry.operation) << " " << result << ": " << part.value;
-                EXPECT_FALSE(isUndefinedStatus(part))
-                    << operationName(entry.operation) << " " << result << ": " << part.value;
-                EXPECT_FALSE(part.text.empty());
-                sum += part.value;
-            }
-            EXPECT_EQ(sum, result) << operationName(entry.operation) << " " << result;
+    const OperationResults& entry = GetParam();
+    for (int32_t result : entry.results) {
+        const std::vector<ResultPart> parts = decode(entry.operation, result);
+        ASSERT_FALSE(parts.empty());
+        int32_t sum = 0;
+        for (const ResultPart& part : parts) {
+            EXPECT_NE(part.source, Source::kUnknown)
+                << operationName(entry.operation) << " " << result << ": " << part.value;
+            EXPECT_FALSE(isUndefinedStatus(part))
+                << operationName(entry.operation) << " " << result << ": " << part.value;
+            EXPECT_FALSE(part.text.empty());
+            sum += part.value;
         }
+        EXPECT_EQ(sum, result) << operationName(entry.operation) << " " << result;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, EveryResultTest, testing::ValuesIn(everyResult()), ByTitle());
 
 // A copy-paste slip would give two codes one text.
 TEST(ResultTextTest, CodesOfOneTableHaveTextsOfTheirOwn) {
@@ -102,48 +111,53 @@ TEST(ResultTextTest, CodesOfOneTableHaveTextsOfTheirOwn) {
 }
 
 struct Split {
+    const char* title;
     Operation operation;
     int32_t result;
     std::vector<std::pair<int32_t, Source>> parts;
     Outcome outcome;
 };
 
-TEST(ResultTextTest, CompositeResultsSplitIntoTheirParts) {
-    const std::vector<Split> cases = {
-        {Operation::kAdd, 1040, {{1024, Source::kFinding}, {16, Source::kWriter}}, Outcome::kDone},
-        {Operation::kChange, 16384 + 1024 + 16,
-         {{16384, Source::kFinding}, {1024, Source::kFinding}, {16, Source::kWriter}},
-         Outcome::kRefused},
-        {Operation::kChange, 1024, {{1024, Source::kFinding}}, Outcome::kDone},
-        {Operation::kVerify, 6, {{2, Source::kOperation}, {4, Source::kOperation}},
-         Outcome::kRefused},
-        {Operation::kQuery, 10, {{2, Source::kOperation}, {8, Source::kOperation}},
-         Outcome::kFailed},
-        // A reader's failure comes with the add's finding, but alone from
-        // change and delete: behind their findings 5 is the copy command's.
-        {Operation::kAdd, 1024 + 5, {{1024, Source::kFinding}, {5, Source::kReaderOrCopyCommand}},
-         Outcome::kFailed},
-        {Operation::kDelete, 5, {{5, Source::kReaderOrCopyCommand}}, Outcome::kFailed},
-        {Operation::kChange, 4096 + 5, {{4096, Source::kFinding}, {5, Source::kCopyCommand}},
-         Outcome::kFailed},
-        {Operation::kDelete, 4096 + 6, {{4096, Source::kFinding}, {6, Source::kCopyCommand}},
-         Outcome::kFailed},
-        {Operation::kAdd, 1024 + 144, {{1024, Source::kFinding}, {144, Source::kWriter}},
-         Outcome::kDone},
-        {Operation::kAdd, 200, {{200, Source::kCopyCommand}}, Outcome::kFailed},
-        {Operation::kGen, 3, {{3, Source::kUnknown}}, Outcome::kFailed},
-        {Operation::kAdd, 256, {{256, Source::kUnknown}}, Outcome::kFailed},
-        {Operation::kVerify, 16, {{16, Source::kUnknown}}, Outcome::kFailed},
-    };
-    for (const Split& split : cases) {
-        const std::vector<ResultPart> parts = decode(split.operation, split.result);
-        std::vector<std::pair<int32_t, Source>> got;
-        for (const ResultPart& part : parts) got.emplace_back(part.value, part.source);
-        EXPECT_EQ(got, split.parts) << operationName(split.operation) << " " << split.result;
-        EXPECT_EQ(outcomeOf(parts), split.outcome)
-            << operationName(split.operation) << " " << split.result;
-    }
+const Split kSplits[] = {
+    {"a move installed unchanged", Operation::kAdd, 1040, {{1024, Source::kFinding}, {16, Source::kWriter}},
+     Outcome::kDone},
+    {"a change of a doubled line to one there once", Operation::kChange, 16384 + 1024 + 16,
+     {{16384, Source::kFinding}, {1024, Source::kFinding}, {16, Source::kWriter}}, Outcome::kRefused},
+    {"a change to a line there once", Operation::kChange, 1024, {{1024, Source::kFinding}}, Outcome::kDone},
+    {"a name and a port in use", Operation::kVerify, 6, {{2, Source::kOperation}, {4, Source::kOperation}},
+     Outcome::kRefused},
+    {"an unknown service and an unprintable address", Operation::kQuery, 10,
+     {{2, Source::kOperation}, {8, Source::kOperation}}, Outcome::kFailed},
+    // A reader's failure comes with the add's finding, but alone from
+    // change and delete: behind their findings 5 is the copy command's.
+    {"5 behind the finding of an add", Operation::kAdd, 1024 + 5,
+     {{1024, Source::kFinding}, {5, Source::kReaderOrCopyCommand}}, Outcome::kFailed},
+    {"5 of a delete alone", Operation::kDelete, 5, {{5, Source::kReaderOrCopyCommand}}, Outcome::kFailed},
+    {"5 behind the finding of a change", Operation::kChange, 4096 + 5,
+     {{4096, Source::kFinding}, {5, Source::kCopyCommand}}, Outcome::kFailed},
+    {"6 behind the finding of a delete", Operation::kDelete, 4096 + 6,
+     {{4096, Source::kFinding}, {6, Source::kCopyCommand}}, Outcome::kFailed},
+    {"a move installed with the backup left", Operation::kAdd, 1024 + 144,
+     {{1024, Source::kFinding}, {144, Source::kWriter}}, Outcome::kDone},
+    {"an exit status the copy command does not define", Operation::kAdd, 200, {{200, Source::kCopyCommand}},
+     Outcome::kFailed},
+    {"no result of gen", Operation::kGen, 3, {{3, Source::kUnknown}}, Outcome::kFailed},
+    {"no finding of add", Operation::kAdd, 256, {{256, Source::kUnknown}}, Outcome::kFailed},
+    {"no condition of verify", Operation::kVerify, 16, {{16, Source::kUnknown}}, Outcome::kFailed},
+};
+
+class CompositeResultTest : public testing::TestWithParam<Split> {};
+
+TEST_P(CompositeResultTest, SplitsIntoItsParts) {
+    const Split& split = GetParam();
+    const std::vector<ResultPart> parts = decode(split.operation, split.result);
+    std::vector<std::pair<int32_t, Source>> got;
+    for (const ResultPart& part : parts) got.emplace_back(part.value, part.source);
+    EXPECT_EQ(got, split.parts) << operationName(split.operation) << " " << split.result;
+    EXPECT_EQ(outcomeOf(parts), split.outcome) << operationName(split.operation) << " " << split.result;
 }
+
+INSTANTIATE_TEST_SUITE_P(, CompositeResultTest, testing::ValuesIn(kSplits), ByTitle());
 
 // 4096 of change and 2048 of delete each stand for two cases; only the
 // whole result tells whether the file was read.

@@ -17,7 +17,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "requirements.h"
@@ -27,6 +31,8 @@ using namespace qeltest;
 using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 constexpr const char* kLockFile = "/etc/services.lock";
 constexpr const char* kScratch = "/tmp/qeltest-overlay";
@@ -71,7 +77,7 @@ std::string attachLoop(const std::string& image, std::string* device, int* loop)
 class OverlayEtc {
 public:
     struct Layout {
-        const char* name;
+        const char* title;
         bool lowerOnDisk;     // an ext4 file system of its own, else the upper's tmpfs
         const char* options;  // further overlay options
     };
@@ -156,51 +162,62 @@ const OverlayEtc::Layout kLayouts[] = {
     {"both layers on one tmpfs", false, "xino=off,index=off"},
 };
 
-TEST_F(CopyCommandTest, InstallsOnAnOverlayEtcWithTheServicesFileInEitherLayer) {
+// Where the services file is at the start.
+struct Layer {
+    const char* title;
+    bool copiedUp;
+};
+
+const Layer kLayers[] = {{"in the lower layer", false}, {"copied up", true}};
+
+class OverlayEtcTest : public CopyCommandTest,
+                       public testing::WithParamInterface<std::tuple<OverlayEtc::Layout, Layer>> {};
+
+TEST_P(OverlayEtcTest, InstallsWithTheServicesFileInEitherLayer) {
     QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
-    for (const OverlayEtc::Layout& layout : kLayouts) {
-        for (const bool copiedUp : {false, true}) {
-            SCOPED_TRACE(std::string(layout.name) + (copiedUp ? ", copied up" : ", in the lower layer"));
-            OverlayEtc etc(layout);
-            QELTEST_NEED(etc.error().empty(), etc.error());
-            if (copiedUp) {
-                ASSERT_EQ(chmod(kServices, 0644), 0);
-            }
-            ASSERT_EQ(etc.inUpper("services"), copiedUp);
-
-            const std::string copy = baseWithLine("new 60001/tcp");
-            Outcome outcome = install(writeCopy(1, copy));
-            EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-            EXPECT_EQ(readFile(kServices), copy);
-            EXPECT_EQ(readFile(kBackup), kBaseServices);
-            EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
-
-            // A copy taken before that install would lose its line.
-            outcome = install(writeCopy(2, baseWithLine("other 60002/tcp")));
-            EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
-            EXPECT_EQ(readFile(kServices), copy);
-        }
+    const auto& [layout, layer] = GetParam();
+    OverlayEtc etc(layout);
+    QELTEST_NEED(etc.error().empty(), etc.error());
+    if (layer.copiedUp) {
+        ASSERT_EQ(chmod(kServices, 0644), 0);
     }
+    ASSERT_EQ(etc.inUpper("services"), layer.copiedUp);
+
+    const std::string copy = baseWithLine("new 60001/tcp");
+    Outcome outcome = install(writeCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+    EXPECT_EQ(readFile(kBackup), kBaseServices);
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
+
+    // A copy taken before that install would lose its line.
+    outcome = install(writeCopy(2, baseWithLine("other 60002/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
 }
+
+INSTANTIATE_TEST_SUITE_P(, OverlayEtcTest, testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kLayers)),
+                         ByTitles());
 
 // With the services file in the lower layer, the file the command checked
 // and the link it makes for the backup show different inodes even when
 // they are one file; a file put in its place meanwhile must still be seen.
-TEST_F(CopyCommandTest, OnAnOverlayEtcAServicesFileReplacedAfterTheCheckIsNotOverwritten) {
+class OverlayLayoutTest : public CopyCommandTest, public testing::WithParamInterface<OverlayEtc::Layout> {};
+
+TEST_P(OverlayLayoutTest, AServicesFileReplacedAfterTheCheckIsNotOverwritten) {
     QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
-    for (const OverlayEtc::Layout& layout : kLayouts) {
-        SCOPED_TRACE(layout.name);
-        OverlayEtc etc(layout);
-        QELTEST_NEED(etc.error().empty(), etc.error());
-        const std::string theirs = baseWithLine("theirs 60002/tcp");
-        const Outcome outcome = installWhileReplaced(writeCopy(1, baseWithLine("new 1/tcp")), theirs);
-        EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
-        expectReason(outcome, "/etc/services was replaced while the copy was being checked");
-        EXPECT_EQ(readFile(kServices), theirs);
-        EXPECT_EQ(readFile(kBackup), kEarlierServices);
-        EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
-    }
+    OverlayEtc etc(GetParam());
+    QELTEST_NEED(etc.error().empty(), etc.error());
+    const std::string theirs = baseWithLine("theirs 60002/tcp");
+    const Outcome outcome = installWhileReplaced(writeCopy(1, baseWithLine("new 1/tcp")), theirs);
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    expectReason(outcome, "/etc/services was replaced while the copy was being checked");
+    EXPECT_EQ(readFile(kServices), theirs);
+    EXPECT_EQ(readFile(kBackup), kEarlierServices);
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(, OverlayLayoutTest, testing::ValuesIn(kLayouts), ByTitle());
 
 // Keeps the flags that the kernel locks on a mount seen from a user
 // namespace; a remount that drops one of them is refused.
@@ -214,22 +231,26 @@ unsigned long lockedFlags(const char* path) {
     return flags;
 }
 
-TEST_F(CopyCommandTest, WhereTheServicesFileCannotBeReplacedNothingChanges) {
-    const std::string injected = "/tmp/injected-services";
-    const struct {
-        const char* name;
-        std::function<void()> setUp;
-        std::function<void()> cleanUp;
-        std::vector<std::string> reasons;
-    } cases[] = {
+constexpr const char* kInjected = "/tmp/injected-services";
+
+struct Unreplaceable {
+    const char* title;
+    std::function<void()> setUp;
+    std::function<void()> cleanUp;
+    std::vector<std::string> reasons;
+};
+
+// A function, not a table: the base file is another file's constant.
+std::vector<Unreplaceable> unreplaceables() {
+    return {
         {"a file mounted on it, as orchestrators inject configuration",
-         [&] {
-             writeFile(injected, kBaseServices);
-             ASSERT_EQ(mount(injected.c_str(), kServices, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+         [] {
+             writeFile(kInjected, kBaseServices);
+             ASSERT_EQ(mount(kInjected, kServices, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
          },
-         [&] {
+         [] {
              EXPECT_EQ(umount2(kServices, MNT_DETACH), 0);
-             EXPECT_EQ(readFile(injected), kBaseServices);
+             EXPECT_EQ(readFile(kInjected), kBaseServices);
          },
          {"/etc/services is a mount point", "/injected-services", "where it is mounted from"}},
         {"a read-only /etc",
@@ -259,18 +280,22 @@ TEST_F(CopyCommandTest, WhereTheServicesFileCannotBeReplacedNothingChanges) {
          },
          {"/etc/services is a symbolic link to services.real", "the file it points to"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        c.setUp();
-        const Outcome outcome = install(writeCopy(1, baseWithLine("new 1/tcp")));
-        EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
-        for (const std::string& reason : c.reasons) expectReason(outcome, reason);
-        // Not even the lock file is made.
-        EXPECT_FALSE(exists(kLockFile));
-        c.cleanUp();
-        expectUntouched();
-    }
 }
+
+class UnreplaceableTest : public CopyCommandTest, public testing::WithParamInterface<Unreplaceable> {};
+
+TEST_P(UnreplaceableTest, WhereTheServicesFileCannotBeReplacedNothingChanges) {
+    const Unreplaceable& c = GetParam();
+    c.setUp();
+    const Outcome outcome = install(writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    for (const std::string& reason : c.reasons) expectReason(outcome, reason);
+    // Not even the lock file is made.
+    EXPECT_FALSE(exists(kLockFile));
+    c.cleanUp();
+    expectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnreplaceableTest, testing::ValuesIn(unreplaceables()), ByTitle());
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "fake_cache_daemon.h"
 #include "fake_syslog.h"
@@ -21,20 +26,35 @@ using namespace caproiftcp;
 
 namespace {
 
-TEST_F(CopyCommandTest, InterruptionsAreIgnoredOnceTheInstallHasBegun) {
+using qeltest::cases::operator<<;
+
+struct Interruption {
+    const char* title;
+    const char* signal;  // as strace names it
+};
+
+const Interruption kInterruptions[] = {
+    {"SIGTERM", "TERM"}, {"SIGINT", "INT"},   {"SIGHUP", "HUP"},
+    {"SIGQUIT", "QUIT"}, {"SIGALRM", "ALRM"}, {"SIGUSR1", "USR1"},
+    {"SIGIO", "IO"},     {"SIGPWR", "PWR"},   {"real-time signal 40", "40"},
+};
+
+class InterruptionTest : public CopyCommandTest, public testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptionTest, IsIgnoredOnceTheInstallHasBegun) {
     const std::string copy = baseWithLine("new 1/tcp");
-    for (const char* sig : {"TERM", "INT", "HUP", "QUIT", "ALRM", "USR1", "IO", "PWR", "40"}) {
-        SCOPED_TRACE(sig);
-        writeFile(kServices, kBaseServices);
-        const Outcome outcome = installUnder(
-            {"-e", std::string("inject=rename,renameat,renameat2:signal=") + sig + ":when=2"}, writeCopy(1, copy));
-        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-        EXPECT_EQ(readFile(kServices), copy);
-    }
-    // Before the lock is held, nothing is under way and a signal ends the command.
-    writeFile(kServices, kBaseServices);
-    writeFile(kBackup, kEarlierServices);
-    const Outcome outcome = installUnder({"-e", "inject=flock:signal=TERM"}, writeCopy(1, copy));
+    const Outcome outcome = installUnder(
+        {"-e", std::string("inject=rename,renameat,renameat2:signal=") + GetParam().signal + ":when=2"},
+        writeCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(, InterruptionTest, testing::ValuesIn(kInterruptions), ByTitle());
+
+// Before the lock is held, nothing is under way and a signal ends the command.
+TEST_F(CopyCommandTest, AnInterruptionBeforeTheLockEndsTheCommand) {
+    const Outcome outcome = installUnder({"-e", "inject=flock:signal=TERM"}, writeCopy(1, baseWithLine("new 1/tcp")));
     EXPECT_EQ(outcome.signal, SIGTERM) << outcome;
     expectUntouched();
 }
@@ -83,12 +103,14 @@ TEST_F(CopyCommandTest, RunningOutOfMemoryIsAFailure) {
 // The command installed for real: setuid root, run by a second, ordinary
 // user (nobody), who cannot read the token file but is in its group.
 class SetuidTest : public CopyCommandTest {
-protected:
+public:
     static constexpr uid_t kUser = 65534;
     static constexpr gid_t kGroup = 65534;
     static constexpr gid_t kOtherGroup = 4321;
     static constexpr const char* kDir = "/tmp/suid";
     static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
+
+protected:
 
     void SetUp() override {
         CopyCommandTest::SetUp();
@@ -190,41 +212,55 @@ TEST_F(SetuidTest, TheCacheDaemonRunsAsRootWithNothingOfTheCallers) {
 // A token read from the process list is worthless outside the token file's
 // group: whatever token such a caller gives, nothing is installed, and the
 // answer does not tell a right token from a wrong one.
-TEST_F(SetuidTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
-    const struct {
-        const char* name;
-        gid_t tokenGroup;
-        std::vector<gid_t> callersGroups;  // supplementary
-        int status;
-    } cases[] = {
-        {"the group is the caller's own", kGroup, {}, kCopyInstalled},
-        {"the group is one of the caller's further groups", kOtherGroup, {kOtherGroup}, kCopyInstalled},
-        {"another group", kOtherGroup, {}, kCopyAccessDenied},
-        {"another group than the caller's further groups", kOtherGroup, {kOtherGroup + 1}, kCopyAccessDenied},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeTokenFile(c.tokenGroup);
-        for (const std::string& token : {std::string(kToken), std::string("Qel0Copy1Token99")}) {
-            writeFile(kServices, kBaseServices);
-            const bool right = token == kToken;
-            const std::string copy = baseWithLine("new 1/tcp");
-            const Outcome outcome = run(asUser(userCopy(1, copy), token, c.callersGroups));
-            const int expected = right ? c.status : kCopyAccessDenied;
-            EXPECT_EQ(outcome.exitCode, expected) << outcome;
-            EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
-            if (c.status == kCopyAccessDenied) {
-                expectReason(outcome, "is neither root nor a member of group " + std::to_string(c.tokenGroup));
-            }
-            const std::vector<SyslogMessage> logged = syslog()->take();
-            ASSERT_EQ(logged.size(), 1u);
-            EXPECT_NE(logged.front().text.find("user=nobody uid=65534 copy=/tmp/services.1 outcome=" +
-                                               std::string(expected == kCopyInstalled ? "installed" : "refused")),
-                      std::string::npos)
-                << logged.front().raw;
-        }
+struct TokenGroup {
+    const char* title;
+    gid_t tokenGroup;
+    std::vector<gid_t> callersGroups;  // supplementary
+    int status;                        // with the right token
+};
+
+const TokenGroup kTokenGroups[] = {
+    {"the group is the caller's own", SetuidTest::kGroup, {}, kCopyInstalled},
+    {"the group is one of the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup},
+     kCopyInstalled},
+    {"another group", SetuidTest::kOtherGroup, {}, kCopyAccessDenied},
+    {"another group than the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup + 1},
+     kCopyAccessDenied},
+};
+
+struct GivenToken {
+    const char* title;
+    const char* token;
+};
+
+const GivenToken kGivenTokens[] = {{"the right token", kToken}, {"a wrong token", "Qel0Copy1Token99"}};
+
+class TokenGroupTest : public SetuidTest,
+                       public testing::WithParamInterface<std::tuple<TokenGroup, GivenToken>> {};
+
+TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
+    const auto& [c, given] = GetParam();
+    writeTokenFile(c.tokenGroup);
+    const bool right = std::string(given.token) == kToken;
+    const std::string copy = baseWithLine("new 1/tcp");
+    const Outcome outcome = run(asUser(userCopy(1, copy), given.token, c.callersGroups));
+    const int expected = right ? c.status : kCopyAccessDenied;
+    EXPECT_EQ(outcome.exitCode, expected) << outcome;
+    EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
+    if (c.status == kCopyAccessDenied) {
+        expectReason(outcome, "is neither root nor a member of group " + std::to_string(c.tokenGroup));
     }
+    const std::vector<SyslogMessage> logged = syslog()->take();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().text.find("user=nobody uid=65534 copy=/tmp/services.1 outcome=" +
+                                       std::string(expected == kCopyInstalled ? "installed" : "refused")),
+              std::string::npos)
+        << logged.front().raw;
 }
+
+INSTANTIATE_TEST_SUITE_P(, TokenGroupTest,
+                         testing::Combine(testing::ValuesIn(kTokenGroups), testing::ValuesIn(kGivenTokens)),
+                         ByTitles());
 
 // Called by a user, the command creates its lock file and its work files
 // as root's, group and all, and not with the caller's group.
@@ -247,27 +283,33 @@ TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
 }
 
 // Switching to the caller's identity and back, made to fail.
-TEST_F(SetuidTest, IdentitySwitchFailuresAreRefusals) {
+struct IdentitySwitch {
+    const char* title;
+    const char* when;  // the failing setresuid, counted from 1
+    int status;
+    const char* reason;
+};
+
+const IdentitySwitch kIdentitySwitches[] = {
+    {"to the caller", "1", kCopyBadSource, "cannot open /tmp/services.1: Operation not permitted"},
+    {"back to the command", "2", kCopyIoFailure, "cannot take back the command's own identity"},
+};
+
+class IdentitySwitchTest : public SetuidTest, public testing::WithParamInterface<IdentitySwitch> {};
+
+TEST_P(IdentitySwitchTest, FailingIsARefusal) {
+    const IdentitySwitch& c = GetParam();
     const passwd* user = getpwuid(kUser);
     QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
-    const struct {
-        const char* when;
-        int status;
-        const char* reason;
-    } cases[] = {
-        {"1", kCopyBadSource, "cannot open /tmp/services.1: Operation not permitted"},
-        {"2", kCopyIoFailure, "cannot take back the command's own identity"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
-        const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e",
-                                                  std::string("inject=setresuid,setresuid32:error=EPERM:when=") + c.when},
-                                                 {kInstalled, kToken, path})});
-        EXPECT_EQ(outcome.exitCode, c.status) << outcome;
-        expectReason(outcome, c.reason);
-        expectUntouched();
-    }
+    const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
+    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e",
+                                              std::string("inject=setresuid,setresuid32:error=EPERM:when=") + c.when},
+                                             {kInstalled, kToken, path})});
+    EXPECT_EQ(outcome.exitCode, c.status) << outcome;
+    expectReason(outcome, c.reason);
+    expectUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(, IdentitySwitchTest, testing::ValuesIn(kIdentitySwitches), ByTitle());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
@@ -16,6 +17,8 @@ using namespace qeltest;
 using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 const std::vector<std::string> kRename = {"rename,renameat,renameat2"};
 const std::vector<std::string> kLink = {"link,linkat"};
@@ -51,102 +54,109 @@ TEST_F(CopyCommandTest, InstallKeepsOwnerModeAndTheEarlierFile) {
 // Killed at each step. Before the final rename the old file stays; after it
 // the new one is there; each whole. The backup is always a whole earlier
 // file, and the next installer clears up what the killed one left.
-TEST_F(CopyCommandTest, KilledAnywhereTheServicesFileStaysWhole) {
-    const std::string copy = baseWithLine("new 60001/tcp");
-    const struct {
-        const char* step;
-        std::string injection;
-        bool installed;
-    } cases[] = {
-        {"writing the new file", "inject=write:signal=KILL:when=1", false},
-        {"flushing the new file", "inject=fsync:signal=KILL:when=1", false},
-        {"linking the backup", inject(kLink, "signal=KILL:when=1"), false},
-        {"renaming the backup", inject(kRename, "signal=KILL:when=1"), false},
-        {"renaming the new file", inject(kRename, "signal=KILL:when=2"), false},
-        {"flushing the directory", "inject=fsync:signal=KILL:when=2", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        writeFile(kServices, kBaseServices);
-        writeFile(kBackup, kEarlierServices);
-        const std::string path = writeCopy(1, copy);
-        Outcome outcome = installUnder({"-e", c.injection}, path);
-        EXPECT_EQ(outcome.signal, SIGKILL) << outcome;
-        EXPECT_EQ(readFile(kServices), c.installed ? copy : kBaseServices);
-        const std::string backup = readFile(kBackup);
-        EXPECT_TRUE(backup == kEarlierServices || backup == kBaseServices) << backup;
+struct KillPoint {
+    const char* title;  // the step
+    std::string injection;
+    bool installed;
+};
 
-        outcome = install(path);
-        EXPECT_EQ(outcome.exitCode, c.installed ? kCopyUnchanged : kCopyInstalled) << outcome;
-        EXPECT_EQ(readFile(kServices), copy);
-        EXPECT_EQ(readFile(kBackup), kBaseServices);
-        EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
-    }
+const KillPoint kKillPoints[] = {
+    {"writing the new file", "inject=write:signal=KILL:when=1", false},
+    {"flushing the new file", "inject=fsync:signal=KILL:when=1", false},
+    {"linking the backup", inject(kLink, "signal=KILL:when=1"), false},
+    {"renaming the backup", inject(kRename, "signal=KILL:when=1"), false},
+    {"renaming the new file", inject(kRename, "signal=KILL:when=2"), false},
+    {"flushing the directory", "inject=fsync:signal=KILL:when=2", true},
+};
+
+class KilledTest : public CopyCommandTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledTest, AnywhereTheServicesFileStaysWhole) {
+    const KillPoint& c = GetParam();
+    const std::string copy = baseWithLine("new 60001/tcp");
+    const std::string path = writeCopy(1, copy);
+    Outcome outcome = installUnder({"-e", c.injection}, path);
+    EXPECT_EQ(outcome.signal, SIGKILL) << outcome;
+    EXPECT_EQ(readFile(kServices), c.installed ? copy : kBaseServices);
+    const std::string backup = readFile(kBackup);
+    EXPECT_TRUE(backup == kEarlierServices || backup == kBaseServices) << backup;
+
+    outcome = install(path);
+    EXPECT_EQ(outcome.exitCode, c.installed ? kCopyUnchanged : kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+    EXPECT_EQ(readFile(kBackup), kBaseServices);
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(, KilledTest, testing::ValuesIn(kKillPoints), ByTitle());
 
 // Every failing step is reported with 5 and leaves everything as it was.
-TEST_F(CopyCommandTest, FailingStepsLeaveTheServicesFileAsItWas) {
-    struct FailingStep {
-        const char* step;
-        std::vector<std::string> strace;
-        const char* reason;
-        std::function<void()> setUp = [] {};
-        std::function<void()> cleanUp = [] {};
-    };
-    const FailingStep cases[] = {
-        {"opening the lock file", {"-P", "/etc/services.lock", "-e", "inject=openat:error=EACCES"},
-         "cannot open the lock file"},
-        {"the lock file a FIFO", {}, "the lock file /etc/services.lock is not a regular file",
-         [] { ASSERT_EQ(mkfifo("/etc/services.lock", 0600), 0); }},
-        {"examining the lock file", {"-P", "/etc/services.lock", "-e", "inject=fstat,fstat64,newfstatat,fstatat64,statx:error=EIO"},
-         "cannot examine the lock file /etc/services.lock: Input/output error"},
-        {"locking", {"-e", "inject=flock:error=ENOLCK"}, "cannot lock /etc/services.lock"},
-        {"opening the services file", {"-P", kServices, "-e", "inject=openat:error=EIO"},
-         "cannot open /etc/services: Input/output error"},
-        {"reading the services file", {"-P", kServices, "-e", "inject=read:error=EIO"},
-         "cannot read /etc/services"},
-        {"reading the source copy", {"-P", "/tmp/services.1", "-e", "inject=read:error=EIO"},
-         "cannot read /tmp/services.1"},
-        {"the services file a FIFO", {}, "/etc/services is not a regular file",
-         [] {
-             ASSERT_EQ(rename("/etc/services", "/etc/services.orig"), 0);
-             ASSERT_EQ(mkfifo(kServices, 0644), 0);
-         },
-         [] {
-             EXPECT_EQ(unlink(kServices), 0);
-             EXPECT_EQ(rename("/etc/services.orig", kServices), 0);
-         }},
-        {"removing a stale work file", {}, "cannot remove /etc/services+",
-         [] { ASSERT_EQ(mkdir("/etc/services+", 0700), 0); }, [] { rmdir("/etc/services+"); }},
-        {"creating the new file", {"-P", "/etc/services+", "-e", "inject=openat:error=ENOSPC"},
-         "cannot create /etc/services+: No space left on device"},
-        {"writing the new file", {"-P", "/etc/services+", "-e", "inject=write:error=ENOSPC"},
-         "cannot write /etc/services+"},
-        {"setting the owner", {"-e", "inject=fchown,fchown32:error=EPERM"}, "cannot set the owner of /etc/services+",
-         [] { ASSERT_EQ(chown(kServices, 0, 1234), 0); }},
-        {"setting the mode", {"-e", "inject=fchmod:error=EPERM"}, "cannot set the mode of /etc/services+"},
-        {"flushing the new file", {"-e", "inject=fsync:error=EIO:when=1"}, "cannot flush /etc/services+"},
-        {"closing the new file", {"-P", "/etc/services+", "-e", "inject=close:error=EIO"},
-         "cannot close /etc/services+"},
-        {"copying the backup where links fail",
-         {"-e", inject(kLink, "error=EMLINK"), "-P", "/etc/services-+", "-e", "inject=write:error=EIO"},
-         "cannot write /etc/services-+"},
-        {"renaming the backup", {"-e", inject(kRename, "error=EIO:when=1")}, "cannot rename to /etc/services-:"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        // The owner differs from the copy's only where other ids exist.
-        if (std::string(c.step) == "setting the owner" && !otherIdsMapped()) continue;
-        SetUp();
-        c.setUp();
-        const std::string path = writeCopy(1, baseWithLine("new 60001/tcp"));
-        const Outcome outcome = c.strace.empty() ? install(path) : installUnder(c.strace, path);
-        EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
-        expectReason(outcome, c.reason);
-        c.cleanUp();
-        expectUntouched();
-    }
+struct FailingStep {
+    const char* title;  // the step
+    std::vector<std::string> strace;
+    const char* reason;
+    std::function<void()> setUp = [] {};
+    std::function<void()> cleanUp = [] {};
+    bool otherIds = false;  // needs ids other than the test's own
+};
+
+const FailingStep kFailingSteps[] = {
+    {"opening the lock file", {"-P", "/etc/services.lock", "-e", "inject=openat:error=EACCES"},
+     "cannot open the lock file"},
+    {"the lock file a FIFO", {}, "the lock file /etc/services.lock is not a regular file",
+     [] { ASSERT_EQ(mkfifo("/etc/services.lock", 0600), 0); }},
+    {"examining the lock file", {"-P", "/etc/services.lock", "-e", "inject=fstat,fstat64,newfstatat,fstatat64,statx:error=EIO"},
+     "cannot examine the lock file /etc/services.lock: Input/output error"},
+    {"locking", {"-e", "inject=flock:error=ENOLCK"}, "cannot lock /etc/services.lock"},
+    {"opening the services file", {"-P", kServices, "-e", "inject=openat:error=EIO"},
+     "cannot open /etc/services: Input/output error"},
+    {"reading the services file", {"-P", kServices, "-e", "inject=read:error=EIO"},
+     "cannot read /etc/services"},
+    {"reading the source copy", {"-P", "/tmp/services.1", "-e", "inject=read:error=EIO"},
+     "cannot read /tmp/services.1"},
+    {"the services file a FIFO", {}, "/etc/services is not a regular file",
+     [] {
+         ASSERT_EQ(rename("/etc/services", "/etc/services.orig"), 0);
+         ASSERT_EQ(mkfifo(kServices, 0644), 0);
+     },
+     [] {
+         EXPECT_EQ(unlink(kServices), 0);
+         EXPECT_EQ(rename("/etc/services.orig", kServices), 0);
+     }},
+    {"removing a stale work file", {}, "cannot remove /etc/services+",
+     [] { ASSERT_EQ(mkdir("/etc/services+", 0700), 0); }, [] { rmdir("/etc/services+"); }},
+    {"creating the new file", {"-P", "/etc/services+", "-e", "inject=openat:error=ENOSPC"},
+     "cannot create /etc/services+: No space left on device"},
+    {"writing the new file", {"-P", "/etc/services+", "-e", "inject=write:error=ENOSPC"},
+     "cannot write /etc/services+"},
+    // The owner differs from the copy's only where other ids exist.
+    {"setting the owner", {"-e", "inject=fchown,fchown32:error=EPERM"}, "cannot set the owner of /etc/services+",
+     [] { ASSERT_EQ(chown(kServices, 0, 1234), 0); }, [] {}, true},
+    {"setting the mode", {"-e", "inject=fchmod:error=EPERM"}, "cannot set the mode of /etc/services+"},
+    {"flushing the new file", {"-e", "inject=fsync:error=EIO:when=1"}, "cannot flush /etc/services+"},
+    {"closing the new file", {"-P", "/etc/services+", "-e", "inject=close:error=EIO"},
+     "cannot close /etc/services+"},
+    {"copying the backup where links fail",
+     {"-e", inject(kLink, "error=EMLINK"), "-P", "/etc/services-+", "-e", "inject=write:error=EIO"},
+     "cannot write /etc/services-+"},
+    {"renaming the backup", {"-e", inject(kRename, "error=EIO:when=1")}, "cannot rename to /etc/services-:"},
+};
+
+class FailingStepTest : public CopyCommandTest, public testing::WithParamInterface<FailingStep> {};
+
+TEST_P(FailingStepTest, LeavesTheServicesFileAsItWas) {
+    const FailingStep& c = GetParam();
+    if (c.otherIds && !otherIdsMapped()) GTEST_SKIP() << kNoOtherIds;
+    c.setUp();
+    const std::string path = writeCopy(1, baseWithLine("new 60001/tcp"));
+    const Outcome outcome = c.strace.empty() ? install(path) : installUnder(c.strace, path);
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, c.reason);
+    c.cleanUp();
+    expectUntouched();
 }
+
+INSTANTIATE_TEST_SUITE_P(, FailingStepTest, testing::ValuesIn(kFailingSteps), ByTitle());
 
 // Every acceptable copy keeps all of the services file's lines, so none can
 // replace a services file above the size limit.

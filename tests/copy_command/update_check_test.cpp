@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "case_names.h"
 #include "update_check.h"
 #include "update_check_reference.h"
 
@@ -18,6 +19,8 @@ using qelcacpy::UpdateShape;
 namespace {
 
 namespace reference = qeltest::reference;
+using qeltest::ByTitle;
+using qeltest::cases::operator<<;
 
 // The copy that the shape describes: current with the lines found commented
 // out given a "#", then the lines added. Lines are commented in order, so
@@ -55,51 +58,57 @@ void expectVerdict(const std::string& current, const std::string& copy) {
     }
 }
 
-TEST(UpdateCheckTest, KeepsTheVerdictsOfTheLineByLineCheck) {
-    const std::string block(5000, 'b');  // longer than one block of the comparison
-    const struct {
-        const char* name;
-        std::string current;
-        std::string copy;
-        bool safe;
-        std::vector<std::string> commentedOut;
-        std::string appended;
-    } cases[] = {
-        {"both empty", "", "", true, {}, ""},
-        {"lines added to an empty file", "", "a\n", true, {}, "a\n"},
-        {"the same file", "a\nb\n", "a\nb\n", true, {}, ""},
-        {"a line added", "a\nb\n", "a\nb\nc\n", true, {}, "c\n"},
-        {"the first line commented out", "a\nb\n", "#a\nb\n", true, {"a"}, ""},
-        {"the last line commented out", "a\nb\n", "a\n#b\nc\n", true, {"b"}, "c\n"},
-        {"a comment commented again", "#a\n", "##a\n", true, {"#a"}, ""},
-        {"a blank line commented", "\n", "#\n", true, {""}, ""},
-        {"a last line ended", "a\nb", "a\nb\n", true, {}, ""},
-        {"a last line ended, commented and added to", "a\nb", "a\n#b\nc", true, {"b"}, "c"},
-        {"a line commented after a long common start", block + "\nx\n", block + "\n#x\ny\n", true, {"x"}, "y\n"},
-        {"a long line commented", block + "\n", "#" + block + "\n", true, {block}, ""},
-        {"a line removed", "a\nb\nc\n", "a\nc\n", false, {}, ""},
-        {"the last line removed", "a\nb\n", "a\n", false, {}, ""},
-        {"a line changed", "a\nb\n", "a\nB\n", false, {}, ""},
-        {"a line changed after a long common start", block + "\nx\n", block + "\nX\n", false, {}, ""},
-        {"a line inserted", "a\nb\n", "a\nnew\nb\n", false, {}, ""},
-        {"commented with a blank", "a\n", "# a\n", false, {}, ""},
-        {"a comment taken back", "#a\n", "a\n", false, {}, ""},
-        {"joined to the last line", "a\nb", "a\nbc\n", false, {}, ""},
-        {"a newline taken away", "a\nb\n", "a\nb", false, {}, ""},
-        {"a newline taken away, commented", "a\n", "#a", false, {}, ""},
-        {"an empty copy", "a\n", "", false, {}, ""},
-        {"a carriage return added to a line", "a\n", "a\r\n", false, {}, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(reference::isSafeUpdate(c.current, c.copy), c.safe) << "the case itself is wrong";
-        const UpdateShape shape = examineUpdate(c.current, c.copy);
-        EXPECT_EQ(shape.safe, c.safe);
-        if (!c.safe) continue;
-        EXPECT_EQ(std::vector<std::string>(shape.commentedOut.begin(), shape.commentedOut.end()), c.commentedOut);
-        EXPECT_EQ(shape.appended, c.appended);
-    }
+const std::string kBlock(5000, 'b');  // longer than one block of the comparison
+
+struct Verdict {
+    const char* title;
+    std::string current;
+    std::string copy;
+    bool safe;
+    std::vector<std::string> commentedOut;
+    std::string appended;
+};
+
+const Verdict kVerdicts[] = {
+    {"both empty", "", "", true, {}, ""},
+    {"lines added to an empty file", "", "a\n", true, {}, "a\n"},
+    {"the same file", "a\nb\n", "a\nb\n", true, {}, ""},
+    {"a line added", "a\nb\n", "a\nb\nc\n", true, {}, "c\n"},
+    {"the first line commented out", "a\nb\n", "#a\nb\n", true, {"a"}, ""},
+    {"the last line commented out", "a\nb\n", "a\n#b\nc\n", true, {"b"}, "c\n"},
+    {"a comment commented again", "#a\n", "##a\n", true, {"#a"}, ""},
+    {"a blank line commented", "\n", "#\n", true, {""}, ""},
+    {"a last line ended", "a\nb", "a\nb\n", true, {}, ""},
+    {"a last line ended, commented and added to", "a\nb", "a\n#b\nc", true, {"b"}, "c"},
+    {"a line commented after a long common start", kBlock + "\nx\n", kBlock + "\n#x\ny\n", true, {"x"}, "y\n"},
+    {"a long line commented", kBlock + "\n", "#" + kBlock + "\n", true, {kBlock}, ""},
+    {"a line removed", "a\nb\nc\n", "a\nc\n", false, {}, ""},
+    {"the last line removed", "a\nb\n", "a\n", false, {}, ""},
+    {"a line changed", "a\nb\n", "a\nB\n", false, {}, ""},
+    {"a line changed after a long common start", kBlock + "\nx\n", kBlock + "\nX\n", false, {}, ""},
+    {"a line inserted", "a\nb\n", "a\nnew\nb\n", false, {}, ""},
+    {"commented with a blank", "a\n", "# a\n", false, {}, ""},
+    {"a comment taken back", "#a\n", "a\n", false, {}, ""},
+    {"joined to the last line", "a\nb", "a\nbc\n", false, {}, ""},
+    {"a newline taken away", "a\nb\n", "a\nb", false, {}, ""},
+    {"a newline taken away, commented", "a\n", "#a", false, {}, ""},
+    {"an empty copy", "a\n", "", false, {}, ""},
+    {"a carriage return added to a line", "a\n", "a\r\n", false, {}, ""},
+};
+
+class UpdateCheckVerdictTest : public testing::TestWithParam<Verdict> {};
+
+TEST_P(UpdateCheckVerdictTest, KeepsTheVerdictOfTheLineByLineCheck) {
+    const Verdict& c = GetParam();
+    ASSERT_EQ(reference::isSafeUpdate(c.current, c.copy), c.safe) << "the case itself is wrong";
+    const UpdateShape shape = examineUpdate(c.current, c.copy);
+    EXPECT_EQ(shape.safe, c.safe);
+    if (!c.safe) return;
+    EXPECT_EQ(std::vector<std::string>(shape.commentedOut.begin(), shape.commentedOut.end()), c.commentedOut);
+    EXPECT_EQ(shape.appended, c.appended);
 }
+
+INSTANTIATE_TEST_SUITE_P(, UpdateCheckVerdictTest, testing::ValuesIn(kVerdicts), ByTitle());
 
 // Texts of few and short lines over a small alphabet, so that random edits
 // often meet the cases that matter: lines that differ only by a leading

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "case_names.h"
 #include "common/composed_line.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
@@ -19,16 +20,19 @@ using namespace caproiftcp;
 
 namespace {
 
+using qeltest::cases::operator<<;
+
 struct UpdateCase {
-    const char* name;
+    const char* title;
     std::string current;
     std::string copy;
 };
 
 const std::string kLong(300, 'L');
 
-TEST_F(CopyCommandTest, CopiesThatCommentOutAndAppendAreInstalled) {
-    const UpdateCase cases[] = {
+// A function, not a table: the base file is another file's constant.
+std::vector<UpdateCase> safeUpdates() {
+    return {
         {"a line appended", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
         {"lines appended", "a 1/tcp\n", "a 1/tcp\nc 3/tcp\nd 4/tcp\n"},
         {"a line commented out", "a 1/tcp\nb 2/tcp\n", "#a 1/tcp\nb 2/tcp\n"},
@@ -42,101 +46,121 @@ TEST_F(CopyCommandTest, CopiesThatCommentOutAndAppendAreInstalled) {
         {"an empty services file", "", "a 1/tcp\n"},
         {"the base file, edited", kBaseServices, "#" + kBaseServices + "\nnew 1/tcp\n"},
     };
-    for (const UpdateCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(kServices, c.current);
-        const Outcome outcome = install(writeCopy(1, c.copy));
-        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(readFile(kServices), c.copy);
-        EXPECT_EQ(readFile(kBackup), c.current);
-    }
 }
 
-TEST_F(CopyCommandTest, CopiesThatLoseOrChangeALineAreConflicts) {
-    const std::string base = "a 1/tcp\nb 2/tcp\nc 3/tcp\n";
-    const UpdateCase cases[] = {
-        {"a line removed", base, "a 1/tcp\nc 3/tcp\n"},
-        {"the last line removed", base, "a 1/tcp\nb 2/tcp\n"},
-        {"a line changed", base, "a 1/tcp\nb 9/tcp\nc 3/tcp\n"},
-        {"lines reordered", base, "b 2/tcp\na 1/tcp\nc 3/tcp\n"},
-        {"a line inserted before the end", base, "a 1/tcp\nnew 4/tcp\nb 2/tcp\nc 3/tcp\n"},
-        {"commented with a blank", base, "# a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
-        {"a mark at the end", base, "a 1/tcp#\nb 2/tcp\nc 3/tcp\n"},
-        {"a comment taken back", "#a 1/tcp\n", "a 1/tcp\n"},
-        {"a blank line dropped", "a 1/tcp\n\nb 2/tcp\n", "a 1/tcp\nb 2/tcp\n"},
-        {"a trailing blank line dropped", "a 1/tcp\n\n", "a 1/tcp\n"},
-        {"an empty copy", base, ""},
-        {"joined to the last line", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcpc 3/tcp\n"},
-        {"the last newline taken away", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\nb 2/tcp"},
-        {"the last newline taken away, commented out", "a 1/tcp\n", "#a 1/tcp"},
-    };
-    for (const UpdateCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(kServices, c.current);
-        const std::string copy = writeCopy(1, c.copy);
-        const Outcome outcome = install(copy);
-        EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
-        expectReason(outcome, "has changed since the copy was taken");
-        EXPECT_EQ(readFile(copy), c.copy) << "the plug-in's copy stays for the caller";
-        EXPECT_EQ(readFile(kServices), c.current);
-        EXPECT_EQ(readFile(kBackup), kEarlierServices);
-        EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
-    }
+class SafeUpdateTest : public CopyCommandTest, public testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(SafeUpdateTest, IsInstalled) {
+    const UpdateCase& c = GetParam();
+    writeFile(kServices, c.current);
+    const Outcome outcome = install(writeCopy(1, c.copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readFile(kServices), c.copy);
+    EXPECT_EQ(readFile(kBackup), c.current);
 }
+
+INSTANTIATE_TEST_SUITE_P(, SafeUpdateTest, testing::ValuesIn(safeUpdates()), ByTitle());
+
+const std::string kThreeLines = "a 1/tcp\nb 2/tcp\nc 3/tcp\n";
+
+const UpdateCase kLostUpdates[] = {
+    {"a line removed", kThreeLines, "a 1/tcp\nc 3/tcp\n"},
+    {"the last line removed", kThreeLines, "a 1/tcp\nb 2/tcp\n"},
+    {"a line changed", kThreeLines, "a 1/tcp\nb 9/tcp\nc 3/tcp\n"},
+    {"lines reordered", kThreeLines, "b 2/tcp\na 1/tcp\nc 3/tcp\n"},
+    {"a line inserted before the end", kThreeLines, "a 1/tcp\nnew 4/tcp\nb 2/tcp\nc 3/tcp\n"},
+    {"commented with a blank", kThreeLines, "# a 1/tcp\nb 2/tcp\nc 3/tcp\n"},
+    {"a mark at the end", kThreeLines, "a 1/tcp#\nb 2/tcp\nc 3/tcp\n"},
+    {"a comment taken back", "#a 1/tcp\n", "a 1/tcp\n"},
+    {"a blank line dropped", "a 1/tcp\n\nb 2/tcp\n", "a 1/tcp\nb 2/tcp\n"},
+    {"a trailing blank line dropped", "a 1/tcp\n\n", "a 1/tcp\n"},
+    {"an empty copy", kThreeLines, ""},
+    {"joined to the last line", "a 1/tcp\nb 2/tcp", "a 1/tcp\nb 2/tcpc 3/tcp\n"},
+    {"the last newline taken away", "a 1/tcp\nb 2/tcp\n", "a 1/tcp\nb 2/tcp"},
+    {"the last newline taken away, commented out", "a 1/tcp\n", "#a 1/tcp"},
+};
+
+class LostUpdateTest : public CopyCommandTest, public testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(LostUpdateTest, IsAConflict) {
+    const UpdateCase& c = GetParam();
+    writeFile(kServices, c.current);
+    const std::string copy = writeCopy(1, c.copy);
+    const Outcome outcome = install(copy);
+    EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
+    expectReason(outcome, "has changed since the copy was taken");
+    EXPECT_EQ(readFile(copy), c.copy) << "the plug-in's copy stays for the caller";
+    EXPECT_EQ(readFile(kServices), c.current);
+    EXPECT_EQ(readFile(kBackup), kEarlierServices);
+    EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostUpdateTest, testing::ValuesIn(kLostUpdates), ByTitle());
 
 // A copy may add only lines in the form of an entry or a comment: printable
 // characters and tabs, none longer than the longest line the plug-in
 // composes. A carriage return would hide what follows it from anyone who
 // views the file in a terminal, and a line of a MiB makes later lookups fail.
-TEST_F(CopyCommandTest, AddedLinesMustBeEntriesOrComments) {
-    const std::string longest(kComposedLineMax, 'x');
-    const struct {
-        const char* name;
-        std::string added;  // after the base file's last line and its newline
-    } accepted[] = {
-        {"an entry with tabs and a comment", "qelcdb1\t50001/tcp\t# db1\n"},
-        {"a comment", "# added by hand\n"},
-        {"a blank line", "\n"},
-        {"the longest line the plug-in composes", longest + "\n"},
-        {"the last line without a newline", "new 1/tcp"},
-    };
-    for (const auto& c : accepted) {
-        SCOPED_TRACE(c.name);
-        writeFile(kServices, kBaseServices);
-        const std::string copy = kBaseServices + "\n" + c.added;
-        const Outcome outcome = install(writeCopy(1, copy));
-        EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-        EXPECT_EQ(readFile(kServices), copy);
-    }
-    const struct {
-        const char* name;
-        std::string added;
-        std::string reason;
-    } refused[] = {
-        {"a carriage return", "ssh 2222/tcp\r# ssh 22/tcp\n", "adds line 9, which holds the byte 0x0d at column 13"},
-        {"an escape sequence", "x 1/tcp \x1b[1A\n", "holds the byte 0x1b"},
-        {"a DEL", "x 1/tcp\x7f\n", "holds the byte 0x7f"},
-        {"a vertical tab", "x 1/tcp\v\n", "holds the byte 0x0b"},
-        {"a byte above 127", "x 1/tcp # caf\xc3\xa9\n", "holds the byte 0xc3"},
-        {"a good line, then a bad one", "good 1/tcp\nbad 2/tcp\r\n", "adds line 10,"},
-        {"in a last line without a newline", "bad 2/tcp\r", "holds the byte 0x0d"},
-        {"one character longer than the plug-in composes", longest + "x\n",
-         "adds line 9, of " + std::to_string(kComposedLineMax + 1) + " characters"},
-        {"a line of a MiB", std::string(1 << 20, 'x') + "\n", "adds line 9, of 1048576 characters"},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const Outcome outcome = install(writeCopy(1, kBaseServices + "\n" + c.added));
-        EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
-        expectReason(outcome, c.reason);
-        expectReason(outcome, c.reason.find("characters") != std::string::npos
-                                  ? "a copy may add no line longer than " + std::to_string(kComposedLineMax)
-                                  : std::string("a copy may add only printable characters and tabs"));
-        expectUntouched();
-    }
+const std::string kLongest(kComposedLineMax, 'x');
+
+struct AddedLines {
+    const char* title;
+    std::string added;  // after the base file's last line and its newline
+};
+
+const AddedLines kAcceptedLines[] = {
+    {"an entry with tabs and a comment", "qelcdb1\t50001/tcp\t# db1\n"},
+    {"a comment", "# added by hand\n"},
+    {"a blank line", "\n"},
+    {"the longest line the plug-in composes", kLongest + "\n"},
+    {"the last line without a newline", "new 1/tcp"},
+};
+
+class AcceptedLinesTest : public CopyCommandTest, public testing::WithParamInterface<AddedLines> {};
+
+TEST_P(AcceptedLinesTest, AreInstalled) {
+    const std::string copy = kBaseServices + "\n" + GetParam().added;
+    const Outcome outcome = install(writeCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
 }
+
+INSTANTIATE_TEST_SUITE_P(, AcceptedLinesTest, testing::ValuesIn(kAcceptedLines), ByTitle());
+
+struct RefusedLines {
+    const char* title;
+    std::string added;  // after the base file's last line and its newline
+    std::string reason;
+};
+
+const RefusedLines kRefusedLines[] = {
+    {"a carriage return", "ssh 2222/tcp\r# ssh 22/tcp\n", "adds line 9, which holds the byte 0x0d at column 13"},
+    {"an escape sequence", "x 1/tcp \x1b[1A\n", "holds the byte 0x1b"},
+    {"a DEL", "x 1/tcp\x7f\n", "holds the byte 0x7f"},
+    {"a vertical tab", "x 1/tcp\v\n", "holds the byte 0x0b"},
+    {"a byte above 127", "x 1/tcp # caf\xc3\xa9\n", "holds the byte 0xc3"},
+    {"a good line, then a bad one", "good 1/tcp\nbad 2/tcp\r\n", "adds line 10,"},
+    {"in a last line without a newline", "bad 2/tcp\r", "holds the byte 0x0d"},
+    {"one character longer than the plug-in composes", kLongest + "x\n",
+     "adds line 9, of " + std::to_string(kComposedLineMax + 1) + " characters"},
+    {"a line of a MiB", std::string(1 << 20, 'x') + "\n", "adds line 9, of 1048576 characters"},
+};
+
+class RefusedLinesTest : public CopyCommandTest, public testing::WithParamInterface<RefusedLines> {};
+
+TEST_P(RefusedLinesTest, AreRefused) {
+    const RefusedLines& c = GetParam();
+    const Outcome outcome = install(writeCopy(1, kBaseServices + "\n" + c.added));
+    EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
+    expectReason(outcome, c.reason);
+    expectReason(outcome, c.reason.find("characters") != std::string::npos
+                              ? "a copy may add no line longer than " + std::to_string(kComposedLineMax)
+                              : std::string("a copy may add only printable characters and tabs"));
+    expectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusedLinesTest, testing::ValuesIn(kRefusedLines), ByTitle());
 
 TEST_F(CopyCommandTest, ACopyEqualToTheServicesFileChangesNothing) {
     const struct stat before = statOf(kServices);
