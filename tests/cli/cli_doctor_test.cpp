@@ -184,9 +184,12 @@ std::vector<Broken> brokenInstallations() {
              (void)symlink("/tmp/real-services", "/etc/services");
          },
          {}, "services-file", "fault", "is a symbolic link", "replace the link"},
+        // With the mounts below it: the machine's entries bound into the
+        // sandbox's /etc, such as the loader's cache, which an i386 build
+        // needs to find its sanitizer's library in /usr/lib32.
         {"a read-only /etc", false,
          [] {
-             mount("/etc", "/etc", nullptr, MS_BIND, nullptr);
+             mount("/etc", "/etc", nullptr, MS_BIND | MS_REC, nullptr);
              mount(nullptr, "/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
          },
          {}, "services-file-system", "fault", "/etc is on a read-only file system", "remount /etc"},
@@ -196,6 +199,13 @@ std::vector<Broken> brokenInstallations() {
              mount("layer", "/tmp/layer", "tmpfs", 0, "mode=0755");
              mkdir("/tmp/layer/upper", 0755);
              mkdir("/tmp/layer/work", 0755);
+             // The machine's entries are bound into the sandbox's /etc, and
+             // an overlay's lower layer shows only the places they are bound
+             // on: what programs need to start (the loader's cache) and to
+             // name users goes into the upper layer.
+             for (const char* name : {"ld.so.cache", "passwd", "group"}) {
+                 writeFile(std::string("/tmp/layer/upper/") + name, readFile(std::string("/etc/") + name));
+             }
              mount("overlay", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/layer/upper,workdir=/tmp/layer/work");
              // The token's own mount below /etc is not in the lower layer.
              writeFile(CAPROIFTCP_TOKEN_FILE, std::string(kToken) + "\n", 0640);
