@@ -1,4 +1,5 @@
-// Private namespaces with a scratch /etc and /tmp.
+// Private namespaces with a scratch /etc, /tmp and /dev, in a root of the
+// sandbox's own.
 #include "sandbox.h"
 
 #include <dirent.h>
@@ -7,9 +8,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -21,14 +25,19 @@
 namespace qel::sandbox {
 namespace {
 
-// Built on a private staging tmpfs (or the backing directory) at /tmp,
-// which is then replaced by the empty private /tmp; the finished /etc stays
-// reachable through its mount.
-constexpr const char* kStaging = "/tmp";
-constexpr const char* kHostEtc = "/tmp/host-etc";
-constexpr const char* kNewEtc = "/tmp/etc";
-// The machine's /dev, reachable there while the private one is filled.
-constexpr const char* kHostDev = "/tmp/host-dev";
+// Where the new root is put together: a tmpfs over /tmp, which the sandbox
+// hides anyway, so that every other path of the machine stays in sight to
+// be bound into it. It then becomes the root, and the machine's root is
+// taken away: nothing of the machine lies below the scratch /etc, /tmp and
+// /dev, and unmounting one of them shows an empty directory of the new
+// root, never the machine's.
+constexpr const char* kNewRoot = "/tmp";
+
+// The directories that the new root holds of its own, in place of the
+// machine's.
+const std::set<std::string> kOwnTopLevel = {"etc", "tmp", "dev"};
+
+std::string inNewRoot(const std::string& path) { return kNewRoot + path; }
 
 std::string failure(const std::string& what) {
     return "cannot set up the sandbox: " + what + ": " + std::strerror(errno);
@@ -99,51 +108,56 @@ unsigned long lockedFlags(const std::string& path) {
     return flags;
 }
 
-std::string bindHostEntry(const std::string& name, bool readOnly) {
-    const std::string from = std::string(kHostEtc) + "/" + name;
-    const std::string to = std::string(kNewEtc) + "/" + name;
+// The machine's entry `from` at `to`, a place of the sandbox's own: a link
+// copied, anything else bound with the mounts below it (/dev/pts below
+// /dev, say) onto an empty directory or file, which is what unmounting it
+// there shows. `shown` names it in a failure.
+std::string bindEntry(const std::string& from, const std::string& to, const std::string& shown,
+                      bool readOnly) {
     struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return failure("reading /etc/" + name);
+    if (lstat(from.c_str(), &st) != 0) return failure("reading " + shown);
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> target(static_cast<std::size_t>(st.st_size) + 256);
         const ssize_t n = readlink(from.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return failure("reading the link /etc/" + name);
+        if (n < 0) return failure("reading the link " + shown);
         target[static_cast<std::size_t>(n)] = '\0';
-        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link /etc/" + name);
+        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link " + shown);
         return "";
     }
-    const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0644);
-    if (!made) return failure("making a place for /etc/" + name);
+    const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0600);
+    if (!made) return failure("making a place for " + shown);
     if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("binding /etc/" + name);
+        return failure("binding " + shown);
     }
     if (readOnly && mount(nullptr, to.c_str(), nullptr,
                           MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags(to), nullptr) != 0) {
-        return failure("making /etc/" + name + " read-only");
+        return failure("making " + shown + " read-only");
     }
     return "";
 }
 
-std::string bindHostEntries(const Options& options) {
-    const std::set<std::string> own = ownNames(options);
-    DIR* dir = opendir(kHostEtc);
-    if (dir == nullptr) return failure("listing /etc");
+// Binds every entry of the machine's directory `dir` but those `left` out
+// at the same name in `to`.
+std::string bindEntries(const std::string& dir, const std::string& to, const std::set<std::string>& left,
+                        bool readOnly) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return failure("listing " + dir);
     std::string error;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || own.count(name) != 0) continue;
-        if (options.hiddenEntries.count(name) != 0) continue;
-        error = bindHostEntry(name, options.hostEntriesReadOnly);
+        if (name == "." || name == ".." || left.count(name) != 0) continue;
+        const std::string from = (dir == "/" ? "" : dir) + "/" + name;
+        error = bindEntry(from, to + "/" + name, from, readOnly);
         if (!error.empty()) break;
     }
-    closedir(dir);
+    closedir(listing);
     return error;
 }
 
 std::string makeParents(const std::string& path) {
     for (std::size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        const std::string dir = std::string(kNewEtc) + "/" + path.substr(0, slash);
+        const std::string dir = inNewRoot("/etc/" + path.substr(0, slash));
         if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return failure("making /etc/" + path);
     }
     return "";
@@ -157,7 +171,7 @@ std::string writeOwnFiles(const Options& options) {
         }
         std::string error = makeParents(path);
         if (!error.empty()) return error;
-        if (!writeFile(std::string(kNewEtc) + "/" + path, file.content, file.mode)) {
+        if (!writeFile(inNewRoot("/etc/" + path), file.content, file.mode)) {
             return failure("writing /etc/" + path);
         }
     }
@@ -166,92 +180,51 @@ std::string writeOwnFiles(const Options& options) {
 
 std::string fdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The staging area: a tmpfs, or the backing directory, whose /etc is then
-// the scratch /etc.
-std::string mountStaging(int backing) {
+// The new root's own directory `name` (etc or tmp), from a tmpfs of its own
+// or from a directory made in the backing directory.
+std::string mountScratch(const std::string& name, int backing, mode_t mode) {
+    const std::string at = inNewRoot("/" + name);
+    if (mkdir(at.c_str(), 0755) != 0) return failure("making a place for /" + name);
     if (backing < 0) {
-        if (mount("sandbox-staging", kStaging, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-            return failure("mounting a staging tmpfs");
+        char options[16];
+        std::snprintf(options, sizeof options, "mode=%04o", static_cast<unsigned>(mode));
+        if (mount(("sandbox-" + name).c_str(), at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
+            return failure("mounting a private /" + name);
         }
         return "";
     }
-    if (mount(fdPath(backing).c_str(), kStaging, nullptr, MS_BIND, nullptr) != 0) {
-        return failure("binding the backing directory");
+    const std::string dir = fdPath(backing) + "/" + name;
+    if (mkdir(dir.c_str(), 0700) != 0 || chmod(dir.c_str(), mode) != 0) {
+        return failure("making the private /" + name + " in the backing directory");
+    }
+    if (mount(dir.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        return failure("binding the private /" + name);
     }
     return "";
 }
 
-std::string buildEtc(const Options& options) {
-    if (mkdir(kHostEtc, 0755) != 0 || mkdir(kNewEtc, 0755) != 0) return failure("staging /etc");
-    if (mount("/etc", kHostEtc, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("binding the machine's /etc");
-    }
-    std::string error = bindHostEntries(options);
-    if (error.empty()) error = writeOwnFiles(options);
+// The scratch /etc: the machine's entries bound in, the options' files
+// written.
+std::string buildEtc(const Options& options, int backing) {
+    std::string error = mountScratch("etc", backing, 0755);
     if (!error.empty()) return error;
-    if (mount(kNewEtc, "/etc", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("putting the scratch /etc in place");
-    }
-    return "";
+    std::set<std::string> left = ownNames(options);
+    left.insert(options.hiddenEntries.begin(), options.hiddenEntries.end());
+    error = bindEntries("/etc", inNewRoot("/etc"), left, options.hostEntriesReadOnly);
+    if (!error.empty()) return error;
+    return writeOwnFiles(options);
 }
 
-// The entry `name` of the machine's /dev, at the same place in the private
-// one: a link copied, anything else bound (a directory with the mounts
-// below it, such as /dev/pts and /dev/shm).
-std::string bindDevEntry(const std::string& name) {
-    const std::string from = std::string(kHostDev) + "/" + name;
-    const std::string to = "/dev/" + name;
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return failure("reading /dev/" + name);
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> target(static_cast<std::size_t>(st.st_size) + 256);
-        const ssize_t n = readlink(from.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return failure("reading the link /dev/" + name);
-        target[static_cast<std::size_t>(n)] = '\0';
-        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link /dev/" + name);
-        return "";
-    }
-    const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0600);
-    if (!made) return failure("making a place for /dev/" + name);
-    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("binding /dev/" + name);
-    }
-    return "";
-}
-
-// A /dev of the sandbox's own, without the machine's logger.
-std::string buildDev() {
-    if (mkdir(kHostDev, 0755) != 0) return failure("staging /dev");
-    if (mount("/dev", kHostDev, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("binding the machine's /dev");
-    }
-    if (mount("sandbox-dev", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+// The sandbox's /dev: a tmpfs with every entry of the machine's bound in
+// but log, the system logger's socket; or, to keep the logger, the
+// machine's /dev as a whole.
+std::string buildDev(const Options& options) {
+    const std::string at = inNewRoot("/dev");
+    if (options.machineLogger) return bindEntry("/dev", at, "/dev", false);
+    if (mkdir(at.c_str(), 0755) != 0 || mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
         return failure("mounting a private /dev");
     }
-    DIR* dir = opendir(kHostDev);
-    if (dir == nullptr) return failure("listing /dev");
-    std::string error;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "log") continue;
-        error = bindDevEntry(name);
-        if (!error.empty()) break;
-    }
-    closedir(dir);
-    if (!error.empty()) return error;
-    if (umount2(kHostDev, MNT_DETACH) != 0 || rmdir(kHostDev) != 0) return failure("unstaging /dev");
-    return "";
-}
-
-// What is put together on the staging area: the scratch /etc, and the
-// private /dev.
-std::string buildOnStaging(const Options& options, int backing) {
-    std::string error = mountStaging(backing);
-    if (error.empty()) error = buildEtc(options);
-    if (error.empty() && !options.machineLogger) error = buildDev();
-    if (!error.empty()) return error;
-    if (umount2(kStaging, MNT_DETACH) != 0) return failure("taking the staging tmpfs away");
-    return "";
+    return bindEntries("/dev", at, {"log"}, false);
 }
 
 // A directory of the machine's /tmp, held open while /tmp is replaced.
@@ -287,20 +260,21 @@ std::string makeDirectories(const std::string& path) {
     return "";
 }
 
-// Binds each kept directory at its place in the private /tmp.
-std::string bindKeptDirectories(const std::vector<KeptDirectory>& kept) {
+// The private /tmp, with each kept directory bound at its place.
+std::string buildTmp(const std::vector<KeptDirectory>& kept, int backing) {
+    std::string error = mountScratch("tmp", backing, 01777);
     for (const KeptDirectory& dir : kept) {
-        std::string error = makeDirectories(dir.path);
-        if (!error.empty()) return error;
-        const std::string source = "/proc/self/fd/" + std::to_string(dir.fd);
-        if (mount(source.c_str(), dir.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-            return failure("keeping " + dir.path + " visible");
+        if (!error.empty()) break;
+        const std::string at = inNewRoot(dir.path);
+        error = makeDirectories(at);
+        if (error.empty() && mount(fdPath(dir.fd).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            error = failure("keeping " + dir.path + " visible");
         }
     }
-    return "";
+    return error;
 }
 
-// Opened before the staging area hides it, should it lie below /tmp.
+// Opened before the new root hides it, should it lie below /tmp.
 std::string openBacking(const Options& options, int* backing) {
     *backing = -1;
     if (options.backingDirectory.empty()) return "";
@@ -309,21 +283,42 @@ std::string openBacking(const Options& options, int* backing) {
     return "";
 }
 
-std::string mountPrivateTmp(const std::vector<KeptDirectory>& kept, int backing) {
-    if (backing < 0) {
-        if (mount("sandbox-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
-            return failure("mounting the private /tmp");
-        }
-        return bindKeptDirectories(kept);
+// The new root: every other top-level entry of the machine's bound in as it
+// is, /proc and /sys too; then read-only, so that what is written where an
+// unmounted /etc, /tmp or /dev was fails.
+std::string buildRoot(const Options& options, const std::vector<KeptDirectory>& kept, int backing) {
+    if (mount("sandbox-root", kNewRoot, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+        return failure("mounting a tmpfs for the new root");
     }
-    const std::string tmp = fdPath(backing) + "/tmp";
-    if (mkdir(tmp.c_str(), 0700) != 0 || chmod(tmp.c_str(), 01777) != 0) {
-        return failure("making the private /tmp in the backing directory");
+    std::string error = bindEntries("/", kNewRoot, kOwnTopLevel, false);
+    if (error.empty()) error = buildEtc(options, backing);
+    if (error.empty()) error = buildDev(options);
+    if (error.empty()) error = buildTmp(kept, backing);
+    if (!error.empty()) return error;
+    if (mount(nullptr, kNewRoot, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        return failure("making the new root read-only");
     }
-    if (mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0) {
-        return failure("binding the private /tmp");
+    return "";
+}
+
+// The working directory's path, to be taken up again in the new root.
+std::string workingDirectory() {
+    char path[PATH_MAX];
+    return getcwd(path, sizeof path) != nullptr ? path : "/";
+}
+
+// The new root becomes the root, the machine's is stacked on it and taken
+// away.
+std::string switchRoot(const std::string& cwd) {
+    if (chdir(kNewRoot) != 0) return failure("entering the new root");
+    if (syscall(SYS_pivot_root, ".", ".") != 0) {
+        return failure("making the new root the root (a process in a chroot cannot)");
     }
-    return bindKeptDirectories(kept);
+    if (umount2(".", MNT_DETACH) != 0) return failure("taking the machine's root away");
+    // The same path, which now leads through the sandbox's mounts; where it
+    // leads nowhere (below the machine's /tmp, say), the root.
+    if (chdir(cwd.c_str()) != 0 && chdir("/") != 0) return failure("entering the root");
+    return "";
 }
 
 }  // namespace
@@ -353,6 +348,7 @@ Options defaultOptions() {
 }
 
 std::string enter(const Options& options) {
+    const std::string cwd = workingDirectory();
     // The kept directories are opened in the new mount namespace, whose
     // mounts alone can be bound there, and before anything hides them.
     std::vector<KeptDirectory> kept;
@@ -360,10 +356,10 @@ std::string enter(const Options& options) {
     std::string error = enterNamespaces();
     if (error.empty()) error = openKeptDirectories(options, &kept);
     if (error.empty()) error = openBacking(options, &backing);
-    if (error.empty()) error = buildOnStaging(options, backing);
-    if (error.empty()) error = mountPrivateTmp(kept, backing);
+    if (error.empty()) error = buildRoot(options, kept, backing);
     for (const KeptDirectory& dir : kept) close(dir.fd);
     if (backing >= 0) close(backing);
+    if (error.empty()) error = switchRoot(cwd);
     if (!error.empty()) return error;
     if (sethostname(options.hostName.data(), options.hostName.size()) != 0) {
         return failure("setting the host name");
