@@ -131,6 +131,26 @@ TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest)
     EXPECT_NE(run.err.find("kept as /tmp/kept/services"), std::string::npos) << run.err;
 }
 
+// An administrator who unmounts what the sandbox put in place finds empty
+// directories, and what they write goes nowhere: TearDown finds this
+// program's /etc/services, /etc/hosts and /tmp as they were. (One unmount
+// each, so that even a sandbox that failed would show this program's
+// files, and never the machine's below them.)
+TEST_F(CliSandboxTest, UnmountingInsideLeavesTheMachinesFilesAlone) {
+    const Finished run = runQeltcp(
+        {"sandbox", "--", "sh", "-c",
+         "umount -l /etc/hosts && echo 'x' >> /etc/hosts && cat /etc/hosts && "
+         "umount -l /etc && umount -l /tmp && umount -l /dev && ls -A /etc /tmp /dev; "
+         "echo 'extra 1/tcp' >> /etc/services; echo x >> /etc/hosts; echo x >> " + std::string(kSource) +
+             "; exit 3"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "x\n/dev:\n\n/etc:\n\n/tmp:\n") << run.err;
+    for (const char* path : {"/etc/services", "/etc/hosts", kSource}) {
+        EXPECT_NE(run.err.find(std::string("cannot create ") + path + ": Read-only file system"), std::string::npos)
+            << run.err;
+    }
+}
+
 // What the plug-in's writer does, by hand: a copy in /tmp, installed by
 // the copy command with the sandbox's token.
 TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
