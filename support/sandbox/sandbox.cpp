@@ -221,7 +221,8 @@ std::string buildEtc(const Options& options, int backing) {
 std::string buildDev(const Options& options) {
     const std::string at = inNewRoot("/dev");
     if (options.machineLogger) return bindEntry("/dev", at, "/dev", false);
-    if (mkdir(at.c_str(), 0755) != 0 || mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+    if (mkdir(at.c_str(), 0755) != 0 ||
+        mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
         return failure("mounting a private /dev");
     }
     return bindEntries("/dev", at, {"log"}, false);
@@ -267,7 +268,8 @@ std::string buildTmp(const std::vector<KeptDirectory>& kept, int backing) {
         if (!error.empty()) break;
         const std::string at = inNewRoot(dir.path);
         error = makeDirectories(at);
-        if (error.empty() && mount(fdPath(dir.fd).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        if (error.empty() &&
+            mount(fdPath(dir.fd).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
             error = failure("keeping " + dir.path + " visible");
         }
     }
@@ -295,7 +297,8 @@ std::string buildRoot(const Options& options, const std::vector<KeptDirectory>& 
     if (error.empty()) error = buildDev(options);
     if (error.empty()) error = buildTmp(kept, backing);
     if (!error.empty()) return error;
-    if (mount(nullptr, kNewRoot, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    const unsigned long readOnly = MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV;
+    if (mount(nullptr, kNewRoot, nullptr, readOnly, nullptr) != 0) {
         return failure("making the new root read-only");
     }
     return "";
@@ -312,7 +315,8 @@ std::string workingDirectory() {
 std::string switchRoot(const std::string& cwd) {
     if (chdir(kNewRoot) != 0) return failure("entering the new root");
     if (syscall(SYS_pivot_root, ".", ".") != 0) {
-        return failure("making the new root the root (a process in a chroot cannot)");
+        return failure("making the new root the root (which needs the present root to be a mount's "
+                       "own, not a directory of one, as in a chroot)");
     }
     if (umount2(".", MNT_DETACH) != 0) return failure("taking the machine's root away");
     // The same path, which now leads through the sandbox's mounts; where it

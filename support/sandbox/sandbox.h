@@ -1,21 +1,34 @@
 // A private corner of the machine for tests and trials.
 //
 // enter() moves the calling process into new mount and UTS namespaces (and
-// a user namespace when it is not root), in which
+// a user namespace when it is not root), and there into a root of their
+// own, in which
 //   - /etc is a scratch directory: every entry of the machine's /etc is
-//     bound into it unchanged, except the files given in Options::etcFiles,
-//     which are plain files of the scratch directory (so that they can be
-//     rewritten and even replaced by renaming, as an installer does);
-//   - /tmp is an empty private tmpfs;
+//     bound into it unchanged (read-only unless told otherwise), except the
+//     files given in Options::etcFiles, which are plain files of the
+//     scratch directory (so that they can be rewritten and even replaced by
+//     renaming, as an installer does);
+//   - /tmp is an empty private tmpfs, but for the kept directories;
 //   (both on a directory of the machine's own file system instead, when
 //   Options::backingDirectory names one);
 //   - /dev is a private tmpfs holding every entry of the machine's /dev,
 //     bound into it unchanged, but for log, the system logger's socket
 //     (unless Options::machineLogger), so that what is logged inside
 //     reaches no logger of the machine;
+//   - every other top-level entry of the machine's (/usr, /proc, /sys, a
+//     checkout's directory) is bound as it is, writable where it is;
 //   - the host name is Options::hostName.
-// Nothing that happens inside reaches the machine's own files or its log.
-// The process must still be single-threaded when it calls enter().
+// The new root is a read-only tmpfs, and the machine's own root is gone
+// from the namespace: below the scratch /etc, /tmp and /dev, and below
+// each entry bound into them, lies an empty directory or file of the
+// sandbox, never the machine's. So nothing that happens in /etc, /tmp or
+// /dev inside reaches the machine's own files there, or its log, not even
+// when a process inside unmounts them (umount /etc in a trial's shell):
+// what it writes there then fails, or stays in the sandbox.
+// The working directory is taken up again by its path inside (where it is
+// outside /tmp or kept, the same directory), or is the root.
+// The process must still be single-threaded when it calls enter(), and
+// must not be in a chroot.
 #ifndef QEL_SANDBOX_H
 #define QEL_SANDBOX_H
 

@@ -146,8 +146,8 @@ TEST_F(CliSandboxTest, UnmountingInsideLeavesTheMachinesFilesAlone) {
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "x\n/dev:\n\n/etc:\n\n/tmp:\n") << run.err;
     for (const char* path : {"/etc/services", "/etc/hosts", kSource}) {
-        EXPECT_NE(run.err.find(std::string("cannot create ") + path + ": Read-only file system"), std::string::npos)
-            << run.err;
+        const std::string refused = std::string("cannot create ") + path + ": Read-only file system";
+        EXPECT_NE(run.err.find(refused), std::string::npos) << run.err;
     }
 }
 
