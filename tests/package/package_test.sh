@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages, installed as an administrator installs them, into a
-# throwaway system: a private mount namespace in which /usr, /etc and /var
-# are overlays of the machine's own (their upper layers on a tmpfs, gone
-# afterwards) and /tmp is empty. There, with apt-get:
+# throwaway system: a private mount namespace with a root of its own, in
+# which /usr, /etc and /var are overlays of the machine's own (their upper
+# layers on a tmpfs, gone afterwards) and /tmp is empty, and below which
+# the machine's root is gone, so that not even an unmount there reaches
+# the machine's directories. There, with apt-get:
 #
 #   install   the group qeladm, /etc/qel and a token root:qeladm 0640, the
 #             copy command root:qeladm 4750 through dpkg-statoverride; the
@@ -89,18 +91,51 @@ fi
 # --- Inside: the throwaway system ----------------------------------------
 
 scratch=$1 debs=$2
-# The upper layers on a tmpfs: another file system than the lower ones, as
-# where a container's /etc is an overlay.
+# The throwaway system is a root of its own, on a tmpfs: the machine's
+# other top-level entries bound into it as they are, /usr, /etc and /var
+# overlays of the machine's (their upper layers on a tmpfs: another file
+# system than the lower ones, as where a container's /etc is an overlay),
+# /tmp empty. Once it is the root, the machine's root is taken away, so
+# that nothing of the machine lies below those: an unmount in there shows
+# an empty directory of the throwaway root, read-only, never the machine's.
 mount -t tmpfs throwaway-layers "$scratch"
+root=$scratch/root
+mkdir "$root"
+mount -t tmpfs -o mode=0755 throwaway-root "$root"
+shopt -s dotglob nullglob
+for entry in /*; do
+  name=${entry#/}
+  case $name in usr | etc | var | tmp) continue ;; esac
+  if [ -L "$entry" ]; then
+    cp -P "$entry" "$root/$name"
+  elif [ -d "$entry" ]; then
+    mkdir "$root/$name" && mount --rbind "$entry" "$root/$name"
+  else
+    touch "$root/$name" && mount --bind "$entry" "$root/$name"
+  fi
+done
+shopt -u dotglob nullglob
 for tree in usr etc var; do
-  mkdir -p "$scratch/$tree/upper" "$scratch/$tree/work"
+  mkdir -p "$scratch/$tree/upper" "$scratch/$tree/work" "$root/$tree"
   mount -t overlay "throwaway-$tree" \
-    -o "lowerdir=/$tree,upperdir=$scratch/$tree/upper,workdir=$scratch/$tree/work" "/$tree"
+    -o "lowerdir=/$tree,upperdir=$scratch/$tree/upper,workdir=$scratch/$tree/work" "$root/$tree"
+done
+mkdir "$root/tmp"
+mount -t tmpfs -o mode=1777 throwaway-tmp "$root/tmp"
+# What the test uses of the checkout and the build, which may lie below
+# the machine's /tmp.
+mkdir -p "$root/var/tmp/qel-packages"
+cp "$debs"/*.deb examples/embed.c "$root/var/tmp/qel-packages/"
+old_root=$(mktemp -d "$root/old-root.XXXXXX")
+cd "$root"
+pivot_root . "$old_root"
+cd /
+umount -l "/${old_root##*/}"
+rmdir "/${old_root##*/}"
+mount -o remount,bind,ro /
+for tree in usr etc var; do
   [ "$(findmnt -no FSTYPE "/$tree")" = overlay ] || { echo "no overlay on /$tree: stopping"; exit 1; }
 done
-mkdir -p /var/tmp/qel-packages
-cp "$debs"/*.deb examples/embed.c /var/tmp/qel-packages/
-mount -t tmpfs -o mode=1777 throwaway-tmp /tmp
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C
 unset QEL_COPY_ACCESS_TOKEN QELTCP_PLUGIN
 
@@ -134,6 +169,17 @@ stripped_with_symbols() {
   done < <(find "$unpacked" -type f -print0)
   [ "$(dpkg-deb -c "${deb/_/-dbgsym_}" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')" = "$elves" ]
 }
+
+# Taken away, /usr, /etc and /var show empty directories: nothing of the
+# machine's lies below them. (Only looked at: a write there, were it the
+# machine's, would change it.)
+check "below /usr, /etc and /var lies nothing of the machine's" unshare --mount --propagation private bash -c '
+  for tree in /etc /var /tmp /usr; do umount -l "$tree" || exit 1; done
+  for tree in /etc /var /tmp /usr; do
+    shopt -s dotglob nullglob
+    entries=("$tree"/*)
+    [ ${#entries[@]} = 0 ] || { echo "$tree shows ${entries[*]}"; exit 1; }
+  done'
 
 cd /var/tmp/qel-packages
 for deb in caproiftcp_*_amd64.deb caproiftcp_*_i386.deb qelcacpy_*_amd64.deb qeltcp_*_amd64.deb; do
