@@ -170,10 +170,10 @@ stripped_with_symbols() {
   [ "$(dpkg-deb -c "${deb/_/-dbgsym_}" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')" = "$elves" ]
 }
 
-# Taken away, /usr, /etc and /var show empty directories: nothing of the
+# Taken away, /etc, /var, /tmp and /usr show empty directories: nothing of the
 # machine's lies below them. (Only looked at: a write there, were it the
 # machine's, would change it.)
-check "below /usr, /etc and /var lies nothing of the machine's" unshare --mount --propagation private bash -c '
+check "below /etc, /var, /tmp and /usr lies nothing of the machine's" unshare --mount --propagation private bash -c '
   for tree in /etc /var /tmp /usr; do umount -l "$tree" || exit 1; done
   for tree in /etc /var /tmp /usr; do
     shopt -s dotglob nullglob
