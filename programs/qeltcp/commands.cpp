@@ -20,8 +20,9 @@ const OptionDef kClean{"clean", nullptr,
                        "first remove the copies of yours older than a minute that\n"
                        "earlier runs left in /tmp (this run's own are removed anyway)"};
 const OptionDef kDryRun{"dry-run", nullptr,
-                        "run it in a throwaway sandbox on a copy of /etc/services\n"
-                        "and show the result and the diff; nothing is changed",
+                        "predict it with the plug-in's own operations on the text of\n"
+                        "/etc/services in memory, and show the result and the diff;\n"
+                        "nothing is written",
                         false, 'n'};
 
 std::vector<OptionDef> joined(std::vector<OptionDef> first, const std::vector<OptionDef>& more) {

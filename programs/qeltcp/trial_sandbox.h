@@ -3,7 +3,7 @@
 // /dev has no logger of the machine's, qeltcp's own directory (with the
 // copy command qelcacpy beside it) comes first on PATH, and a fresh access
 // token is set up for the copy command.
-// Used by the sandbox command and by --dry-run.
+// Used by the sandbox command.
 #ifndef QELTCP_TRIAL_SANDBOX_H
 #define QELTCP_TRIAL_SANDBOX_H
 
