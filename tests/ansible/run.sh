@@ -16,7 +16,16 @@ if [ "$1" != inside ]; then
     [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
     exit 77
   fi
-  exec "$1" sandbox --services "$2/tests/ansible/services" -- bash "$0" inside "$1" "$2"
+  # The sandbox's /tmp is private: a checkout below /tmp would vanish inside
+  # it. The build tree stays visible (qeltcp and its copy command are there),
+  # so the play and the collection are staged into it.
+  stage=$(dirname "$1")/../ansible-test
+  rm -rf "$stage"
+  mkdir -p "$stage/tests" "$stage/contrib"
+  cp -R "$2/tests/ansible" "$stage/tests/"
+  cp -R "$2/contrib/ansible" "$stage/contrib/"
+  stage=$(cd "$stage" && pwd -P)
+  exec "$1" sandbox --services "$stage/tests/ansible/services" -- bash "$stage/tests/ansible/run.sh" inside "$1" "$stage"
 fi
 
 qeltcp=$2
