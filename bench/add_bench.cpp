@@ -189,6 +189,7 @@ void measureIn(const Settings& s, const std::string& fileSystem, const std::stri
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
     options.etcFiles[tokenFile.substr(5)] = {std::string(kToken) + "\n", 0640};
     options.backingDirectory = backing;
+    options.keptTmpDirectories = {QELBENCH_SOURCE_DIR, QELBENCH_BUILD_DIR, QELBENCH_SERVICES_DATA};
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) die(error);
     const char* etcFs = fileSystemOf("/etc");

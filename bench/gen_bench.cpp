@@ -158,6 +158,7 @@ void BM_Paired(benchmark::State& state, proIfTable table) {
 int main(int argc, char** argv) {
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
     options.etcFiles["services"] = {servicesFile(), 0644};
+    options.keptTmpDirectories = {QELBENCH_SOURCE_DIR, QELBENCH_BUILD_DIR, QELBENCH_SERVICES_DATA};
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
     }
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
+    options.keptTmpDirectories = {QELBENCH_SOURCE_DIR, QELBENCH_BUILD_DIR, QELBENCH_SERVICES_DATA};
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
