@@ -1,6 +1,7 @@
 // Making the plug-in calls and reporting them.
 #include "calls.h"
 
+#include <functional>
 #include <utility>
 
 #include "copy_watch.h"
@@ -37,8 +38,8 @@ CallReport call(Session& session, Operation operation, const Words& words,
     return report;
 }
 
-void addDiff(CallReport& report, const std::optional<std::string>& before, const std::string& error) {
-    if (before && report.servicesAfter) {
+void addDiff(CallReport& report, const std::string* before, const std::string& error) {
+    if (before != nullptr && report.servicesAfter) {
         report.diff = diffTexts(*before, *report.servicesAfter);
     } else {
         report.notices.push_back({"services-unreadable",
@@ -49,46 +50,55 @@ void addDiff(CallReport& report, const std::optional<std::string>& before, const
 
 // A call under --dry-run: the plug-in's own operation on the file's text in
 // memory (prediction.h); nothing is written.
-template <typename Predict>
 CallReport predictedCall(Session& session, Operation operation, const Words& words,
-                         std::vector<Field> request, const std::string& before, Predict&& predict) {
+                         std::vector<Field> request, const std::string& before,
+                         const std::function<Prediction()>& predict) {
     session.tableFor(operation);  // what the real run would call must be there
     CallReport report;
     report.operation = operation;
     report.words = words;
     report.request = std::move(request);
     report.dryRun = true;
-    Prediction prediction = predict(before);
+    const Prediction prediction = predict();
     report.result = prediction.result;
     report.parts = caproiftcp::text::decode(operation, report.result, {prediction.fileRead, std::nullopt});
-    report.servicesAfter = prediction.after ? std::move(*prediction.after) : before;
-    addDiff(report, before, "");
+    report.servicesAfter = prediction.after(before);
+    addDiff(report, &before, "");
     if (auto notice = session.predictionNotice()) report.notices.push_back(*notice);
     return report;
 }
 
-// An editing call, with the lines of /etc/services that it changed. Only the
-// texts are held across the call, beside the plug-in's own copy and list.
+// An editing call, with the lines of /etc/services that it changed. Only one
+// text of the file and the predicted edit are held across the call, beside
+// the plug-in's own text and list.
 // What the plug-in's result leaves open is settled from what is known
 // around the call: whether the operation reads the file (it runs in memory
 // first, as under --dry-run), whether the copy command ran (its standard
 // error), and what the copies it left hold.
 template <typename Call, typename Predict>
 CallReport editCall(Session& session, Operation operation, const Words& words,
-                    std::vector<Field> request, Call&& makeCall, Predict&& predict) {
+                    std::vector<Field> request, const Foresight* foresight, Call&& makeCall,
+                    Predict&& predict) {
     std::string error;
-    const std::optional<std::string> before = readWholeFile(kServicesPath, &error);
+    std::optional<std::string> read = readWholeFile(kServicesPath, &error);
+    const bool foreseen = foresight != nullptr && read && *read == foresight->services;
+    if (foreseen) read.reset();
+    const std::string* before = foreseen ? &foresight->services : read ? &*read : nullptr;
+    const auto predictBefore = [&]() -> Prediction {
+        if (foreseen && foresight->prediction) return *foresight->prediction;
+        return predict(*before);
+    };
     if (session.dryRun()) {
-        if (!before) {
+        if (before == nullptr) {
             throw Failure(std::string("cannot read ") + kServicesPath + ": " + error +
                           "; the dry run has nothing to work on");
         }
-        return predictedCall(session, operation, words, std::move(request), *before, predict);
+        return predictedCall(session, operation, words, std::move(request), *before, predictBefore);
     }
     caproiftcp::text::Known known;
     std::optional<Prediction> expected;
-    if (before) {
-        expected = predict(*before);
+    if (before != nullptr) {
+        expected = predictBefore();
         known.fileRead = expected->fileRead;
     }
     const std::optional<Notice> cleaned = session.clean() ? cleanOldCopies() : std::nullopt;
@@ -102,9 +112,9 @@ CallReport editCall(Session& session, Operation operation, const Words& words,
     report.servicesAfter = readWholeFile(kServicesPath, &error);
     addDiff(report, before, error);
     if (cleaned) report.notices.push_back(*cleaned);
-    if (before) {
-        settleCopies(report, watch, *before, expected->after,
-                     [&](const std::string& backup) { return predict(backup).after; },
+    if (before != nullptr) {
+        settleCopies(report, watch, *before, expected->edit,
+                     [&](const std::string& backup) { return predict(backup).edit; },
                      session.editLockHeld());
     }
     addDiagnosis(report);
@@ -168,27 +178,30 @@ CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, co
     return report;
 }
 
-CallReport callAdd(Session& session, tcpipRecord& record, const Words& words) {
-    return editCall(session, Operation::kAdd, words, editFields(record),
+CallReport callAdd(Session& session, tcpipRecord& record, const Words& words,
+                   const Foresight* foresight) {
+    return editCall(session, Operation::kAdd, words, editFields(record), foresight,
                     [&](const proIfTable& table) { return table.add(&record); },
                     [&](const std::string& text) { return predictAdd(text, record); });
 }
 
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
-                      const Words& words) {
+                      const Words& words, const Foresight* foresight) {
     std::vector<Field> newRequest = editFields(newRecord);
     CallReport report =
         editCall(session, Operation::kChange, words,
                  {text("serviceName", fieldText(oldRecord.serviceName)), number("port", oldRecord.port)},
+                 foresight,
                  [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); },
                  [&](const std::string& text) { return predictChange(text, oldRecord, newRecord); });
     report.newRequest = std::move(newRequest);
     return report;
 }
 
-CallReport callDelete(Session& session, tcpipRecord& record, const Words& words) {
+CallReport callDelete(Session& session, tcpipRecord& record, const Words& words,
+                      const Foresight* foresight) {
     return editCall(session, Operation::kDelete, words,
-                    {text("serviceName", fieldText(record.serviceName))},
+                    {text("serviceName", fieldText(record.serviceName))}, foresight,
                     [&](const proIfTable& table) { return table.del(&record); },
                     [&](const std::string& text) { return predictDelete(text, record); });
 }

@@ -5,10 +5,12 @@
 #ifndef QELTCP_CALLS_H
 #define QELTCP_CALLS_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "caproiftcp.h"
+#include "prediction.h"
 #include "records.h"
 #include "report.h"
 #include "session.h"
@@ -25,10 +27,22 @@ CallReport callGen(Session& session, tcpipRecord& record, RangeList& list, const
 CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
                       const std::string& rangeOrigin);
 
-CallReport callAdd(Session& session, tcpipRecord& record, const Words& words);
+// What an attempt made of /etc/services before an editing call: the text
+// it read and, when its guard rails made one, their prediction of the very
+// call on that text. While the file is still that text the call takes both
+// over: the file's text is held once across the plug-in's call, and the
+// edit is predicted once.
+struct Foresight {
+    const std::string& services;
+    std::optional<Prediction> prediction;
+};
+
+CallReport callAdd(Session& session, tcpipRecord& record, const Words& words,
+                   const Foresight* foresight = nullptr);
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
-                      const Words& words);
-CallReport callDelete(Session& session, tcpipRecord& record, const Words& words);
+                      const Words& words, const Foresight* foresight = nullptr);
+CallReport callDelete(Session& session, tcpipRecord& record, const Words& words,
+                      const Foresight* foresight = nullptr);
 
 // The ending of a command that is this one call.
 Ending endingOfCall(const CallReport& report);

@@ -45,16 +45,17 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     start.words = words;
     start.dryRun = session.dryRun();
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
+        Foresight foresight{services, std::nullopt};
         if (!force) {
             std::optional<std::string> why = portRefusal(port, {service});
-            const Prediction prediction = predictAdd(services, record);
-            if (!why && prediction.after) why = lineRefusal("the add", services, *prediction.after);
+            const Prediction& prediction = foresight.prediction.emplace(predictAdd(services, record));
+            if (!why && prediction.edit) why = lineRefusal("the add", services, *prediction.edit);
             if (why) {
                 refuse(end, *why);
                 return std::nullopt;
             }
         }
-        CallReport report = callAdd(session, record, words);
+        CallReport report = callAdd(session, record, words, &foresight);
         if (report.outcome() == caproiftcp::text::Outcome::kDone) {
             if (auto notice = ephemeralNotice(port)) report.notices.push_back(*notice);
         }

@@ -87,14 +87,23 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
                    std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
-        const std::vector<EntryLine> lines = entryLines(services);
-        if (const auto already = alreadyMoved(lines, old, wanted)) {
+        // The file's lines are let go before the change is predicted and
+        // made: beside the plug-in's list they would hold the file twice over.
+        std::optional<std::string> already;
+        NewComment comment{"", false};
+        {
+            const std::vector<EntryLine> lines = entryLines(services);
+            already = alreadyMoved(lines, old, wanted);
+            if (!already) {
+                comment = instance ? NewComment{*instance, parsed.has("no-comment")}
+                                   : commentFromPresentLine(lines, old, parsed.has("no-comment"));
+            }
+        }
+        if (already) {
             end.status = Status::kAlready;
             end.message = *already;
             return std::nullopt;
         }
-        const NewComment comment = instance ? NewComment{*instance, parsed.has("no-comment")}
-                                            : commentFromPresentLine(lines, old, parsed.has("no-comment"));
         tcpipRecord oldRecord = emptyRecord();
         setField(oldRecord.serviceName, old.service);
         oldRecord.port = old.port;
@@ -107,16 +116,18 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
         if (comment.suppressed) words.push_back("--no-comment");
 
+        Foresight foresight{services, std::nullopt};
         if (!force) {
             std::optional<std::string> why = portRefusal(wanted.port, {old.service, wanted.service});
-            const Prediction prediction = predictChange(services, oldRecord, newRecord);
-            if (!why && prediction.after) why = lineRefusal("the change", services, *prediction.after);
+            const Prediction& prediction =
+                foresight.prediction.emplace(predictChange(services, oldRecord, newRecord));
+            if (!why && prediction.edit) why = lineRefusal("the change", services, *prediction.edit);
             if (why) {
                 refuse(end, *why);
                 return std::nullopt;
             }
         }
-        CallReport report = callChange(session, oldRecord, newRecord, words);
+        CallReport report = callChange(session, oldRecord, newRecord, words, &foresight);
         if (report.outcome() == caproiftcp::text::Outcome::kDone) {
             if (auto notice = ephemeralNotice(wanted.port)) report.notices.push_back(*notice);
         }

@@ -43,16 +43,17 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
         }
         tcpipRecord record = emptyRecord();
         setField(record.serviceName, service);
+        Foresight foresight{services, std::nullopt};
         if (!force) {
-            const Prediction prediction = predictDelete(services, record);
-            if (prediction.after) {
-                if (const auto why = lineRefusal("the delete", services, *prediction.after)) {
+            const Prediction& prediction = foresight.prediction.emplace(predictDelete(services, record));
+            if (prediction.edit) {
+                if (const auto why = lineRefusal("the delete", services, *prediction.edit)) {
                     refuse(end, *why);
                     return std::nullopt;
                 }
             }
         }
-        const CallReport report = callDelete(session, record, start.words);
+        const CallReport report = callDelete(session, record, start.words, &foresight);
         session.print(report);
         const Ending call = endingOfCall(report);
         end.status = call.status;

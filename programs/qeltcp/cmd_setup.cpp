@@ -118,7 +118,8 @@ std::optional<PassingCause> Steps::attempt(const std::string& services, SetupRep
     }
     Words words = {"add", summary.instanceName, service, port};
     if (noComment) words.push_back("--no-comment");
-    const CallReport added = callAdd(session, record, words);
+    const Foresight read{services, std::nullopt};
+    const CallReport added = callAdd(session, record, words, &read);
     if (!stepDone(session, added, summary)) {
         return passingCause(added);
     }

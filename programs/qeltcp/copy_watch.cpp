@@ -59,7 +59,7 @@ std::vector<CopyFile> listCopies() {
 CopyWatch::CopyWatch() : before_(listCopies()) {}
 
 std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
-                                    const std::optional<std::string>& expected, const EditOf& edit,
+                                    const std::optional<TextEdit>& expected, const EditOf& edit,
                                     bool alone) const {
     struct Candidate {
         CopyFile file;
@@ -78,14 +78,17 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
         if (text) appeared.push_back({copy, std::move(*text)});
     }
     // The new copy holds this run's edit, which tells it from any other.
-    const std::optional<std::string>& editOfBefore = expected;
+    const std::optional<TextEdit>& editOfBefore = expected;
     for (Candidate& backup : appeared) {
-        const std::optional<std::string> made = edit(backup.text);
+        const std::optional<TextEdit> made = edit(backup.text);
         bool paired = false;
         for (Candidate& copy : appeared) {
-            if (&copy != &backup && made && copy.text == *made) copy.own = copy.isNew = paired = true;
+            if (&copy != &backup && made && made->makes(backup.text, copy.text)) {
+                copy.own = copy.isNew = paired = true;
+            }
         }
-        if (editOfBefore && backup.text == *editOfBefore && backup.text != servicesBefore) {
+        if (editOfBefore && editOfBefore->makes(servicesBefore, backup.text) &&
+            backup.text != servicesBefore) {
             backup.own = backup.isNew = true;
             continue;
         }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "text_edit.h"
+
 namespace qeltcp {
 
 struct CopyFile {
@@ -36,8 +38,9 @@ struct CopyFile {
 // Every entry at a copy name, in the order of the names' numbers.
 std::vector<CopyFile> listCopies();
 
-// What an edit would make of a backup: the new copy, or nullopt.
-using EditOf = std::function<std::optional<std::string>(const std::string& backup)>;
+// What an edit would make of a backup: the new copy, as its edit of the
+// backup, or nullopt.
+using EditOf = std::function<std::optional<TextEdit>(const std::string& backup)>;
 
 // One of this run's copies, with its text.
 struct OwnCopy {
@@ -56,7 +59,7 @@ public:
     // was held), since copies of the same file are alike.
     // `expected` is the edit of servicesBefore as predicted before the call,
     // when the services database was as the plug-in found it.
-    std::vector<OwnCopy> own(const std::string& servicesBefore, const std::optional<std::string>& expected,
+    std::vector<OwnCopy> own(const std::string& servicesBefore, const std::optional<TextEdit>& expected,
                              const EditOf& edit, bool alone) const;
 
 private:

@@ -31,22 +31,20 @@ void refuse(Ending& end, const std::string& why) {
     end.message = why;
 }
 
+// One pass, holding no more than the first other line on the port: when
+// that one does not come before the name's last line, none does.
 std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
                                        uint32_t port, const std::string& also) {
-    const std::vector<EntryLine> lines = entryLines(services);
     std::optional<std::size_t> own;
-    for (const EntryLine& line : lines) {
+    std::optional<EntryLine> other;
+    forEachEntryLine(services, [&](const EntryLine& line) {
         if (!line.commentedOut && line.proto == "tcp" && line.name == name && portOf(line) == port) {
             own = line.number;
         }
-    }
-    if (!own) return std::nullopt;
-    for (const EntryLine& line : lines) {
-        if (line.number >= *own) break;
-        if (line.name == name || line.name == also) continue;
-        if (isLiveTcpLine(line, port)) return line;
-    }
-    return std::nullopt;
+        if (!other && line.name != name && line.name != also && isLiveTcpLine(line, port)) other = line;
+    });
+    if (!own || !other || other->number >= *own) return std::nullopt;
+    return other;
 }
 
 std::optional<PassingCause> passingCause(const CallReport& report) {

@@ -19,8 +19,8 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
 }
 
 std::optional<std::string> lineRefusal(const std::string& what, const std::string& before,
-                                       const std::string& after) {
-    for (const DiffHunk& hunk : diffTexts(before, after)) {
+                                       const TextEdit& edit) {
+    for (const DiffHunk& hunk : diffTexts(before, edit.appliedTo(before))) {
         for (std::size_t i = 0; i < hunk.removed.size(); ++i) {
             for (EntryLine line : entryLines(hunk.removed[i])) {
                 if (isInstanceLine(line)) continue;

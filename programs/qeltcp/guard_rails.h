@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "text_edit.h"
+
 namespace qeltcp {
 
 // `port` for an instance line of one of `names` (the names the edit
 // writes or moves from).
 std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::string>& names);
 
-// The lines that `after` comments out of `before` (an edit's prediction),
+// The lines that `edit` (an edit's prediction) comments out of `before`,
 // when one of them is no instance line. `what` names the edit: "the add".
 std::optional<std::string> lineRefusal(const std::string& what, const std::string& before,
-                                       const std::string& after);
+                                       const TextEdit& edit);
 
 // What to add to a refusal: how to override it.
 inline constexpr const char* kForceHint = "; give --force to do it all the same";

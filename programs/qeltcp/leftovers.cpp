@@ -85,7 +85,7 @@ std::string namesOf(const std::vector<std::string>& paths) {
 }
 
 void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
-                  const std::optional<std::string>& expected, const EditOf& edit, bool alone) {
+                  const std::optional<TextEdit>& expected, const EditOf& edit, bool alone) {
     const int32_t code = caproiftcp::fileCode(report.result);
     // After an installation the writer has removed both copies itself.
     if (code == 0 || code == caproiftcp::kWriterInstalledUnchanged) return;

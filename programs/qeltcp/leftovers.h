@@ -20,7 +20,7 @@ namespace qeltcp {
 // signal.
 // `alone`: the edit lock was held through the call.
 void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
-                  const std::optional<std::string>& expected, const EditOf& edit, bool alone);
+                  const std::optional<TextEdit>& expected, const EditOf& edit, bool alone);
 
 // --clean, before a call: removes the effective user's copies older than
 // a minute (younger ones may be another run's, in use); says which.

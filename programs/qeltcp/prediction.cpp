@@ -21,7 +21,7 @@ Prediction predict(const std::string& services, Call&& call) {
     rules::useMemoryFile(nullptr);
     prediction.fileRead = file.read;
     if (file.written != nullptr) {
-        prediction.after = std::string(file.written, file.writtenSize);
+        prediction.edit = TextEdit::between(services, std::string_view(file.written, file.writtenSize));
         std::free(file.written);
     }
     return prediction;

@@ -4,6 +4,10 @@
 // and the file it would have installed, assuming the copy command installs
 // it. Nothing is written, no copy command runs, no namespace is needed.
 // The services database is asked as the plug-in asks it.
+//
+// The file it would install is held as its edit of the text it was made
+// of: the caller keeps that text anyway, and a prediction held across the
+// plug-in's call then costs a line or two, not a second file.
 #ifndef QELTCP_PREDICTION_H
 #define QELTCP_PREDICTION_H
 
@@ -12,13 +16,22 @@
 #include <string>
 
 #include "caproiftcp.h"
+#include "text_edit.h"
 
 namespace qeltcp {
 
 struct Prediction {
     int32_t result = 0;
     bool fileRead = false;             // the operation would read the file
-    std::optional<std::string> after;  // what it would install; nullopt when it would write nothing
+    // What it would install, as the edit of the text it was given; nullopt
+    // when it would write nothing.
+    std::optional<TextEdit> edit;
+
+    // What it would install, made whole from `services` (the text it was
+    // given); `services` itself when it would write nothing.
+    std::string after(const std::string& services) const {
+        return edit ? edit->appliedTo(services) : services;
+    }
 };
 
 // `services` is /etc/services as it is now.

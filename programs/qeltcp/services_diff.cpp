@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_runs.h"
+
 namespace qeltcp {
 namespace {
 
@@ -18,7 +20,6 @@ enum class Step { kKeep, kRemove, kAdd };
 using Lines = std::vector<std::string_view>;
 
 constexpr std::ptrdiff_t kMaxEdits = 256;
-constexpr std::size_t kBlock = 4096;
 
 // The text as its lines see it: with a newline after a last line that has
 // none, so that the ends of both texts compare as lines do.
@@ -44,28 +45,6 @@ private:
     std::string_view bytes_;
     bool newlineAdded_;
 };
-
-// How many bytes a and b share from their starts, up to n.
-std::size_t sameForward(const char* a, const char* b, std::size_t n) {
-    std::size_t same = 0;
-    while (n - same >= kBlock && std::memcmp(a + same, b + same, kBlock) == 0) same += kBlock;
-    while (same < n && a[same] == b[same]) ++same;
-    return same;
-}
-
-// How many bytes before aEnd and bEnd are the same, up to n.
-std::size_t sameBackward(const char* aEnd, const char* bEnd, std::size_t n) {
-    std::size_t same = 0;
-    while (n - same >= kBlock &&
-           std::memcmp(aEnd - same - kBlock, bEnd - same - kBlock, kBlock) == 0) {
-        same += kBlock;
-    }
-    while (same < n && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] ==
-                           bEnd[-1 - static_cast<std::ptrdiff_t>(same)]) {
-        ++same;
-    }
-    return same;
-}
 
 std::size_t commonPrefix(const LineText& a, const LineText& b) {
     const std::size_t real = std::min(a.bytes().size(), b.bytes().size());

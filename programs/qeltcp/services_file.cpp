@@ -58,20 +58,24 @@ uint32_t portNumber(const std::string& port) {
 
 }  // namespace
 
-// Straight from the text, with room for every line taken at once: a file
-// of 100,000 lines has that many entries, and neither a copy of it split
-// into lines nor a vector that grows (and so is held twice) is kept.
-std::vector<EntryLine> entryLines(const std::string& text) {
-    std::vector<EntryLine> found;
-    found.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit) {
     const std::string_view all = text;
     std::size_t number = 0;
     for (std::size_t start = 0; start < all.size();) {
         const std::size_t end = std::min(all.find('\n', start), all.size());
-        std::optional<EntryLine> entry = parseEntryLine(++number, all.substr(start, end - start));
-        if (entry) found.push_back(std::move(*entry));
+        if (const std::optional<EntryLine> entry = parseEntryLine(++number, all.substr(start, end - start))) {
+            visit(*entry);
+        }
         start = end + 1;
     }
+}
+
+// With room for every line taken at once: a file of 100,000 lines has that
+// many entries, and a vector that grows would be held twice while it moves.
+std::vector<EntryLine> entryLines(const std::string& text) {
+    std::vector<EntryLine> found;
+    found.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    forEachEntryLine(text, [&](const EntryLine& entry) { found.push_back(entry); });
     return found;
 }
 

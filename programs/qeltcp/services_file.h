@@ -4,6 +4,7 @@
 #define QELTCP_SERVICES_FILE_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::string servicesText(const char* consequence = "without it nothing can be ch
 
 // Every entry line of the text, commented out or not, in file order.
 std::vector<EntryLine> entryLines(const std::string& text);
+
+// The same lines one at a time, none kept: a search of a large file holds
+// a line, not the file's lines.
+void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit);
 
 // The entry lines whose name is `name`, commented out or not, in file order.
 std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
