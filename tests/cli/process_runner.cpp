@@ -52,6 +52,11 @@ Command qeltcpCommand(const std::vector<std::string>& args, const std::vector<st
     return commandFor(qeltcpPath(), args, env);
 }
 
+Command programCommand(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+    return commandFor(path, args, env);
+}
+
 std::string binDir() { return QELTEST_BIN_DIR; }
 std::string qeltcpPath() { return binDir() + "/qeltcp"; }
 

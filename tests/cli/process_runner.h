@@ -34,6 +34,8 @@ Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::
 // The same, to start with Running (command_runner.h) beside others, and
 // what it left once finished.
 Command qeltcpCommand(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+Command programCommand(const std::string& path, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {});
 Finished finishedOf(const Outcome& outcome);
 
 std::string binDir();

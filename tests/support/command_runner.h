@@ -19,6 +19,9 @@ struct Outcome {
     int exitCode = -1;  // -1 unless the process exited
     int signal = 0;     // the signal that ended it, if one did
     bool timedOut = false;
+    // The largest resident size of the process, or of a descendant that
+    // it waited for, in KiB.
+    long maxResidentKiB = 0;
     std::string out;
     std::string err;
 };
