@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_runs.h"
+
 namespace qelcacpy {
 namespace {
 
@@ -41,15 +43,6 @@ bool isKeptLine(const Line& kept, const Line& original) {
            kept.text.substr(1) == original.text;
 }
 
-// How many bytes a and b have in common from their starts.
-std::size_t commonStart(const char* a, const char* b, std::size_t size) {
-    constexpr std::size_t kBlock = 4096;
-    std::size_t same = 0;
-    while (size - same >= kBlock && std::memcmp(a + same, b + same, kBlock) == 0) same += kBlock;
-    const std::size_t end = std::min(size, same + kBlock);
-    while (same < end && a[same] == b[same]) ++same;
-    return same;
-}
 
 }  // namespace
 
@@ -59,7 +52,7 @@ UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
     std::size_t atCopy = 0;
     while (atCurrent < current.size()) {
         // Whole lines that both hold from here on are kept as they are.
-        const std::size_t same = commonStart(current.data() + atCurrent, copy.data() + atCopy,
+        const std::size_t same = caproiftcp::sameForward(current.data() + atCurrent, copy.data() + atCopy,
                                              std::min(current.size() - atCurrent, copy.size() - atCopy));
         const void* lastNewline = memrchr(current.data() + atCurrent, '\n', same);
         const std::size_t keptLines =

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_runs.h"
+#include "common/byte_runs.h"
 
 namespace qeltcp {
 namespace {
@@ -48,7 +48,7 @@ private:
 
 std::size_t commonPrefix(const LineText& a, const LineText& b) {
     const std::size_t real = std::min(a.bytes().size(), b.bytes().size());
-    std::size_t same = sameForward(a.bytes().data(), b.bytes().data(), real);
+    std::size_t same = caproiftcp::sameForward(a.bytes().data(), b.bytes().data(), real);
     // Past the shorter text's bytes only its added newline can still match.
     while (same < a.size() && same < b.size() && a.at(same) == b.at(same)) ++same;
     return same;
@@ -68,7 +68,7 @@ std::size_t commonSuffix(const LineText& a, const LineText& b, std::size_t limit
     }
     const char* aEnd = a.bytes().data() + (a.size() - same);
     const char* bEnd = b.bytes().data() + (b.size() - same);
-    return same + sameBackward(aEnd, bEnd, limit - same);
+    return same + caproiftcp::sameBackward(aEnd, bEnd, limit - same);
 }
 
 std::size_t LineText::linesBefore(std::size_t at) const {

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-#include "byte_runs.h"
+#include "common/byte_runs.h"
 
 namespace qeltcp {
 
 TextEdit TextEdit::between(std::string_view before, std::string_view after) {
     TextEdit edit;
     const std::size_t shorter = std::min(before.size(), after.size());
-    edit.head = sameForward(before.data(), after.data(), shorter);
+    edit.head = caproiftcp::sameForward(before.data(), after.data(), shorter);
     // The tail is looked for behind the head only: "aa" to "aaa" keeps two
     // bytes in all, not four.
-    edit.tail = sameBackward(before.data() + before.size(), after.data() + after.size(),
+    edit.tail = caproiftcp::sameBackward(before.data() + before.size(), after.data() + after.size(),
                              shorter - edit.head);
     edit.middle = after.substr(edit.head, after.size() - edit.head - edit.tail);
     return edit;
