@@ -14,7 +14,8 @@
 #   use       qeltcp doctor passes a member of the group and faults a user
 #             outside it; the member sets up, moves and deletes an instance's
 #             service with qeltcp; the other user changes nothing;
-#   upgrade   the token and an administrator's own override stay;
+#   upgrade   the token and an administrator's own override stay; a
+#             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
 #   purge     /etc/qel and the override go; the group stays; /etc/services
 #             is untouched.
@@ -213,10 +214,10 @@ for abi in x86_64 i386; do
   [ $abi = i386 ] && flags=(-m32)
   check "a $abi host built with pkg-config loads the $abi plug-in" bash -c '
     export PKG_CONFIG_LIBDIR=/usr/lib/$1-linux-gnu/pkgconfig
-    gcc "${@:2}" -std=c11 $(pkg-config --cflags caproiftcp) -o /tmp/embed \
+    gcc "${@:3}" -std=c11 $(pkg-config --cflags caproiftcp) -o /tmp/embed \
       /var/tmp/qel-packages/embed.c $(pkg-config --libs caproiftcp) &&
-    /tmp/embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so" ssh "$instance" |
-    grep "^gen: result 0, service qelc"' - $abi "${flags[@]}"
+    /tmp/embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so" ssh "$2" |
+    grep "^gen: result 0, service qelc$2, "' - $abi "$instance" "${flags[@]}"
 done
 
 # Used.
@@ -248,7 +249,11 @@ check "every line of the file is there, the instance's two commented out" bash -
   [ "$(wc -l </etc/services)" = "$(($1 + 2))" ]' - "$lines" "$original" "$service"
 edited=$(cat /etc/services)
 check "a user outside the group cannot run qelcacpy" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups test -x /usr/bin/qelcacpy"
-check "nor set an instance up" bash -c "! setpriv --reuid=$outsider --regid=$outsider --init-groups qeltcp setup other >/dev/null 2>&1"
+check "nor set an instance up, the message naming the group" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --init-groups qeltcp setup other 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Upgraded (the same version again), after the administrator chose another mode.
@@ -257,6 +262,18 @@ dpkg-statoverride --update --add root "$group" 4710 /usr/bin/qelcacpy
 dpkg -i ./qelcacpy_*_amd64.deb >/tmp/upgrade.log 2>&1 || { tail /tmp/upgrade.log; exit 1; }
 check "an upgrade keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$token"
 check "and the administrator's override" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4710"
+# Configured without a token, where /dev/urandom yields nothing (a tr that
+# gives no output first on the PATH): the postinst fails, naming the cause,
+# and leaves no token, whole or in part.
+mkdir /tmp/no-random && printf '#!/bin/sh\nexit 0\n' >/tmp/no-random/tr && chmod +x /tmp/no-random/tr
+mv /etc/qel/copy-access-token /tmp/kept-token
+check "a token that cannot be made fails the configuration, naming the cause" bash -c '
+  out=$(PATH=/tmp/no-random:$PATH /var/lib/dpkg/info/qelcacpy.postinst configure 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 1 ] && grep -q "could not read 16 random characters from /dev/urandom" <<<"$out" &&
+    [ -z "$(ls -A /etc/qel)" ]'
+mv /tmp/kept-token /etc/qel/copy-access-token
 
 # Removed, then purged.
 all_packages=(caproiftcp:amd64 caproiftcp:i386 caproiftcp-dev:amd64 caproiftcp-dev:i386 qelcacpy qeltcp)
