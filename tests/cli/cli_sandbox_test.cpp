@@ -18,6 +18,7 @@
 
 #include "build_config.h"
 #include "case_names.h"
+#include "command_runner.h"
 #include "../copy_command/fake_syslog.h"
 #include "process_runner.h"
 #include "sandbox.h"
@@ -220,6 +221,9 @@ struct Failure {
     int status;
     std::string err;  // a part of standard error
     std::string out;  // a part of standard output
+    // strace options that make a call fail, where the cause is one the
+    // test cannot set up for real (this program's root is a mount's own).
+    std::vector<std::string> inject = {};
 };
 
 const Failure kFailures[] = {
@@ -235,6 +239,10 @@ const Failure kFailures[] = {
      "qeltcp show: cannot read /etc/services: Is a directory", ""},
     {"an edit without a services file", {"delete", "qelcx"}, true, 4,
      "qeltcp delete: cannot read /etc/services: Is a directory", ""},
+    {"a root that is not a mount's own, as in a chroot", {"sandbox", "--", "true"}, false, 4,
+     "cannot set up the sandbox: making the new root the root (which needs the present root to be "
+     "a mount's own, not a directory of one, as in a chroot): Invalid argument",
+     "", {"-e", "inject=pivot_root:error=EINVAL"}},
 };
 
 class FailureTest : public CliSandboxTest, public testing::WithParamInterface<Failure> {
@@ -254,7 +262,10 @@ TEST_P(FailureTest, EndsWithItsStatusAndSaysWhy) {
         ASSERT_EQ(unlink("/etc/services"), 0);
         ASSERT_EQ(mkdir("/etc/services", 0755), 0);
     }
-    const Finished run = runQeltcp(c.args);
+    std::vector<std::string> argv = {qeltcpPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.inject.empty()) argv = underStrace(c.inject, argv);
+    const Finished run = runProgram(argv[0], {argv.begin() + 1, argv.end()});
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
