@@ -111,27 +111,26 @@ unsigned long lockedFlags(const std::string& path) {
 // The machine's entry `from` at `to`, a place of the sandbox's own: a link
 // copied, anything else bound with the mounts below it (/dev/pts below
 // /dev, say) onto an empty directory or file, which is what unmounting it
-// there shows. `shown` names it in a failure.
-std::string bindEntry(const std::string& from, const std::string& to, const std::string& shown,
-                      bool readOnly) {
+// there shows.
+std::string bindEntry(const std::string& from, const std::string& to, bool readOnly) {
     struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return failure("reading " + shown);
+    if (lstat(from.c_str(), &st) != 0) return failure("reading " + from);
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> target(static_cast<std::size_t>(st.st_size) + 256);
         const ssize_t n = readlink(from.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return failure("reading the link " + shown);
+        if (n < 0) return failure("reading the link " + from);
         target[static_cast<std::size_t>(n)] = '\0';
-        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link " + shown);
+        if (symlink(target.data(), to.c_str()) != 0) return failure("copying the link " + from);
         return "";
     }
     const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0755) == 0 : writeFile(to, "", 0600);
-    if (!made) return failure("making a place for " + shown);
+    if (!made) return failure("making a place for " + from);
     if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        return failure("binding " + shown);
+        return failure("binding " + from);
     }
     if (readOnly && mount(nullptr, to.c_str(), nullptr,
                           MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags(to), nullptr) != 0) {
-        return failure("making " + shown + " read-only");
+        return failure("making " + from + " read-only");
     }
     return "";
 }
@@ -147,7 +146,7 @@ std::string bindEntries(const std::string& dir, const std::string& to, const std
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || left.count(name) != 0) continue;
         const std::string from = (dir == "/" ? "" : dir) + "/" + name;
-        error = bindEntry(from, to + "/" + name, from, readOnly);
+        error = bindEntry(from, to + "/" + name, readOnly);
         if (!error.empty()) break;
     }
     closedir(listing);
@@ -220,7 +219,7 @@ std::string buildEtc(const Options& options, int backing) {
 // machine's /dev as a whole.
 std::string buildDev(const Options& options) {
     const std::string at = inNewRoot("/dev");
-    if (options.machineLogger) return bindEntry("/dev", at, "/dev", false);
+    if (options.machineLogger) return bindEntry("/dev", at, false);
     if (mkdir(at.c_str(), 0755) != 0 ||
         mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
         return failure("mounting a private /dev");
