@@ -50,6 +50,7 @@
 #include "add_runs.h"
 #include "bench_texts.h"
 #include "build_config.h"
+#include "common/descriptor_io.h"
 #include "sandbox.h"
 
 namespace qelbench {
@@ -235,10 +236,8 @@ std::string measureOn(const Settings& s, const std::string& fileSystem,
     }
     close(pipeFds[1]);
     std::string rows;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) rows.append(buffer, static_cast<std::size_t>(n));
-        if (n < 0 && errno != EINTR) die("reading the summary");
+    if (caproiftcp::readWhole(pipeFds[0], caproiftcp::kNoReadLimit, &rows) != caproiftcp::WholeRead::kOk) {
+        die("reading the summary");
     }
     close(pipeFds[0]);
     int status = 0;

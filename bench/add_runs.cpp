@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "bench_texts.h"
-#include "common/instance_comment.h"
+#include "common/descriptor_io.h"
+#include "common/services_paths.h"
 
 namespace qelbench {
 
@@ -27,20 +28,15 @@ namespace {
 constexpr const char* kInstance = "db1";
 constexpr uint32_t kPort = 61234;
 constexpr const char* kComment = "Connection port for QEL instance db1";
-constexpr const char* kServices = "/etc/services";
+constexpr const char* kServices = caproiftcp::kServicesPath;
 constexpr const char* kAugRoot = "/tmp/augroot";
 constexpr const char* kAugCommands = "/tmp/augadd.cmds";
 constexpr const char* kFloorBackup = "/tmp/services.0";
 constexpr const char* kFloorCopy = "/tmp/services.1";
 
 void writeAll(int fd, const std::string& path, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) die("cannot write " + path + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
-    }
+    const int error = caproiftcp::writeWhole(fd, text);
+    if (error != 0) die("cannot write " + path + ": " + std::strerror(error));
 }
 
 // The file made afresh from `text` and, behind it, `more`.
@@ -76,7 +72,7 @@ std::string readOrDie(const std::string& path) {
 // The scratch /etc/services as `text`. The backup and the lock file of the
 // last install stay, as they stay on a real machine.
 void freshServices(const std::string& text) {
-    for (const char* name : {"/etc/services+", "/etc/services-+"}) unlink(name);
+    for (const char* name : {caproiftcp::kServicesNewPath, caproiftcp::kServicesBackupWorkPath}) unlink(name);
     writeFlushed(kServices, text);
 }
 
@@ -116,25 +112,14 @@ double runProcess(const std::vector<std::string>& words, const char* who) {
     return seconds;
 }
 
-// The line the plug-in appends for the entry.
-std::string entryLine() {
-    char line[128];
-    std::snprintf(line, sizeof line, "%-16s%u/tcp%s%s\n", kService, static_cast<unsigned>(kPort),
-                  caproiftcp::kInstanceComment, kInstance);
-    return line;
-}
-
 std::string readServicesOnce() {
     const int fd = open(kServices, O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) die(std::string("cannot open ") + kServices);
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = read(fd, &text[done], text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) die(std::string("cannot read ") + kServices);
-        done += static_cast<std::size_t>(n);
+    std::string text;
+    if (caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, &text, static_cast<std::size_t>(st.st_size)) !=
+        caproiftcp::WholeRead::kOk) {
+        die(std::string("cannot read ") + kServices + ": " + std::strerror(errno));
     }
     close(fd);
     return text;
@@ -190,7 +175,7 @@ double pluginAdd(const proIfTable& table, const std::string& text) {
 
 double floorAdd(const std::string& text, const std::string& installer) {
     freshServices(text);
-    static const std::string line = entryLine();
+    static const std::string line = entryLine(kService, kPort, kInstance);
     const double start = now();
     const std::string current = readServicesOnce();
     writeFile(kFloorBackup, current);

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <vector>
 
+#include "common/composed_line.h"
+#include "common/instance_comment.h"
+
 namespace qelbench {
 namespace {
 
@@ -86,6 +89,12 @@ std::string textOfLines(const std::string& text, std::size_t lines) {
         }
     }
     return out;
+}
+
+std::string entryLine(const std::string& service, uint32_t port, const std::string& instance) {
+    std::string line = service;
+    if (line.size() < caproiftcp::kNameColumn) line.resize(caproiftcp::kNameColumn, ' ');
+    return line + std::to_string(port) + "/tcp" + caproiftcp::kInstanceComment + instance + "\n";
 }
 
 }  // namespace qelbench

@@ -4,6 +4,7 @@
 #define QELBENCH_BENCH_TEXTS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qelbench {
@@ -18,6 +19,9 @@ std::size_t lineCount(const std::string& text);
 // the names and aliases given a suffix ("tcpmux-c2", "rje-c2", ...) so that
 // every entry stays unique. Empty when the text has no entry to repeat.
 std::string textOfLines(const std::string& text, std::size_t lines);
+
+// The line the plug-in appends for an instance's entry, newline included.
+std::string entryLine(const std::string& service, uint32_t port, const std::string& instance);
 
 }  // namespace qelbench
 

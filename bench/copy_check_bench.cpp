@@ -1,8 +1,7 @@
 // The copy command's own work on the texts, at 1,000 to 100,000 lines: its
-// read of a file (the one at fstat's size against the 64 KiB pieces it
-// replaced) and its lost-update check (the memcmp of the common start
-// against the line-by-line check it replaced, which the tests keep as their
-// reference). The copy comments out a line in the middle and adds one, as a
+// read of a file (into room of fstat's size, against reads in 64 KiB
+// pieces) and its lost-update check (the memcmp of the common start,
+// against the line-by-line check that the tests keep as their reference). The copy comments out a line in the middle and adds one, as a
 // change does. The files are made from the real Fedora one, as add_bench
 // makes them, in a directory of /tmp.
 #include <benchmark/benchmark.h>
@@ -45,7 +44,7 @@ Texts texts(std::size_t lines) {
     t.current = qelbench::textOfLines(source(), lines);
     t.copy = t.current;
     t.copy.insert(t.copy.find('\n', t.copy.size() / 2) + 1, "#");
-    t.copy += "qelcdb1         61234/tcp   # Connection port for QEL instance db1\n";
+    t.copy += qelbench::entryLine("qelcdb1", 61234, "db1");
     return t;
 }
 

@@ -1,9 +1,9 @@
 // qeltcp's own work around an edit, at 1,000 to 100,000 lines: reading the
 // services file before and after, and the diff of the two. TextDiff is how
 // qeltcp does it (two texts, their shared start and end passed over with
-// memcmp); LineDiff is the way it replaced (both files split into one
-// string a line, then diffed line by line), which the tests keep as their
-// reference. The edits are an add (a line appended) and a delete (a line in
+// memcmp); LineDiff is the line-by-line diff that the tests keep as their
+// reference (both files split into one string a line, then diffed line by
+// line). The edits are an add (a line appended) and a delete (a line in
 // the middle commented out). The files are made from the real Fedora one,
 // as add_bench makes them, in a directory of /tmp.
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ std::pair<std::string, std::string> files(std::size_t lines, bool append) {
     const std::string before = qelbench::textOfLines(source(), lines);
     std::string after = before;
     if (append) {
-        after += "qelcdb1         61234/tcp   # Connection port for QEL instance db1\n";
+        after += qelbench::entryLine("qelcdb1", 61234, "db1");
     } else {
         after.insert(after.find('\n', after.size() / 2) + 1, "#");
     }

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/descriptor_io.h"
+#include "common/services_paths.h"
+
 namespace {
 
-constexpr const char* kServices = "/etc/services";
-constexpr const char* kNew = "/etc/services+";
+constexpr const char* kServices = caproiftcp::kServicesPath;
+constexpr const char* kNew = caproiftcp::kServicesNewPath;
 
 int fail(const char* what, const char* path) {
     std::fprintf(stderr, "floor_install: cannot %s %s: %s\n", what, path, std::strerror(errno));
@@ -26,34 +29,13 @@ bool readAll(const char* path, std::string* out) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        close(fd);
-        return false;
-    }
-    out->resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t done = 0;
-    for (;;) {
-        if (done == out->size()) out->resize(out->size() * 2);
-        const ssize_t n = read(fd, &(*out)[done], out->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            out->resize(done);
-            close(fd);
-            return n == 0;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const bool read = fstat(fd, &st) == 0 &&
+                      caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, out,
+                                            static_cast<std::size_t>(st.st_size)) == caproiftcp::WholeRead::kOk;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return read;
 }
 
 }  // namespace
@@ -69,7 +51,12 @@ int main(int argc, char** argv) {
     if (!readAll(argv[1], &copy)) return fail("read", argv[1]);
     const int fd = open(kNew, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("create", kNew);
-    if (!writeAll(fd, copy) || fsync(fd) != 0) return fail("write", kNew);
+    const int error = caproiftcp::writeWhole(fd, copy);
+    if (error != 0) {
+        errno = error;
+        return fail("write", kNew);
+    }
+    if (fsync(fd) != 0) return fail("flush", kNew);
     if (close(fd) != 0) return fail("close", kNew);
     if (rename(kNew, kServices) != 0) return fail("rename to", kServices);
     return 0;

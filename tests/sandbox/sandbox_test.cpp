@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "common/descriptor_io.h"
 #include "requirements.h"
 #include "sandbox.h"
 #include "sandbox_env.h"
@@ -120,13 +121,9 @@ std::string unmountAndWriteInside(const Layout& layout, int* status) {
         _exit(0);
     }
     close(pipeFds[1]);
+    // A failed read keeps what came before it, which the report shows.
     std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
+    caproiftcp::readWhole(pipeFds[0], caproiftcp::kNoReadLimit, &report);
     close(pipeFds[0]);
     waitpid(child, status, 0);
     return report;
