@@ -42,13 +42,16 @@ set(CAPROIFTCP_COPY_COMMAND "qelcacpy" CACHE STRING
 set(CAPROIFTCP_QELTCP_PLUGIN "" CACHE STRING
   "The plug-in qeltcp loads by default: absolute, or relative to qeltcp's own directory (empty: the installed plug-in, relative when BINDIR and LIBDIR both are)")
 
+# The values in force, CAPROIFTCP_BUILD_TOKEN_FILE and
+# CAPROIFTCP_BUILD_QELTCP_PLUGIN, are for build_config.h and for every
+# directory that names them (the man pages, say).
 if(CAPROIFTCP_TOKEN_FILE)
-  set(_caproiftcp_token_file "${CAPROIFTCP_TOKEN_FILE}")
+  set(CAPROIFTCP_BUILD_TOKEN_FILE "${CAPROIFTCP_TOKEN_FILE}")
 else()
-  set(_caproiftcp_token_file "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/copy-access-token")
+  set(CAPROIFTCP_BUILD_TOKEN_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/copy-access-token")
 endif()
-if(NOT _caproiftcp_token_file MATCHES "^/[A-Za-z0-9_./+-]+$")
-  message(FATAL_ERROR "CAPROIFTCP_TOKEN_FILE '${_caproiftcp_token_file}' must be an absolute path "
+if(NOT CAPROIFTCP_BUILD_TOKEN_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CAPROIFTCP_TOKEN_FILE '${CAPROIFTCP_BUILD_TOKEN_FILE}' must be an absolute path "
     "of letters, digits and _ . / + -")
 endif()
 
@@ -67,16 +70,16 @@ endif()
 
 set(CAPROIFTCP_PLUGIN_FILE_NAME "libcaproiftcp.so")
 if(CAPROIFTCP_QELTCP_PLUGIN)
-  set(_caproiftcp_qeltcp_plugin "${CAPROIFTCP_QELTCP_PLUGIN}")
+  set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${CAPROIFTCP_QELTCP_PLUGIN}")
 elseif(NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CAPROIFTCP_INSTALL_PLUGINDIR}")
   # Relative, so that an install under any --prefix or DESTDIR finds its own.
-  file(RELATIVE_PATH _caproiftcp_qeltcp_plugin "/${CMAKE_INSTALL_BINDIR}"
+  file(RELATIVE_PATH CAPROIFTCP_BUILD_QELTCP_PLUGIN "/${CMAKE_INSTALL_BINDIR}"
     "/${CAPROIFTCP_INSTALL_PLUGINDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
 else()
-  set(_caproiftcp_qeltcp_plugin "${CAPROIFTCP_INSTALL_FULL_PLUGINDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
+  set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${CAPROIFTCP_INSTALL_FULL_PLUGINDIR}/${CAPROIFTCP_PLUGIN_FILE_NAME}")
 endif()
-if(NOT _caproiftcp_qeltcp_plugin MATCHES "^[A-Za-z0-9_./+-]+$")
-  message(FATAL_ERROR "CAPROIFTCP_QELTCP_PLUGIN '${_caproiftcp_qeltcp_plugin}' must be a path "
+if(NOT CAPROIFTCP_BUILD_QELTCP_PLUGIN MATCHES "^[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CAPROIFTCP_QELTCP_PLUGIN '${CAPROIFTCP_BUILD_QELTCP_PLUGIN}' must be a path "
     "of letters, digits and _ . / + -")
 endif()
 
@@ -92,10 +95,6 @@ endfunction()
 _caproiftcp_tree_dir(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_INSTALL_BINDIR}" bin)
 _caproiftcp_tree_dir(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CAPROIFTCP_INSTALL_PLUGINDIR}" lib)
 
-# The values in force, for build_config.h and for every directory that
-# names them (the man pages, say).
-set(CAPROIFTCP_BUILD_TOKEN_FILE "${_caproiftcp_token_file}")
-set(CAPROIFTCP_BUILD_QELTCP_PLUGIN "${_caproiftcp_qeltcp_plugin}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)
 
@@ -103,6 +102,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
 add_library(caproiftcp_build_config INTERFACE)
 target_include_directories(caproiftcp_build_config INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
-message(STATUS "caproiftcp: token file ${_caproiftcp_token_file}, copy command "
+message(STATUS "caproiftcp: token file ${CAPROIFTCP_BUILD_TOKEN_FILE}, copy command "
   "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CAPROIFTCP_INSTALL_PLUGINDIR}, qeltcp loads "
-  "${_caproiftcp_qeltcp_plugin}")
+  "${CAPROIFTCP_BUILD_QELTCP_PLUGIN}")

@@ -6,9 +6,11 @@
 #
 #   amd64  caproiftcp, caproiftcp-dev, qelcacpy, qeltcp and their -dbgsym
 #          packages, built natively;
-#   i386   the same for i386, cross-built on an amd64 machine with Debian's
-#          cross compilers (dpkg-buildpackage -a i386), so that the 32-bit
-#          plug-in can be installed beside the 64-bit one (Multi-Arch: same).
+#   i386   the same for i386, built on an amd64 machine with
+#          dpkg-buildpackage -a i386 and the machine's gcc with -m32 (Debian
+#          12's i686 cross compilers cannot be installed beside g++-multilib;
+#          see debian/rules), so that the 32-bit plug-in can be installed
+#          beside the 64-bit one (Multi-Arch: same).
 #
 # The packages end up in build/package/. Each build runs in a copy of the
 # sources there, so that nothing of it lands in the checkout or beside it.
