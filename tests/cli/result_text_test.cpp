@@ -3,6 +3,7 @@
 // split into the right parts.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "interface/result_text.h"
 
 using caproiftcp::text::decode;
+using caproiftcp::text::Known;
 using caproiftcp::text::Operation;
 using caproiftcp::text::Outcome;
 using caproiftcp::text::ResultPart;
@@ -169,5 +171,48 @@ TEST(ResultTextTest, AmbiguousFindingsSayBothMeaningsOnlyWhenAlone) {
     EXPECT_EQ(decode(Operation::kDelete, 2048 + 16)[0].text,
               "the file has no tcp line of the name; nothing was edited");
 }
+
+struct KnownCase {
+    const char* title;
+    Operation operation;
+    int32_t result;
+    Known known;
+    int32_t value;  // the part whose meaning the host's knowledge picks
+    Source source;
+    const char* text;
+};
+
+// What the host knows of the call picks one of a value's two meanings.
+const KnownCase kKnownCases[] = {
+    {"delete 2048 with the file unread", Operation::kDelete, 2048, {false, std::nullopt}, 2048,
+     Source::kFinding,
+     "the services database has no tcp entry for the name; the file was not read or written"},
+    {"delete 2048 with the file read", Operation::kDelete, 2048, {true, std::nullopt}, 2048,
+     Source::kFinding, "the file has no tcp line of the name; nothing was edited"},
+    {"change 4096 with the file unread", Operation::kChange, 4096, {false, std::nullopt}, 4096,
+     Source::kFinding,
+     "the services database has no tcp entry for the old name; the file was not read or written"},
+    {"delete 5 without the copy command", Operation::kDelete, 5, {std::nullopt, false}, 5,
+     Source::kReader, "/etc/services could not be opened for reading; nothing was written"},
+    {"add 5 behind a finding without the copy command", Operation::kAdd, 1024 + 5,
+     {std::nullopt, false}, 5, Source::kReader,
+     "/etc/services could not be opened for reading; nothing was written"},
+    {"delete 5 from the copy command", Operation::kDelete, 5, {std::nullopt, true}, 5,
+     Source::kCopyCommand, "the copy command failed to read or write a file; both copies stay in /tmp"},
+};
+
+class KnownResultTest : public testing::TestWithParam<KnownCase> {};
+
+TEST_P(KnownResultTest, GivesTheOneMeaning) {
+    const KnownCase& entry = GetParam();
+    const std::vector<ResultPart> parts = decode(entry.operation, entry.result, entry.known);
+    const ResultPart& part = parts.back();
+    EXPECT_EQ(part.value, entry.value);
+    EXPECT_EQ(part.source, entry.source);
+    EXPECT_EQ(part.text, entry.text);
+    EXPECT_NE(outcomeOf(parts), Outcome::kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KnownResultTest, testing::ValuesIn(kKnownCases), ByTitle());
 
 }  // namespace
