@@ -5,7 +5,9 @@
 # first (nothing changes), then twice for real (changed, then ok), then in
 # check mode again (nothing to change). Every instance ends registered, each
 # on a port of its own. Last, a task that qeltcp cannot get through for
-# conflicts fails as one to try again, and until repeats it.
+# conflicts fails as one to try again, and until repeats it. In between
+# (edge.yml), the fixed instance moves, a line goes by its name, and bad
+# argument sets fail with the module's own messages.
 #
 # Usage: run.sh QELTCP SOURCE_DIR   (exit 77: no ansible-playbook here)
 set -euo pipefail
@@ -16,6 +18,9 @@ if [ "$1" != inside ]; then
     [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
     exit 77
   fi
+  # Inside the sandbox the working directory is another: qeltcp by its full
+  # path, for the copy command beside it.
+  set -- "$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")" "$2"
   # The sandbox's /tmp is private: a checkout below /tmp would vanish inside
   # it. The build tree stays visible (qeltcp and its copy command are there),
   # so the play and the collection are staged into it.
@@ -110,6 +115,30 @@ if bad:
     sys.exit(1)
 ' || fail "the instances after the runs"
 
+# Two live lines of one instance, and a stand-in qeltcp of a later JSON
+# schema, for edge.yml's argument sets the module turns down.
+dup_lines='qelcdup1        50300/tcp   # Connection port for QEL instance dup
+qelcdup2        50301/tcp   # Connection port for QEL instance dup'
+printf '%s\n' "$dup_lines" >>/etc/services
+mkdir -p /tmp/schema2
+printf '#!/bin/sh\necho %s\n' "'{\"type\": \"result\", \"schemaVersion\": 2, \"status\": \"done\"}'" >/tmp/schema2/qeltcp
+chmod 755 /tmp/schema2/qeltcp
+play --book edge.yml
+"$qeltcp" --json list | tail -n 1 | python3 -c '
+import json, sys
+listed = json.load(sys.stdin)["instances"]
+def lines(name, out):
+    return [l["port"] for l in listed if l["serviceName"] == name and l["commentedOut"] == out]
+bad = []
+if lines("qelcdbaf", False) != [50110] or 50100 not in lines("qelcdbaf", True):
+    bad.append("dbaf not moved from 50100 to 50110")
+if lines("qelcdup1", False) != [50300] or lines("qelcdup2", True) != [50301]:
+    bad.append("not qelcdup2 alone commented out")
+if bad:
+    print("%s\n%s" % (bad, json.dumps(listed, indent=1)))
+    sys.exit(1)
+' || fail "the file after edge.yml"
+
 mkdir -p /tmp/racing
 printf '#!/bin/sh\necho "other 9/tcp" >> /etc/services\nexec "%s/qelcacpy" "$@"\n' "$(dirname "$qeltcp")" >/tmp/racing/qelcacpy
 chmod 755 /tmp/racing/qelcacpy
@@ -122,4 +151,4 @@ if [ "$failures" -ne 0 ]; then
   cat /etc/services
   exit 1
 fi
-echo "the module: check mode changed nothing, the first run changed, the second was ok, every instance is registered on a port of its own, and a task held up by conflicts failed as one to try again"
+echo "the module: check mode changed nothing, the first run changed, the second was ok, every instance is registered on a port of its own, the fixed one moved, bad argument sets failed with their messages, and a task held up by conflicts failed as one to try again"
