@@ -25,14 +25,14 @@ enum Probe : int32_t {
 // written with the registered port commented out, if there is one.
 int32_t editFile(const tcpipRecord& rec, const char* name, int32_t finding, uint32_t registered,
                  const Frame& frame) {
-    const auto oldLine = [&](svceRecord* list) -> svceRecord* {
-        if (finding != kAddMovedFromOtherPort) return nullptr;
-        return firstEntry(list, [&](const svceRecord& e) {
-            return passesNameRule(e, name) && passesPortTextRule(e, registered) &&
-                   passesProtocolRule(e);
-        });
-    };
     const auto edit = [&](svceRecord* list) {
+        svceRecord* oldLine = nullptr;
+        if (finding == kAddMovedFromOtherPort) {
+            oldLine = firstEntry(list, [&](const svceRecord& e) {
+                return passesNameRule(e, name) && passesPortTextRule(e, registered) &&
+                       passesProtocolRule(e);
+            });
+        }
         return ListEdit{finding, replaceEntry(list, oldLine, &rec)};
     };
     const auto probe = [&frame](EditStage stage, int32_t code) {

@@ -52,9 +52,7 @@ int32_t editFile(const Wanted& old, const Wanted& wanted, const tcpipRecord& new
             countEntries(list, [&](const svceRecord& e) { return wanted.matches(e); }),
         };
         if (counts.oldLines != 1 || counts.newLines > 1) return ListEdit{findings(counts), 0};
-        const auto oldLine = [&](svceRecord* head) {
-            return firstEntry(head, [&](const svceRecord& e) { return old.matches(e); });
-        };
+        svceRecord* oldLine = firstEntry(list, [&](const svceRecord& e) { return old.matches(e); });
         const tcpipRecord* appended = counts.newLines == 0 ? &newRec : nullptr;
         return ListEdit{findings(counts), replaceEntry(list, oldLine, appended)};
     };

@@ -28,7 +28,7 @@ int32_t editFile(const char* name) {
         const int32_t lines = countEntries(list, isInstanceLine);
         if (lines != 1) return ListEdit{finding(lines), 0};
         // With one such line, the first one found is the one counted.
-        const auto instanceLine = [&](svceRecord* head) { return firstEntry(head, isInstanceLine); };
+        svceRecord* instanceLine = firstEntry(list, isInstanceLine);
         return ListEdit{finding(lines), replaceEntry(list, instanceLine, nullptr)};
     };
     ServicesEdit file;

@@ -68,20 +68,18 @@ private:
     svceRecord* list_ = nullptr;
 };
 
-// Replaces an entry of the list: comments out the entry that
-// findOld(list) picks (none when it picks nullptr) and appends a new entry
-// for `record` (none when it is null). The new entry is composed before
-// anything is commented out, so that no memory for it leaves the list as
-// it was, and it is freed again when commenting out fails. 0, or
-// kReaderNoMemoryForNode with the list unchanged.
-template <typename FindOld>
-int32_t replaceEntry(svceRecord* list, FindOld findOld, const tcpipRecord* record) {
+// Replaces an entry of the list: comments out `old`, an entry of `list`
+// (none when it is null), and appends a new entry for `record` (none when
+// it is null). The new entry is composed before anything is commented out,
+// so that no memory for it leaves the list as it was, and it is freed again
+// when commenting out fails. 0, or kReaderNoMemoryForNode with the list
+// unchanged.
+inline int32_t replaceEntry(svceRecord* list, svceRecord* old, const tcpipRecord* record) {
     svceRecord* entry = nullptr;
     if (record != nullptr) {
         entry = caProIfTcpComposeEntry(record);
         if (entry == nullptr) return kReaderNoMemoryForNode;
     }
-    svceRecord* old = findOld(list);
     if (old != nullptr && caProIfTcpCommentOutEntry(old) != 0) {
         caProIfTcpFreeMemory(&entry);
         return kReaderNoMemoryForNode;
