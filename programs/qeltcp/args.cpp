@@ -161,8 +161,20 @@ std::string optionLabel(const OptionDef& option) {
 }
 
 bool mentionsJson(int argc, char** argv) {
+    // As getopt_long takes it: "--json" or a prefix of it no other global
+    // option shares ("--js").
+    const auto isJson = [](const char* word) {
+        if (std::strncmp(word, "--", 2) != 0 || word[2] == '\0') return false;
+        const char* prefix = word + 2;
+        const std::size_t length = std::strlen(prefix);
+        if (length > 4 || std::strncmp("json", prefix, length) != 0) return false;
+        for (const OptionDef& def : kGlobalDefs) {
+            if (std::strcmp(def.name, "json") != 0 && std::strncmp(def.name, prefix, length) == 0) return false;
+        }
+        return true;
+    };
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) return true;
+        if (isJson(argv[i])) return true;
     }
     return false;
 }

@@ -93,8 +93,9 @@ CommandLine parseCommandLine(int argc, char** argv);
 CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
                              GlobalOptions& globals);
 
-// Whether --json stands among the options of the line, found without
-// parsing it, so that even a line that does not parse gets its error as JSON.
+// Whether --json (or a unique prefix of it, "--js") stands among the
+// options of the line, found without parsing it, so that even a line that
+// does not parse gets its error as JSON.
 bool mentionsJson(int argc, char** argv);
 
 // "--dry-run", or "-n, --dry-run" for an option with a short name.

@@ -114,6 +114,11 @@ const JsonError kJsonErrors[] = {
      R"j({"schemaVersion":1,"type":"result","command":null,"status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' before the )j"
      R"j(command (a command's options follow it)","notices":[]})j"},
+    {"a unique prefix of --json", {"--js", "gen", "--frob"}, 2,
+     R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
+     R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' (usage: qeltcp gen )j"
+     R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
+     R"j([--no-avoid-listening])","notices":[]})j"},
     {"a plug-in that does not load", {"--json", kNoPlugin, "query"}, 4,
      R"j({"schemaVersion":1,"type":"result","command":"query","status":"broken",)j"
      R"j("exitStatus":4,"changed":false,"dryRun":false,"message":"cannot load the plug-in: )j"
