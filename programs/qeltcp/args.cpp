@@ -203,14 +203,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
     return line;
 }
 
-CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args,
                              GlobalOptions& globals) {
     CommandArgs parsed;
-    parsed.synopsis_ = spec.synopsis;
-    std::vector<OptionDef> defs = spec.options;
+    parsed.synopsis_ = shape.synopsis;
+    std::vector<OptionDef> defs = shape.options;
     defs.insert(defs.end(), kGlobalDefs.begin(), kGlobalDefs.end());
 
-    std::vector<std::string> words = {spec.synopsis.substr(0, spec.synopsis.find(' '))};
+    std::vector<std::string> words = {shape.synopsis.substr(0, shape.synopsis.find(' '))};
     words.insert(words.end(), args.begin(), args.end());
     Handlers on;
     on.option = [&](const OptionDef& def, const std::string& value) {
@@ -222,22 +222,22 @@ CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string
     };
     // A command that runs another takes it after "--" only.
     on.operand = [&](const std::string& operand) {
-        if (spec.rest) parsed.fail("unexpected argument '" + operand + "' (the command goes after '--')");
+        if (shape.rest) parsed.fail("unexpected argument '" + operand + "' (the command goes after '--')");
         parsed.operands_.push_back(operand);
         return true;
     };
     on.fail = [&](const std::string& message) { parsed.fail(message); };
     const std::size_t at = scan(words, defs, on);
     const std::vector<std::string> after(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
-    if (spec.rest) {
+    if (shape.rest) {
         parsed.rest_ = after;
     } else {
         parsed.operands_.insert(parsed.operands_.end(), after.begin(), after.end());
     }
     if (globals.help) return parsed;
-    if (parsed.operands_.size() < spec.minOperands) parsed.fail("too few arguments");
-    if (parsed.operands_.size() > spec.maxOperands) {
-        parsed.fail("unexpected argument '" + parsed.operands_[spec.maxOperands] + "'");
+    if (parsed.operands_.size() < shape.minOperands) parsed.fail("too few arguments");
+    if (parsed.operands_.size() > shape.maxOperands) {
+        parsed.fail("unexpected argument '" + parsed.operands_[shape.maxOperands] + "'");
     }
     return parsed;
 }

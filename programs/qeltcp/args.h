@@ -43,7 +43,7 @@ const std::vector<OptionDef>& globalOptionDefs();
 
 // What a subcommand takes: its options and how many operands. `rest` is
 // true for a command that runs another command, given after "--".
-struct ArgsSpec {
+struct ArgsShape {
     std::string synopsis;  // as usage messages show it
     std::vector<OptionDef> options;
     std::size_t minOperands = 0;
@@ -51,7 +51,7 @@ struct ArgsSpec {
     bool rest = false;
 };
 
-// One subcommand's arguments, checked against its ArgsSpec.
+// One subcommand's arguments, checked against its ArgsShape.
 class CommandArgs {
 public:
     CommandArgs() = default;
@@ -70,7 +70,7 @@ public:
     [[noreturn]] void fail(const std::string& message) const;
 
 private:
-    friend CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+    friend CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args,
                                         GlobalOptions& globals);
 
     std::string synopsis_;
@@ -88,9 +88,9 @@ struct CommandLine {
 };
 CommandLine parseCommandLine(int argc, char** argv);
 
-// The words after the subcommand, checked against its spec; global options
+// The words after the subcommand, checked against its shape; global options
 // among them go into `globals`. Throws UsageError naming the first problem.
-CommandArgs parseCommandArgs(const ArgsSpec& spec, const std::vector<std::string>& args,
+CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args,
                              GlobalOptions& globals);
 
 // Whether --json (or a unique prefix of it, "--js") stands among the

@@ -160,13 +160,13 @@ std::string synopsisOf(const Command& command) {
 
 CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args,
                       GlobalOptions& globals) {
-    ArgsSpec spec;
-    spec.synopsis = synopsisOf(command);
-    spec.options = command.options;
-    spec.minOperands = command.minOperands;
-    spec.maxOperands = command.maxOperands;
-    spec.rest = command.trailer[0] != '\0';
-    return parseCommandArgs(spec, args, globals);
+    ArgsShape shape;
+    shape.synopsis = synopsisOf(command);
+    shape.options = command.options;
+    shape.minOperands = command.minOperands;
+    shape.maxOperands = command.maxOperands;
+    shape.rest = command.trailer[0] != '\0';
+    return parseCommandArgs(shape, args, globals);
 }
 
 std::string overallHelp() {
