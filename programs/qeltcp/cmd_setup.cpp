@@ -10,14 +10,11 @@
 // another name on the same port. Either way it starts again from
 // generation, having commented its line out again in the second case. So
 // does a setup whose verify finds the proposal taken a moment after gen.
-#include <thread>
-
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
 #include "edit_flow.h"
 #include "ephemeral.h"
-#include "random_wait.h"
 #include "range_options.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -145,14 +142,13 @@ std::optional<PassingCause> Steps::yield(const EntryLine& other, const std::stri
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
     // Others edit the file just now: a conflict here is likely, and passes.
-    int busyLocks = 0;
-    for (int attempt = 1;; ++attempt) {
+    Attempts deletes(session);
+    for (;;) {
+        deletes.pause();
         const CallReport deleted = callDelete(session, record, {"delete", service});
         if (stepDone(session, deleted, summary)) return cause;
-        const std::optional<Passing> passing = passingFailure(deleted);
-        if (passing == Passing::kBusyLock) ++busyLocks;
-        if (!passing || attempt == Attempts::kMax || busyLocks == Attempts::kMaxBusyLock) break;
-        std::this_thread::sleep_for(randomWait(std::chrono::milliseconds(10), std::chrono::milliseconds(50 * attempt)));
+        const std::optional<PassingCause> passing = passingCause(deleted);
+        if (!passing || !deletes.another(*passing)) break;
     }
     summary.end.message = cause + ", and " + service + "'s line could not be commented out again";
     return std::nullopt;
