@@ -3,8 +3,6 @@
 #include "calls.h"
 #include "commands.h"
 #include "edit_flow.h"
-#include "ephemeral.h"
-#include "guard_rails.h"
 #include "prediction.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -59,14 +57,6 @@ std::optional<std::string> alreadyMoved(const std::vector<EntryLine>& lines, con
                             " is left");
 }
 
-std::string sharedPort(const EntryLine& other, const Pair& wanted) {
-    return "port " + std::to_string(wanted.port) + " is " + other.name + "'s as well, at " +
-           quoted(other) + ", which another program added while this change ran; the services "
-           "database gives the port to " + other.name + ". Move " + wanted.service +
-           " on to a free port: qeltcp change " + wanted.service + " " + std::to_string(wanted.port) +
-           " " + wanted.service + " NEW_PORT";
-}
-
 }  // namespace
 
 int changeCommand(const CommandArgs& parsed, Session& session) {
@@ -76,7 +66,6 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
                       parsePort("new port", parsed.operand(3))};
     const std::optional<std::string> instance = parsed.value("instance");
     if (instance) checkInstanceName(*instance);
-    const bool force = parsed.has("force");
     if (parsed.has("dry-run")) session.startDryRun();
     if (parsed.has("clean")) session.cleanCopies();
     session.require({caproiftcp::text::Operation::kChange});
@@ -86,6 +75,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     start.words = {"change", old.service, std::to_string(old.port), wanted.service,
                    std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
+    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has("force")};
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
         // The file's lines are let go before the change is predicted and
         // made: beside the plug-in's list they would hold the file twice over.
@@ -116,33 +106,12 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
         if (comment.suppressed) words.push_back("--no-comment");
 
-        Foresight foresight{services, std::nullopt};
-        if (!force) {
-            std::optional<std::string> why = portRefusal(wanted.port, {old.service, wanted.service});
-            const Prediction& prediction =
-                foresight.prediction.emplace(predictChange(services, oldRecord, newRecord));
-            if (!why && prediction.edit) why = lineRefusal("the change", services, *prediction.edit);
-            if (why) {
-                refuse(end, *why);
-                return std::nullopt;
-            }
-        }
-        CallReport report = callChange(session, oldRecord, newRecord, words, &foresight);
-        if (report.outcome() == caproiftcp::text::Outcome::kDone) {
-            if (auto notice = ephemeralNotice(wanted.port)) report.notices.push_back(*notice);
-        }
-        session.print(report);
-        const Ending call = endingOfCall(report);
-        end.status = call.status;
-        end.changed = call.changed;
-        if (auto passing = passingCause(report)) return passing;
-        // Under --force a shared port was asked for.
-        if (end.status == Status::kDone && !end.dryRun && !force && report.servicesAfter) {
-            if (const auto other = earlierHolder(*report.servicesAfter, wanted.service, wanted.port, old.service)) {
-                refuse(end, sharedPort(*other, wanted));
-            }
-        }
-        return std::nullopt;
+        return attemptInstall(
+            session, services, end, install,
+            [&](const std::string& before) { return predictChange(before, oldRecord, newRecord); },
+            [&](const Foresight& foresight) {
+                return callChange(session, oldRecord, newRecord, words, &foresight);
+            });
     });
 }
 

@@ -53,13 +53,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
                 }
             }
         }
-        const CallReport report = callDelete(session, record, start.words, &foresight);
-        session.print(report);
-        const Ending call = endingOfCall(report);
-        end.status = call.status;
-        end.changed = call.changed;
-        if (auto passing = passingCause(report)) return passing;
-        return std::nullopt;
+        return endOfCall(session, callDelete(session, record, start.words, &foresight), end);
     });
 }
 

@@ -2,6 +2,8 @@
 #include "edit_flow.h"
 
 #include "edit_lock.h"
+#include "ephemeral.h"
+#include "guard_rails.h"
 
 namespace qeltcp {
 
@@ -65,6 +67,62 @@ std::optional<PassingCause> passingCause(const CallReport& report) {
         if (words.compare(0, prefix.size(), prefix) == 0) words.erase(0, prefix.size());
     }
     return PassingCause("the copy command could not have its lock: " + words + result, true);
+}
+
+std::optional<PassingCause> endOfCall(Session& session, const CallReport& report, Ending& end) {
+    session.print(report);
+    const Ending call = endingOfCall(report);
+    end.status = call.status;
+    end.changed = call.changed;
+    return passingCause(report);
+}
+
+namespace {
+
+// A line of the install's name on its port, found after the install behind
+// another name's line on that port: another program took the port while
+// the install ran. A change moves the name on again.
+std::string sharedPort(const EntryLine& other, const Install& install) {
+    const std::string port = std::to_string(install.port);
+    return "port " + port + " is " + other.name + "'s as well, at " + quoted(other) +
+           ", which another program added while this " + install.verb + " ran; the services database "
+           "gives the port to " + other.name + ". Move " + install.service +
+           (install.oldService.empty() ? " to" : " on to") + " a free port: qeltcp change " +
+           install.service + " " + port + " " + install.service + " NEW_PORT";
+}
+
+}  // namespace
+
+std::optional<PassingCause> attemptInstall(
+    Session& session, const std::string& services, Ending& end, const Install& install,
+    const std::function<Prediction(const std::string& services)>& predict,
+    const std::function<CallReport(const Foresight& foresight)>& call) {
+    Foresight foresight{services, std::nullopt};
+    if (!install.force) {
+        std::vector<std::string> names = {install.service};
+        if (!install.oldService.empty()) names.insert(names.begin(), install.oldService);
+        std::optional<std::string> why = portRefusal(install.port, names);
+        const Prediction& prediction = foresight.prediction.emplace(predict(services));
+        if (!why && prediction.edit) {
+            why = lineRefusal(std::string("the ") + install.verb, services, *prediction.edit);
+        }
+        if (why) {
+            refuse(end, *why);
+            return std::nullopt;
+        }
+    }
+    CallReport report = call(foresight);
+    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+        if (auto notice = ephemeralNotice(install.port)) report.notices.push_back(*notice);
+    }
+    if (auto passing = endOfCall(session, report, end)) return passing;
+    if (end.status == Status::kDone && !end.dryRun && !install.force && report.servicesAfter) {
+        if (const auto other =
+                earlierHolder(*report.servicesAfter, install.service, install.port, install.oldService)) {
+            refuse(end, sharedPort(*other, install));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace qeltcp

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "attempts.h"
+#include "calls.h"
+#include "prediction.h"
 #include "report.h"
 #include "services_file.h"
 #include "session.h"
@@ -65,6 +67,29 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
 // The passing cause of a call that failed on a passing condition alone
 // (passingFailure), nullopt for any other call.
 std::optional<PassingCause> passingCause(const CallReport& report);
+
+// The end of an attempt's call: its report printed, its status and whether
+// it changed the file into the ending, and its passing cause.
+std::optional<PassingCause> endOfCall(Session& session, const CallReport& report, Ending& end);
+
+// An add or a change: the line it puts in for `service` on `port`.
+struct Install {
+    const char* verb;        // "add", "change"
+    std::string service;
+    uint32_t port;
+    std::string oldService;  // the name a change moves from; "" for an add
+    bool force;              // no guard rails, and a shared port is what was asked for
+};
+
+// One attempt of an add or a change on `services`: the guard rails on the
+// port and on the predicted edit (unless forced), the call, the ephemeral
+// port's notice, and after the install the line of another name that the
+// services database gives the port to, which another program put in
+// meanwhile.
+std::optional<PassingCause> attemptInstall(
+    Session& session, const std::string& services, Ending& end, const Install& install,
+    const std::function<Prediction(const std::string& services)>& predict,
+    const std::function<CallReport(const Foresight& foresight)>& call);
 
 }  // namespace qeltcp
 
