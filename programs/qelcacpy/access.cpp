@@ -61,21 +61,20 @@ Step checkTokenFile(int fd) {
         return fail(kCopyAccessDenied, "cannot examine the access token file %s: %s", kTokenPath,
                     std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) {
-        return fail(kCopyAccessDenied, "the access token file %s is not a regular file", kTokenPath);
-    }
-    if (st.st_uid != 0) {
-        return fail(kCopyAccessDenied, "the access token file %s is not owned by root", kTokenPath);
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
-                    kTokenPath);
-    }
-    if ((st.st_mode & S_IROTH) != 0) {
-        return fail(kCopyAccessDenied,
-                    "the access token file %s is readable by others; give it to root and the group that may "
-                    "install (mode 0640)",
-                    kTokenPath);
+    switch (caproiftcp::tokenFileFault(st.st_mode, st.st_uid)) {
+        case caproiftcp::TokenFileFault::kNotRegular:
+            return fail(kCopyAccessDenied, "the access token file %s is not a regular file", kTokenPath);
+        case caproiftcp::TokenFileFault::kNotRoots:
+            return fail(kCopyAccessDenied, "the access token file %s is not owned by root", kTokenPath);
+        case caproiftcp::TokenFileFault::kWritable:
+            return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
+                        kTokenPath);
+        case caproiftcp::TokenFileFault::kReadableByOthers:
+            return fail(kCopyAccessDenied,
+                        "the access token file %s is readable by others; give it to root and the group that "
+                        "may install (mode 0640)",
+                        kTokenPath);
+        case caproiftcp::TokenFileFault::kNone: break;
     }
     // Before the token is even read: the answer to a caller outside the
     // group tells nothing about the token it gave.

@@ -21,7 +21,7 @@ namespace qeltcp {
 namespace {
 
 constexpr const char* kTokenFile = CAPROIFTCP_TOKEN_FILE;
-constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
+using caproiftcp::kTokenVariable;
 
 std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -69,26 +69,33 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     }
     *info = st;
     const std::string owned = userName(st.st_uid) + ":" + groupName(st.st_gid) + ", mode " + modeText(st.st_mode);
-    if (!S_ISREG(st.st_mode)) {
-        check.verdict = Verdict::kFault;
-        check.text = file + " is not a regular file (" + (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a file") +
-                     "); the copy command denies every install";
-        check.fix = "as root: rm " + file + ", then " + makeTokenFile();
-    } else if (st.st_uid != 0) {
-        check.verdict = Verdict::kFault;
-        check.text = file + " is " + owned + "; the copy command accepts only a file of root's";
-        check.fix = "as root: chown root " + file;
-    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        check.verdict = Verdict::kFault;
-        check.text = file + " is " + owned + ": writable by " +
-                     ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
-                     ", so the copy command refuses it";
-        check.fix = "as root: chmod 0640 " + file;
-    } else if ((st.st_mode & S_IROTH) != 0) {
-        check.verdict = Verdict::kFault;
-        check.text = file + " is " + owned + ": readable by others, who could take the token, so the "
-                     "copy command refuses it";
-        check.fix = "as root: chmod 0640 " + file;
+    switch (caproiftcp::tokenFileFault(st.st_mode, st.st_uid)) {
+        case caproiftcp::TokenFileFault::kNotRegular:
+            check.verdict = Verdict::kFault;
+            check.text = file + " is not a regular file (" +
+                         (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a file") +
+                         "); the copy command denies every install";
+            check.fix = "as root: rm " + file + ", then " + makeTokenFile();
+            break;
+        case caproiftcp::TokenFileFault::kNotRoots:
+            check.verdict = Verdict::kFault;
+            check.text = file + " is " + owned + "; the copy command accepts only a file of root's";
+            check.fix = "as root: chown root " + file;
+            break;
+        case caproiftcp::TokenFileFault::kWritable:
+            check.verdict = Verdict::kFault;
+            check.text = file + " is " + owned + ": writable by " +
+                         ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
+                         ", so the copy command refuses it";
+            check.fix = "as root: chmod 0640 " + file;
+            break;
+        case caproiftcp::TokenFileFault::kReadableByOthers:
+            check.verdict = Verdict::kFault;
+            check.text = file + " is " + owned + ": readable by others, who could take the token, so the "
+                         "copy command refuses it";
+            check.fix = "as root: chmod 0640 " + file;
+            break;
+        case caproiftcp::TokenFileFault::kNone: break;
     }
     std::string error;
     std::optional<std::string> text = readWholeFile(kTokenFile, &error);

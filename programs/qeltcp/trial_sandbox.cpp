@@ -106,7 +106,7 @@ TrialSandbox enterTrialSandbox(const std::string& services) {
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) throw Failure(error);
     // The copy command must take the token from the sandbox's file.
-    unsetenv("QEL_COPY_ACCESS_TOKEN");
+    unsetenv(caproiftcp::kTokenVariable);
     const char* path = std::getenv("PATH");
     const std::string rest = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
     setenv("PATH", (bin + ":" + rest).c_str(), 1);

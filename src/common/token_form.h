@@ -5,11 +5,17 @@
 #ifndef CAPROIFTCP_TOKEN_FORM_H
 #define CAPROIFTCP_TOKEN_FORM_H
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 
 namespace caproiftcp {
 
 inline constexpr std::size_t kTokenLength = 16;
+
+// The environment variable a token may be given in, ahead of the token file.
+inline constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
 
 inline bool isTokenCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -30,6 +36,20 @@ inline bool isToken(const char* text, std::size_t length) {
 inline bool isTokenLine(const char* text, std::size_t size) {
     if (size < kTokenLength || !isToken(text, kTokenLength)) return false;
     return size == kTokenLength || text[kTokenLength] == '\n';
+}
+
+// What the copy command holds against a token file, by its type, owner
+// and mode: it takes a regular file of root's that only root may write
+// (whoever can write it can install a services file) and that no one
+// outside its group may read.
+enum class TokenFileFault { kNone, kNotRegular, kNotRoots, kWritable, kReadableByOthers };
+
+inline TokenFileFault tokenFileFault(mode_t mode, uid_t owner) {
+    if (!S_ISREG(mode)) return TokenFileFault::kNotRegular;
+    if (owner != 0) return TokenFileFault::kNotRoots;
+    if ((mode & (S_IWGRP | S_IWOTH)) != 0) return TokenFileFault::kWritable;
+    if ((mode & S_IROTH) != 0) return TokenFileFault::kReadableByOthers;
+    return TokenFileFault::kNone;
 }
 
 }  // namespace caproiftcp

@@ -13,8 +13,6 @@
 namespace caproiftcp {
 namespace {
 
-constexpr const char* kTokenVariable = "QEL_COPY_ACCESS_TOKEN";
-
 bool takeToken(char (&token)[kTokenBufferSize], const char* text, std::size_t length) {
     if (!isToken(text, length)) return false;
     std::memcpy(token, text, kTokenLength);
