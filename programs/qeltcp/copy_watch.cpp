@@ -11,6 +11,7 @@
 #include "common/copy_names.h"
 
 #include "text_file.h"
+#include "user_names.h"
 
 namespace qeltcp {
 namespace {
@@ -56,6 +57,19 @@ std::vector<CopyFile> listCopies() {
     return copies;
 }
 
+CopySplit splitCopies(const std::vector<CopyFile>& copies) {
+    CopySplit split;
+    for (const CopyFile& copy : copies) {
+        if (copy.regular && copy.owner == geteuid()) {
+            split.mine.push_back(copy.path);
+        } else {
+            split.others.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " +
+                                   userName(copy.owner));
+        }
+    }
+    return split;
+}
+
 CopyWatch::CopyWatch() : before_(listCopies()) {}
 
 std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
@@ -78,7 +92,6 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
         if (text) appeared.push_back({copy, std::move(*text)});
     }
     // The new copy holds this run's edit, which tells it from any other.
-    const std::optional<TextEdit>& editOfBefore = expected;
     for (Candidate& backup : appeared) {
         const std::optional<TextEdit> made = edit(backup.text);
         bool paired = false;
@@ -87,7 +100,7 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
                 copy.own = copy.isNew = paired = true;
             }
         }
-        if (editOfBefore && editOfBefore->makes(servicesBefore, backup.text) &&
+        if (expected && expected->makes(servicesBefore, backup.text) &&
             backup.text != servicesBefore) {
             backup.own = backup.isNew = true;
             continue;

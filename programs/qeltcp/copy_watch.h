@@ -38,6 +38,14 @@ struct CopyFile {
 // Every entry at a copy name, in the order of the names' numbers.
 std::vector<CopyFile> listCopies();
 
+// Copies as messages name them: the effective user's own files by their
+// paths, and the rest as "PATH of USER" ("PATH (not a file) of USER").
+struct CopySplit {
+    std::vector<std::string> mine;
+    std::vector<std::string> others;
+};
+CopySplit splitCopies(const std::vector<CopyFile>& copies);
+
 // What an edit would make of a backup: the new copy, as its edit of the
 // backup, or nullopt.
 using EditOf = std::function<std::optional<TextEdit>(const std::string& backup)>;

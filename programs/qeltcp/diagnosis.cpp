@@ -2,6 +2,7 @@
 #include "diagnosis.h"
 
 #include "common/services_paths.h"
+#include "common/shell_status.h"
 #include "doctor.h"
 #include "interface/result_codes.h"
 #include "lock_holder.h"
@@ -46,8 +47,8 @@ std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
                 checkServicesFile(checks);
             }
             break;
-        case 126:
-        case 127: checkCopyCommand(checks); break;
+        case caproiftcp::kShellCannotExecute:
+        case caproiftcp::kShellNotFound: checkCopyCommand(checks); break;
         case caproiftcp::kCopyBusy:
             if (part.source == Source::kCopyCommand) checkCopyLock(checks);
             break;

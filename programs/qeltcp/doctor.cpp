@@ -1,8 +1,6 @@
 // Running the checks, and what they share.
 #include "doctor.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,16 +18,6 @@ const char* verdictName(Verdict verdict) {
         case Verdict::kFault: return "fault";
     }
     return "fault";
-}
-
-std::string userName(uid_t uid) {
-    const passwd* user = getpwuid(uid);
-    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
-}
-
-std::string groupName(gid_t gid) {
-    const group* entry = getgrgid(gid);
-    return entry != nullptr ? entry->gr_name : "group " + std::to_string(gid);
 }
 
 std::string modeText(mode_t mode) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "args.h"
+#include "user_names.h"
 
 namespace qeltcp {
 
@@ -38,9 +39,8 @@ void checkCopies(std::vector<Check>& checks);
 void checkEphemeralPorts(std::vector<Check>& checks);
 void checkEditLock(std::vector<Check>& checks);
 
-// Shared by the checks: names of users and groups, modes as octal.
-std::string userName(uid_t uid);
-std::string groupName(gid_t gid);
+// Shared by the checks: modes as octal (and, from user_names.h, users and
+// groups by name).
 std::string modeText(mode_t mode);
 // The user qeltcp runs as, by name.
 std::string thisUser();

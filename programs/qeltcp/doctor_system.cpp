@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "common/copy_names.h"
 #include "copy_watch.h"
 #include "doctor.h"
 #include "edit_lock.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kDaemonSocket = "/var/run/nscd/socket";
 constexpr const char* kDaemonDirs[] = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
                                        "/usr/bin", "/sbin", "/bin"};
-constexpr int kCopyNames = 1000;
 
 bool daemonCommandFound() {
     for (const char* dir : kDaemonDirs) {
@@ -70,33 +70,27 @@ void checkCacheDaemon(std::vector<Check>& checks) {
 }
 
 void checkCopies(std::vector<Check>& checks) {
-    std::vector<std::string> mine;
-    std::vector<std::string> foreign;
-    for (const CopyFile& copy : listCopies()) {
-        if (copy.regular && copy.owner == geteuid()) {
-            mine.push_back(copy.path);
-        } else {
-            foreign.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " + userName(copy.owner));
-        }
-    }
-    const std::size_t taken = mine.size() + foreign.size();
+    const std::vector<CopyFile> copies = listCopies();
+    const CopySplit split = splitCopies(copies);
+    const std::string names = "the " + std::to_string(caproiftcp::kCopyNameCount) + " copy names in /tmp";
+    const std::size_t taken = copies.size();
     if (taken == 0) {
-        checks.push_back({"copies", Verdict::kOk, "no copies lie at the 1000 copy names in /tmp", ""});
+        checks.push_back({"copies", Verdict::kOk, "no copies lie at " + names, ""});
         return;
     }
     Check check{"copies", Verdict::kWarning, "", ""};
-    check.text = std::to_string(taken) + " of the 1000 copy names in /tmp are taken";
-    if (taken >= static_cast<std::size_t>(kCopyNames) - 1) {
+    check.text = std::to_string(taken) + " of " + names + " are taken";
+    if (taken >= static_cast<std::size_t>(caproiftcp::kCopyNameCount) - 1) {
         check.verdict = Verdict::kFault;
         check.text += ", so the plug-in finds no names for its two copies and every edit fails";
     }
-    if (!mine.empty()) check.text += "; yours, left by failed edits: " + namesOf(mine);
-    if (!foreign.empty()) check.text += "; others': " + namesOf(foreign);
-    if (!mine.empty()) {
+    if (!split.mine.empty()) check.text += "; yours, left by failed edits: " + namesOf(split.mine);
+    if (!split.others.empty()) check.text += "; others': " + namesOf(split.others);
+    if (!split.mine.empty()) {
         check.fix = "remove yours: find /tmp -maxdepth 1 -name 'services.[0-9]*' -user " + thisUser() +
                     " -mmin +1 -delete (or give --clean to the next edit)";
     }
-    if (!foreign.empty()) {
+    if (!split.others.empty()) {
         check.fix += std::string(check.fix.empty() ? "" : "; ") + "their owners or root can remove the others'";
     }
     checks.push_back(check);

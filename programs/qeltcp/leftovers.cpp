@@ -1,12 +1,12 @@
 // Settling the copies left under /tmp.
 #include "leftovers.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 
+#include "common/copy_names.h"
 #include "interface/result_codes.h"
 
 namespace qeltcp {
@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kNamesShown = 4;
 constexpr time_t kInUseSeconds = 60;
-
-std::string ownerName(uid_t uid) {
-    const passwd* user = getpwuid(uid);
-    return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
-}
 
 // The file after a copy command that a signal ended: installed or not.
 void judgeSignal(CallReport& report, const std::vector<OwnCopy>& own) {
@@ -55,19 +50,15 @@ std::vector<std::string> pathsOf(const std::vector<CopyFile>& copies) {
 std::optional<Notice> othersNotice() {
     const std::vector<CopyFile> others = listCopies();
     if (others.empty()) return std::nullopt;
-    std::vector<std::string> mine;
-    std::vector<std::string> foreign;
-    for (const CopyFile& copy : others) {
-        if (copy.regular && copy.owner == geteuid()) {
-            mine.push_back(copy.path);
-        } else {
-            foreign.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " +
-                              ownerName(copy.owner));
-        }
+    const CopySplit split = splitCopies(others);
+    std::string text = std::to_string(others.size()) + " of the " + std::to_string(caproiftcp::kCopyNameCount) +
+                       " copy names in /tmp are taken";
+    if (!split.mine.empty()) {
+        text += "; yours, left by earlier runs: " + namesOf(split.mine) + " (--clean removes them)";
     }
-    std::string text = std::to_string(others.size()) + " of the 1000 copy names in /tmp are taken";
-    if (!mine.empty()) text += "; yours, left by earlier runs: " + namesOf(mine) + " (--clean removes them)";
-    if (!foreign.empty()) text += "; others': " + namesOf(foreign) + " (their owners or root can remove them)";
+    if (!split.others.empty()) {
+        text += "; others': " + namesOf(split.others) + " (their owners or root can remove them)";
+    }
     return Notice{"copies-left", text, ""};
 }
 
