@@ -8,15 +8,16 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "common/copy_report.h"
+
 namespace qelcacpy {
 namespace {
 
-constexpr char kPrefix[] = "qelcacpy: ";
-constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr std::size_t kPrefixLength = sizeof caproiftcp::kCopyReportPrefix - 1;
 constexpr std::size_t kMaxLine = 512;
 
 // The prefix, the reason and room for its newline.
-char line[kMaxLine] = "qelcacpy: ";
+char line[kMaxLine] = CAPROIFTCP_COPY_REPORT_PREFIX;
 std::size_t lineSize = 0;
 
 void keep(const char* format, std::va_list args) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "human_output.h"
 #include "range_options.h"
 
 namespace qeltcp {
@@ -101,10 +102,6 @@ const std::vector<Command> kCommands = {
      "\nExample:\n  qeltcp sandbox -- qeltcp setup db1\n",
      sandboxCommand},
 };
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
 
 // "--taken ITEM", as the synopsis shows an option.
 std::string synopsisLabel(const OptionDef& option) {

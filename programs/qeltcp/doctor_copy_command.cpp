@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "build_config.h"
+#include "common/shell_status.h"
 #include "doctor.h"
 #include "plugin_loader.h"
 #include "text_file.h"
@@ -17,8 +18,6 @@ namespace qeltcp {
 namespace {
 
 constexpr const char* kCommand = CAPROIFTCP_COPY_COMMAND;
-// The search path of a shell started with PATH unset.
-constexpr const char* kShellPath = "/usr/local/bin:/usr/bin:/bin";
 
 struct Found {
     std::string path;
@@ -27,7 +26,7 @@ struct Found {
 
 std::vector<std::string> searchPath() {
     const char* path = std::getenv("PATH");
-    const std::string text = path != nullptr ? path : kShellPath;
+    const std::string text = path != nullptr ? path : caproiftcp::kShellDefaultPath;
     std::vector<std::string> dirs;
     std::size_t start = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 // Running the attempts of an editing command.
 #include "edit_flow.h"
 
+#include "common/copy_report.h"
 #include "edit_lock.h"
 #include "ephemeral.h"
 #include "guard_rails.h"
@@ -63,7 +64,7 @@ std::optional<PassingCause> passingCause(const CallReport& report) {
     std::string words = "another installer held it for as long as the copy command waits";
     if (!report.copyCommandOutput.empty()) {
         words = report.copyCommandOutput.front();
-        const std::string prefix = "qelcacpy: ";
+        const std::string prefix = caproiftcp::kCopyReportPrefix;
         if (words.compare(0, prefix.size(), prefix) == 0) words.erase(0, prefix.size());
     }
     return PassingCause("the copy command could not have its lock: " + words + result, true);

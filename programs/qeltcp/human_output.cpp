@@ -72,11 +72,6 @@ std::string entryText(const EntryLine& line) {
            ": " + line.text;
 }
 
-// `text` and blanks up to `width` columns, one blank at least.
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
 // How a status reads at the head of an ending.
 std::string statusWords(Status status) {
     switch (status) {
@@ -102,6 +97,10 @@ std::string joinedWords(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
 
 std::string wrappedLine(const std::string& first, const std::string& text) {
     return wrapped(first, text);

@@ -4,6 +4,7 @@
 #ifndef QELTCP_HUMAN_OUTPUT_H
 #define QELTCP_HUMAN_OUTPUT_H
 
+#include <cstddef>
 #include <string>
 
 #include "report.h"
@@ -11,6 +12,8 @@
 namespace qeltcp {
 
 std::string humanCall(const CallReport& report);
+// `text` and blanks up to `width` columns, one blank at least.
+std::string padded(const std::string& text, std::size_t width);
 // Words in lines of at most 78 columns, the first behind `first`, the
 // others indented as far.
 std::string wrappedLine(const std::string& first, const std::string& text);

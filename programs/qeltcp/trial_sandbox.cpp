@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "build_config.h"
+#include "common/shell_status.h"
 #include "common/token_form.h"
 #include "errors.h"
 #include "plugin_loader.h"
@@ -108,7 +109,7 @@ TrialSandbox enterTrialSandbox(const std::string& services) {
     // The copy command must take the token from the sandbox's file.
     unsetenv(caproiftcp::kTokenVariable);
     const char* path = std::getenv("PATH");
-    const std::string rest = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    const std::string rest = path != nullptr && *path != '\0' ? path : caproiftcp::kShellDefaultPath;
     setenv("PATH", (bin + ":" + rest).c_str(), 1);
     const std::string command = CAPROIFTCP_COPY_COMMAND;
     const std::string found = command[0] == '/' ? command : bin + "/" + command;

@@ -1,6 +1,7 @@
 // What the shell reports as the exit status of a command it could not run
 // or that a signal ended. The plug-in runs the copy command through the
 // shell and passes such a status on; the result texts say what it means.
+// And where that shell looks for the command when PATH is unset.
 #ifndef CAPROIFTCP_SHELL_STATUS_H
 #define CAPROIFTCP_SHELL_STATUS_H
 
@@ -21,6 +22,9 @@ inline constexpr int kShellSignalCount = 64;
 inline constexpr bool isShellSignalReport(int status) {
     return status > kShellSignalBase && status <= kShellSignalBase + kShellSignalCount;
 }
+
+// The search path of a shell started with PATH unset.
+inline constexpr const char* kShellDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 }  // namespace caproiftcp
 
