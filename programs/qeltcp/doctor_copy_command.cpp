@@ -78,7 +78,6 @@ void checkCopyCommand(std::vector<Check>& checks) {
     const std::optional<Found> found = findCommand(&before);
     if (!found) {
         std::string fix = std::string("put the directory that holds ") + kCommand + " first on PATH";
-        std::string error;
         const std::string beside = programDirectory() + "/" + kCommand;
         if (access(beside.c_str(), F_OK) == 0) {
             fix += " (installed beside qeltcp: export PATH=" + programDirectory() + ":$PATH)";

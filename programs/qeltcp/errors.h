@@ -1,13 +1,10 @@
 // The two ways a qeltcp command ends early: bad input (status "usage",
-// nothing was called) and a failure on the way (status "broken" unless it
-// says otherwise).
+// nothing was called) and a failure on the way (status "broken").
 #ifndef QELTCP_ERRORS_H
 #define QELTCP_ERRORS_H
 
 #include <stdexcept>
 #include <string>
-
-#include "status.h"
 
 namespace qeltcp {
 
@@ -20,9 +17,7 @@ struct UsageError : std::runtime_error {
 // Something that stops the command after its input was accepted: the
 // plug-in does not load, a file cannot be read, the sandbox cannot be set up.
 struct Failure : std::runtime_error {
-    explicit Failure(const std::string& message, Status ending = Status::kBroken)
-        : std::runtime_error(message), status(ending) {}
-    Status status;
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace qeltcp

@@ -45,7 +45,7 @@ public:
         } catch (const UsageError& error) {
             return usage(line.command, error.what());
         } catch (const Failure& error) {
-            return reportEarlyEnd(json_, line.command, error.status, error.what());
+            return reportEarlyEnd(json_, line.command, Status::kBroken, error.what());
         }
     }
 

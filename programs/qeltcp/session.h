@@ -59,7 +59,6 @@ public:
     int finish(const ListReport& report);
     int finish(const DoctorReport& report);
 
-    bool json() const { return globals_.json; }
     const GlobalOptions& globals() const { return globals_; }
 
 private:
