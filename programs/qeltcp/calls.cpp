@@ -79,6 +79,14 @@ template <typename Call, typename Predict>
 CallReport editCall(Session& session, Operation operation, const Words& words,
                     std::vector<Field> request, const Foresight* foresight, Call&& makeCall,
                     Predict&& predict) {
+    // A dry run works on the text its attempt read, which it always has.
+    if (session.dryRun()) {
+        return predictedCall(session, operation, words, std::move(request), foresight->services,
+                             [&]() -> Prediction {
+                                 if (foresight->prediction) return *foresight->prediction;
+                                 return predict(foresight->services);
+                             });
+    }
     std::string error;
     std::optional<std::string> read = readWholeFile(kServicesPath, &error);
     const bool foreseen = foresight != nullptr && read && *read == foresight->services;
@@ -88,13 +96,6 @@ CallReport editCall(Session& session, Operation operation, const Words& words,
         if (foreseen && foresight->prediction) return *foresight->prediction;
         return predict(*before);
     };
-    if (session.dryRun()) {
-        if (before == nullptr) {
-            throw Failure(std::string("cannot read ") + kServicesPath + ": " + error +
-                          "; the dry run has nothing to work on");
-        }
-        return predictedCall(session, operation, words, std::move(request), *before, predictBefore);
-    }
     caproiftcp::text::Known known;
     std::optional<Prediction> expected;
     if (before != nullptr) {

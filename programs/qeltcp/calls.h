@@ -31,7 +31,7 @@ CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, co
 // it read and, when its guard rails made one, their prediction of the very
 // call on that text. While the file is still that text the call takes both
 // over: the file's text is held once across the plug-in's call, and the
-// edit is predicted once.
+// edit is predicted once. A dry run needs one: it predicts on that text.
 struct Foresight {
     const std::string& services;
     std::optional<Prediction> prediction;
