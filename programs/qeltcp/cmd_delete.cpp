@@ -6,6 +6,7 @@
 #include "guard_rails.h"
 #include "prediction.h"
 #include "service_db.h"
+#include "services_file.h"
 #include "values.h"
 
 namespace qeltcp {
@@ -15,10 +16,11 @@ namespace {
 // entry in the services database.
 bool alreadyGone(const std::string& services, const std::string& service) {
     if (databasePort(service, "tcp")) return false;
-    for (const EntryLine& line : entryLines(services)) {
-        if (!line.commentedOut && line.proto == "tcp" && line.name == service) return false;
-    }
-    return true;
+    bool live = false;
+    forEachEntryLine(services, [&](const EntryLine& line) {
+        live = live || (!line.commentedOut && line.proto == "tcp" && line.name == service);
+    });
+    return !live;
 }
 
 }  // namespace
