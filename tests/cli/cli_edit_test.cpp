@@ -267,6 +267,10 @@ std::vector<EditCase> editCases() {
             .leaving(std::string(kServices) + "other 9/tcp\nqelcdb3         50003/tcp\n"),
         EditCase{"setup, no free port", {"setup", "db3", "--taken", "50000-65534"}, 1,
                  "gen db3: result 2 (failed)", "setup db3: refused at gen"},
+        EditCase{"setup, a line the database does not answer", {"setup", "db2"}, 1, "setup db2: refused",
+                 "delete that line first"}
+            .on(std::string(kServices) + "qelcdb2 50005/tcp\n"
+                "qelcdb2 50006/tcp # Connection port for QEL instance db2\n"),
         EditCase{"setup, no copy command", {"setup", "db3"}, 4, "gen db3: result 0 (done)",
                  "setup db3: failed at add"}
             .withEnv(noCopyCommand),

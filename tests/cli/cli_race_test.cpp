@@ -3,13 +3,14 @@
 // port of its own, whether the edit lock keeps them apart or a file in its
 // way makes them race (then the copy command's conflicts are tried again).
 // And the case no conflict shows: another program installs a line for the
-// proposed port after the proposal and before the plug-in reads the file;
-// the check after the install finds the two names on one port, and setup
-// takes its line back and starts again.
+// port after qeltcp's checks and before the plug-in reads the file; the
+// check after the install finds the two names on one port: setup takes its
+// line back and starts again, add refuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -115,14 +116,15 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(, CliRaceTest, testing::ValuesIn(kCrowds), ByTitle());
 
-// The trace library appends one line a call to QEL_TRACE_FILE, opening it
-// each time. The seventh open is the add's entry trace (after those of
-// caProIfTcpInit, gen and verify), which comes before the plug-in reads the
-// file; strace holds it for a while. When verify's exit is in the file,
-// "another program" installs a line of its own for the port just proposed.
+// The trace library appends one line a call to QEL_TRACE_FILE. When the
+// edit's entry trace is in the file, after qeltcp's own read and guard
+// rails and before the plug-in reads the file, "another program" installs
+// a line of its own for the port the edit is about to take; strace holds
+// the run there for a while.
 class Intruder {
 public:
-    explicit Intruder(std::string trace) : trace_(std::move(trace)) {
+    // `entry`: the edit's entry trace is the file's line of that number.
+    Intruder(std::string trace, std::size_t entry) : trace_(std::move(trace)), entry_(entry) {
         writeFile(trace_, "");
         watcher_ = std::thread([this] { watch(); });
     }
@@ -136,7 +138,7 @@ private:
     void watch() {
         while (!done_) {
             const std::string lines = readFile(trace_);
-            if (lines.find("caProIfTcpVerify 0x1b4000c9 exit") != std::string::npos) {
+            if (static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) >= entry_) {
                 writeEtcFile("services", readFile("/etc/services") + "intruder 50000/tcp\n");
                 came_ = true;
                 return;
@@ -146,36 +148,81 @@ private:
     }
 
     std::string trace_;
+    std::size_t entry_;
     std::atomic<bool> done_{false};
     std::atomic<bool> came_{false};
     std::thread watcher_;
 };
 
-TEST_F(EditFixture, AnotherProgramTakingTheProposedPortBeforeTheReadIsCaught) {
+struct Intrusion {
+    const char* title;
+    std::vector<std::string> args;
+    // The line of the edit's entry trace, whose write strace holds: after
+    // those of caProIfTcpInit, and for setup of gen and verify.
+    std::size_t entry;
+    int status;
+    std::vector<std::string> said;  // in standard output, as one line
+    std::string after;  // /etc/services
+};
+
+const Intrusion kIntrusions[] = {
+    // The check after the install finds the two names on one port: setup
+    // takes its line back and starts again.
+    {"setup starts again", {"setup", "db3"}, 7, 0,
+     {"port 50000 went to intruder (line 5, \"intruder 50000/tcp\") while this setup ran; qelcdb3's line "
+      "is commented out again",
+      "setup db3: done"},
+     std::string(kServices) + "intruder 50000/tcp\n"
+     "#qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"
+     "qelcdb3         50002/tcp   # Connection port for QEL instance db3\n"},
+    // An add of a port asked for says so and leaves its line for the
+    // administrator to move.
+    {"add refuses", {"add", "db3", "qelcdb3", "50000"}, 3, 1,
+     {"port 50000 is intruder's as well, at line 5, \"intruder 50000/tcp\", which another program added "
+      "while this add ran; the services database gives the port to intruder. Move qelcdb3 to a free "
+      "port: qeltcp change qelcdb3 50000 qelcdb3 NEW_PORT"},
+     std::string(kServices) + "intruder 50000/tcp\n"
+     "qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"},
+    {"change refuses", {"change", "qelcdb1", "50001", "qelcdb1", "50000"}, 3, 1,
+     {"port 50000 is intruder's as well, at line 5, \"intruder 50000/tcp\", which another program added "
+      "while this change ran; the services database gives the port to intruder. Move qelcdb1 on to a "
+      "free port: qeltcp change qelcdb1 50000 qelcdb1 NEW_PORT"},
+     "# fixture\nssh\t\t22/tcp\n#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
+     "qelcdb1\t\t50001/udp\nintruder 50000/tcp\n"
+     "qelcdb1         50000/tcp   # Connection port for QEL instance db1\n"},
+};
+
+class IntruderTest : public EditFixture, public testing::WithParamInterface<Intrusion> {};
+
+TEST_P(IntruderTest, AnotherProgramTakingThePortBeforeThePluginReadsIsCaught) {
+    const Intrusion& c = GetParam();
     constexpr const char* kTrace = "/tmp/trace.log";
-    auto intruder = std::make_unique<Intruder>(kTrace);
+    auto intruder = std::make_unique<Intruder>(kTrace, c.entry);
+    std::vector<std::string> command = {qeltcpPath()};
+    command.insert(command.end(), c.args.begin(), c.args.end());
     const std::vector<std::string> traced =
-        underStrace({"-P", kTrace, "-e", "trace=openat,open",
-                     "-e", "inject=openat,open:delay_enter=1000000:when=7"},
-                    {qeltcpPath(), "setup", "db3"});
+        underStrace({"-P", kTrace, "-e", "trace=write",
+                     "-e", "inject=write:delay_exit=1000000:when=" + std::to_string(c.entry)},
+                    command);
     const Finished run = runProgram(traced[0], {traced.begin() + 1, traced.end()},
                                     {"QEL_TRACE_FLAGS=0x403", std::string("QEL_TRACE_FILE=") + kTrace});
     const bool came = intruder->came();
     intruder.reset();
     ASSERT_TRUE(came) << run.out << run.err;
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    std::string out = run.out;  // as one line, whatever the wrapping
-    for (char& c : out) c = c == '\n' ? ' ' : c;
-    EXPECT_NE(out.find("port 50000 went to intruder (line 5, \"intruder 50000/tcp\") while this "
-                       "setup ran; qelcdb3's line is commented out again"),
-              std::string::npos)
-        << run.out;
-    EXPECT_EQ(readFile("/etc/services"),
-              std::string(kServices) +
-                  "intruder 50000/tcp\n"
-                  "#qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"
-                  "qelcdb3         50002/tcp   # Connection port for QEL instance db3\n");
-    EXPECT_NE(run.out.find("setup db3: done\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    std::string out;  // as one line, whatever the wrapping
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+        if (run.out[i] != '\n') {
+            out += run.out[i];
+        } else if (i + 1 < run.out.size()) {
+            out += ' ';
+            while (i + 1 < run.out.size() && run.out[i + 1] == ' ') ++i;
+        }
+    }
+    for (const std::string& said : c.said) EXPECT_NE(out.find(said), std::string::npos) << run.out;
+    EXPECT_EQ(readFile("/etc/services"), c.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(, IntruderTest, testing::ValuesIn(kIntrusions), ByTitle());
 
 }  // namespace
