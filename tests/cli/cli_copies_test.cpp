@@ -21,6 +21,7 @@
 
 #include "case_names.h"
 #include "cli_edit_fixture.h"
+#include "command_runner.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -181,6 +182,16 @@ TEST_F(CliCopiesTest, LeftoversAreNamedAndCleanRemovesTheUsersOldOnes) {
                               R"(remove them))"),
               std::string::npos)
         << failed.out;
+
+    // A copy that cannot be removed is named, and stays.
+    const std::vector<std::string> stuck =
+        underStrace({"-e", "inject=unlink:error=EBUSY:when=1"},
+                    {qeltcpPath(), "--json", "add", "db3", "qelcdb3", "50003", "--clean"}, false);
+    const Finished kept = runProgram(stuck[0], {stuck.begin() + 1, stuck.end()}, {noCopyCommand});
+    EXPECT_NE(kept.out.find(R"(--clean removed 0 copies of yours that earlier runs left in /tmp: )"
+                            R"(/tmp/services.0; /tmp/services.0 could not be removed)"),
+              std::string::npos)
+        << kept.out << kept.err;
 
     const Finished cleaned =
         runQeltcp({"--json", "add", "db3", "qelcdb3", "50003", "--clean"}, {noCopyCommand});

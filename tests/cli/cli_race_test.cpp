@@ -1,12 +1,15 @@
 // qeltcp setups at the same moment, as real processes on one machine: two
 // and eight setups of different instances all end registered, each on a
 // port of its own, whether the edit lock keeps them apart or a file in its
-// way makes them race (then the copy command's conflicts are tried again).
+// way makes them race (then the copy command's conflicts are tried again);
+// a lock that cannot be had is done without.
 // And the case no conflict shows: another program installs a line for the
 // port after qeltcp's checks and before the plug-in reads the file; the
 // check after the install finds the two names on one port: setup takes its
 // line back and starts again, add refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include "case_names.h"
 #include "cli_edit_fixture.h"
 #include "command_runner.h"
+#include "edit_lock.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -115,6 +119,51 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CliRaceTest, testing::ValuesIn(kCrowds), ByTitle());
+
+// Output as one line, whatever the wrapping and indenting.
+std::string unwrapped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            out += text[i];
+        } else if (i + 1 < text.size()) {
+            out += ' ';
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        }
+    }
+    return out;
+}
+
+// An edit lock that cannot be taken: the run goes on without it, says so,
+// and makes its edit all the same.
+TEST_F(EditFixture, WithoutTheEditLockTheEditGoesOnAndSaysSo) {
+    const std::vector<std::string> traced =
+        underStrace({"-e", "inject=flock:error=ENOLCK:when=1"},
+                    {qeltcpPath(), "add", "db3", "qelcdb3", "50003", "--no-comment"}, false);
+    const Finished run = runProgram(traced[0], {traced.begin() + 1, traced.end()}, {});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(unwrapped(run.out).find("going on without the lock /tmp/qeltcp.lock that keeps qeltcp runs on "
+                                      "this machine apart: it cannot be locked (No locks available)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + "qelcdb3         50003/tcp\n");
+}
+
+// A holder that keeps the edit lock past the deadline: the lock is done
+// without, and the notice says for how long it was waited for.
+TEST_F(EditFixture, AnEditLockHeldPastItsDeadlineIsDoneWithout) {
+    unlink(qeltcp::kEditLockPath);
+    const int holder = open(qeltcp::kEditLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const qeltcp::EditLock lock(std::chrono::seconds(1));
+    close(holder);
+    EXPECT_FALSE(lock.held());
+    ASSERT_TRUE(lock.notice());
+    EXPECT_NE(lock.notice()->text.find("another program has held it for 1 s"), std::string::npos)
+        << lock.notice()->text;
+    unlink(qeltcp::kEditLockPath);
+}
 
 // The trace library appends one line a call to QEL_TRACE_FILE. When the
 // edit's entry trace is in the file, after qeltcp's own read and guard
@@ -210,15 +259,7 @@ TEST_P(IntruderTest, AnotherProgramTakingThePortBeforeThePluginReadsIsCaught) {
     intruder.reset();
     ASSERT_TRUE(came) << run.out << run.err;
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    std::string out;  // as one line, whatever the wrapping
-    for (std::size_t i = 0; i < run.out.size(); ++i) {
-        if (run.out[i] != '\n') {
-            out += run.out[i];
-        } else if (i + 1 < run.out.size()) {
-            out += ' ';
-            while (i + 1 < run.out.size() && run.out[i + 1] == ' ') ++i;
-        }
-    }
+    const std::string out = unwrapped(run.out);
     for (const std::string& said : c.said) EXPECT_NE(out.find(said), std::string::npos) << run.out;
     EXPECT_EQ(readFile("/etc/services"), c.after);
 }
