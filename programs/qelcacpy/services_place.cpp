@@ -4,8 +4,11 @@
 // A file mounted on /etc/services (a single file bound there, as container
 // orchestrators inject configuration) looks like any other; a rename over
 // it fails with EBUSY, by which time the backup would have been replaced.
-// The kernel marks the root of a mount (statx, Linux 5.8); before that, a
-// file of another file system than /etc's shows one too.
+// The kernel marks the root of a mount (statx, Linux 5.8); without that
+// mark, the mount table tells. A device number cannot: on an overlay /etc
+// whose layers lie on other file systems, a file of the lower layer shows
+// that file system's device, and a file bound from /etc's own file system
+// shows /etc's.
 #include "services_place.h"
 
 #include <fcntl.h>
@@ -46,14 +49,14 @@ std::string unescaped(const std::string& field) {
     return text;
 }
 
-// "ROOT of SOURCE (TYPE)" for the mount on the services file, from the
-// mount table; empty when it cannot be told.
-std::string describeMount() {
+// Whether the mount table has a mount on the services file; *description
+// then says "ROOT of SOURCE (TYPE)" of the one on top.
+bool describeMount(std::string* description) {
     UniqueFd fd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
     std::string table;
-    if (!fd.valid() || caproiftcp::readWhole(fd.get(), 1u << 20, &table) != caproiftcp::WholeRead::kOk) return "";
+    if (!fd.valid() || caproiftcp::readWhole(fd.get(), 1u << 20, &table) != caproiftcp::WholeRead::kOk) return false;
     std::istringstream lines(table);
-    std::string found;
+    bool found = false;
     for (std::string line; std::getline(lines, line);) {
         // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [TAGS...] - TYPE SOURCE OPTIONS
         std::istringstream fields(line);
@@ -64,12 +67,13 @@ std::string describeMount() {
         }
         fields >> type >> source;
         // The last one is the one on top.
-        found = unescaped(root) + " of " + unescaped(source) + " (" + type + ")";
+        *description = unescaped(root) + " of " + unescaped(source) + " (" + type + ")";
+        found = true;
     }
     return found;
 }
 
-Step isMountPoint(int fd, const struct stat& st, bool* mounted) {
+Step isMountPoint([[maybe_unused]] int fd, bool* mounted) {
 #ifdef STATX_ATTR_MOUNT_ROOT
     struct statx sx;
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0) {
@@ -81,11 +85,8 @@ Step isMountPoint(int fd, const struct stat& st, bool* mounted) {
         return fail(kCopyIoFailure, "cannot examine %s: %s", kServicesPath, std::strerror(errno));
     }
 #endif
-    struct stat dir;
-    if (stat(kServicesDir, &dir) != 0) {
-        return fail(kCopyIoFailure, "cannot examine %s: %s", kServicesDir, std::strerror(errno));
-    }
-    *mounted = dir.st_dev != st.st_dev;
+    std::string description;
+    *mounted = describeMount(&description);
     return kStepDone;
 }
 
@@ -120,10 +121,11 @@ Step openServices(UniqueFd* fd, struct stat* st) {
         return fail(kCopyIoFailure, "%s is not a regular file; it is not replaced", kServicesPath);
     }
     bool mounted = false;
-    const Step examined = isMountPoint(fd->get(), *st, &mounted);
+    const Step examined = isMountPoint(fd->get(), &mounted);
     if (!examined.isDone()) return examined;
     if (mounted) {
-        const std::string mount = describeMount();
+        std::string mount;
+        describeMount(&mount);
         return fail(kCopyIoFailure,
                     "%s is a mount point%s%s%s, which no new file can be renamed over; nothing is installed: make "
                     "the change where it is mounted from, or unmount it and run again",

@@ -170,12 +170,29 @@ struct Layer {
 
 const Layer kLayers[] = {{"in the lower layer", false}, {"copied up", true}};
 
+// Where statx marks no mount's root (kernels before 5.8), the command asks
+// the mount table whether the services file is a mount point.
+const std::vector<std::string> kNoStatx = {"-e", "inject=statx:error=ENOSYS"};
+
+// How the command is run: as it is, or where statx is missing.
+struct Kernel {
+    const char* title;
+    std::vector<std::string> strace;  // none: not under strace
+};
+
+const Kernel kKernels[] = {{"with statx", {}}, {"without statx", kNoStatx}};
+
 class OverlayEtcTest : public CopyCommandTest,
-                       public testing::WithParamInterface<std::tuple<OverlayEtc::Layout, Layer>> {};
+                       public testing::WithParamInterface<std::tuple<OverlayEtc::Layout, Layer, Kernel>> {
+protected:
+    static Outcome installOn(const Kernel& kernel, const std::string& path) {
+        return kernel.strace.empty() ? install(path) : installUnder(kernel.strace, path);
+    }
+};
 
 TEST_P(OverlayEtcTest, InstallsWithTheServicesFileInEitherLayer) {
     QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
-    const auto& [layout, layer] = GetParam();
+    const auto& [layout, layer, kernel] = GetParam();
     OverlayEtc etc(layout);
     QELTEST_NEED(etc.error().empty(), etc.error());
     if (layer.copiedUp) {
@@ -184,19 +201,21 @@ TEST_P(OverlayEtcTest, InstallsWithTheServicesFileInEitherLayer) {
     ASSERT_EQ(etc.inUpper("services"), layer.copiedUp);
 
     const std::string copy = baseWithLine("new 60001/tcp");
-    Outcome outcome = install(writeCopy(1, copy));
+    Outcome outcome = installOn(kernel, writeCopy(1, copy));
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     EXPECT_EQ(readFile(kServices), copy);
     EXPECT_EQ(readFile(kBackup), kBaseServices);
     EXPECT_EQ(workFilesLeft(), std::vector<std::string>{});
 
     // A copy taken before that install would lose its line.
-    outcome = install(writeCopy(2, baseWithLine("other 60002/tcp")));
+    outcome = installOn(kernel, writeCopy(2, baseWithLine("other 60002/tcp")));
     EXPECT_EQ(outcome.exitCode, kCopyConflict) << outcome;
     EXPECT_EQ(readFile(kServices), copy);
 }
 
-INSTANTIATE_TEST_SUITE_P(, OverlayEtcTest, testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kLayers)),
+INSTANTIATE_TEST_SUITE_P(, OverlayEtcTest,
+                         testing::Combine(testing::ValuesIn(kLayouts), testing::ValuesIn(kLayers),
+                                          testing::ValuesIn(kKernels)),
                          ByTitles());
 
 // With the services file in the lower layer, the file the command checked
@@ -232,27 +251,43 @@ unsigned long lockedFlags(const char* path) {
 }
 
 constexpr const char* kInjected = "/tmp/injected-services";
+// One of /etc's own file system, which shows /etc's device.
+constexpr const char* kInjectedFromEtc = "/etc/services.injected";
 
 struct Unreplaceable {
-    const char* title;
+    std::string title;
     std::function<void()> setUp;
     std::function<void()> cleanUp;
     std::vector<std::string> reasons;
+    std::vector<std::string> strace = {};  // none: not under strace
 };
+
+Unreplaceable mountedFrom(const char* title, const char* source, const char* shown) {
+    return {title,
+            [source] {
+                writeFile(source, kBaseServices);
+                ASSERT_EQ(mount(source, kServices, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+            },
+            [source] {
+                EXPECT_EQ(umount2(kServices, MNT_DETACH), 0);
+                EXPECT_EQ(readFile(source), kBaseServices);
+                unlink(source);
+            },
+            {"/etc/services is a mount point", shown, "where it is mounted from"}};
+}
 
 // A function, not a table: the base file is another file's constant.
 std::vector<Unreplaceable> unreplaceables() {
-    return {
-        {"a file mounted on it, as orchestrators inject configuration",
-         [] {
-             writeFile(kInjected, kBaseServices);
-             ASSERT_EQ(mount(kInjected, kServices, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-         },
-         [] {
-             EXPECT_EQ(umount2(kServices, MNT_DETACH), 0);
-             EXPECT_EQ(readFile(kInjected), kBaseServices);
-         },
-         {"/etc/services is a mount point", "/injected-services", "where it is mounted from"}},
+    std::vector<Unreplaceable> cases;
+    for (Unreplaceable mounted :
+         {mountedFrom("a file mounted on it, as orchestrators inject configuration", kInjected, "/injected-services"),
+          mountedFrom("a file of the same file system mounted on it", kInjectedFromEtc, "/services.injected")}) {
+        cases.push_back(mounted);
+        mounted.title += ", without statx";
+        mounted.strace = kNoStatx;
+        cases.push_back(mounted);
+    }
+    std::vector<Unreplaceable> others = {
         {"a read-only /etc",
          [] {
              ASSERT_EQ(mount(nullptr, "/etc", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags("/etc"), nullptr), 0)
@@ -280,6 +315,8 @@ std::vector<Unreplaceable> unreplaceables() {
          },
          {"/etc/services is a symbolic link to services.real", "the file it points to"}},
     };
+    cases.insert(cases.end(), others.begin(), others.end());
+    return cases;
 }
 
 class UnreplaceableTest : public CopyCommandTest, public testing::WithParamInterface<Unreplaceable> {};
@@ -287,7 +324,8 @@ class UnreplaceableTest : public CopyCommandTest, public testing::WithParamInter
 TEST_P(UnreplaceableTest, WhereTheServicesFileCannotBeReplacedNothingChanges) {
     const Unreplaceable& c = GetParam();
     c.setUp();
-    const Outcome outcome = install(writeCopy(1, baseWithLine("new 1/tcp")));
+    const std::string copy = writeCopy(1, baseWithLine("new 1/tcp"));
+    const Outcome outcome = c.strace.empty() ? install(copy) : installUnder(c.strace, copy);
     EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
     for (const std::string& reason : c.reasons) expectReason(outcome, reason);
     // Not even the lock file is made.
