@@ -1,8 +1,7 @@
-// The line-by-line lost-update check that the copy command used before it
-// compared the common start of the two texts with memcmp: each line of the
+// A plain line-by-line form of the lost-update check: each line of the
 // current file against the next one of the copy, from the first line on.
-// Kept as the reference that the command's check must agree with, in the
-// tests and the benchmark.
+// It is the reference that examineUpdate must agree with, in the tests and
+// the benchmark.
 #ifndef QELTEST_UPDATE_CHECK_REFERENCE_H
 #define QELTEST_UPDATE_CHECK_REFERENCE_H
 

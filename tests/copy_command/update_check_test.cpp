@@ -1,6 +1,7 @@
 // The lost-update check on its own: a table of cases, and random pairs of
-// texts judged both by the check and by the line-by-line check it
-// replaced, kept as the reference (update_check_reference.h). The verdicts
+// texts judged both by the check and by a plain line-by-line form of it,
+// the reference that examineUpdate must agree with
+// (update_check_reference.h). The verdicts
 // must agree on every pair, and for every copy judged safe the lines found
 // commented out and added must make up the copy again.
 #include <gtest/gtest.h>
