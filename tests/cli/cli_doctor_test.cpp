@@ -19,6 +19,7 @@
 #include "cli_edit_fixture.h"
 #include "private_network.h"
 #include "process_runner.h"
+#include "requirements.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -45,10 +46,6 @@ void unmountDownTo(const char* path, uint64_t before) {
     ASSERT_EQ(mountIdOf(path), before) << "cannot take back what the case mounted on " << path;
 }
 
-bool isRealRoot() {
-    return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
-}
-
 struct Broken {
     const char* title;
     bool asNobody;
@@ -73,7 +70,7 @@ protected:
     void SetUp() override {
         EditFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!isRealRoot()) GTEST_SKIP() << "needs root outside a user namespace, for mounts and users";
+        QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
         if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
             GTEST_SKIP() << "the build tree is not open to user " << kNobody;
         }

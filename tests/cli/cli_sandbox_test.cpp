@@ -19,7 +19,7 @@
 #include "build_config.h"
 #include "case_names.h"
 #include "command_runner.h"
-#include "../copy_command/fake_syslog.h"
+#include "fake_syslog.h"
 #include "process_runner.h"
 #include "sandbox.h"
 #include "sandbox_env.h"

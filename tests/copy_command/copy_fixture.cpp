@@ -44,10 +44,6 @@ bool otherIdsMapped() {
     return mapped;
 }
 
-bool isRealRoot() {
-    return getuid() == 0 && readFile("/proc/self/uid_map").find("4294967295") != std::string::npos;
-}
-
 struct stat statOf(const std::string& path) {
     struct stat st = {};
     if (lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot examine " + path);

@@ -36,11 +36,6 @@ bool exists(const std::string& path);
 // user namespace of an ordinary user's test run, which maps only one id.
 bool otherIdsMapped();
 inline constexpr const char* kNoOtherIds = "only one user id is mapped here, as in a test run by an ordinary user";
-// Whether the tests run as root outside a user namespace, as CI runs them:
-// only there are there set-id files, loop devices and a second user.
-bool isRealRoot();
-inline constexpr const char* kNeedsRealRoot =
-    "needs root outside a user namespace (run the tests as root, as CI does)";
 // Removes a file or an empty directory, if there is one.
 void removeEtcEntry(const std::string& path);
 struct stat statOf(const std::string& path);

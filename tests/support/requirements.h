@@ -9,10 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace qeltest {
+
+// Whether the tests run as root outside a user namespace, as CI runs them:
+// only there are there set-id files, loop devices, mounts of every kind and
+// a second user.
+inline bool isRealRoot() {
+    std::ifstream map("/proc/self/uid_map");
+    std::stringstream text;
+    text << map.rdbuf();
+    return getuid() == 0 && text.str().find("4294967295") != std::string::npos;
+}
+inline constexpr const char* kNeedsRealRoot =
+    "needs root outside a user namespace (run the tests as root, as CI does)";
 
 inline bool everyNeedRequired() {
     const char* value = std::getenv("QELTEST_REQUIRE_ALL");

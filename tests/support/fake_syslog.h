@@ -1,7 +1,7 @@
 // A system logger as the copy command sees one: a datagram socket at
 // /dev/log, in the sandbox's own /dev, which has no logger of the
-// machine's (sandbox.h). It lives for the whole test program (see
-// copy_command_main.cpp).
+// machine's (sandbox.h). The copy command's tests keep one for the whole
+// test program (copy_command_main.cpp).
 #ifndef QELTEST_FAKE_SYSLOG_H
 #define QELTEST_FAKE_SYSLOG_H
 
