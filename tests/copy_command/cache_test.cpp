@@ -1,6 +1,7 @@
 // The name-service cache: flushed after an install through its daemon's
 // command, run directly with nothing of the caller's; its absence or its
 // failure never turns an install into a failure.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "case_names.h"
 #include "copy_fixture.h"
 #include "fake_cache_daemon.h"
 #include "interface/result_codes.h"
@@ -19,6 +25,8 @@ using namespace qeltest;
 using namespace caproiftcp;
 
 namespace {
+
+using qeltest::cases::operator<<;
 
 class CacheFlushTest : public CopyCommandTest {
 protected:
@@ -105,20 +113,74 @@ TEST_F(CacheFlushTest, NoDaemonInstalledIsNothingToDo) {
     EXPECT_EQ(outcome.out + outcome.err, "");
 }
 
-TEST_F(CacheFlushTest, AFailedFlushIsAWarningAndTheInstallStands) {
-    daemon_.failWith(3);
-    const std::string copy = baseWithLine("new 1/tcp");
-    Outcome outcome = install(writeCopy(1, copy));
-    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-    expectReason(outcome, "installed, but /usr/local/sbin/nscd -i services failed");
-    EXPECT_EQ(readFile(kServices), copy);
+// A flush that fails, at the daemon's command or in the command's own
+// calls around it.
+struct FailedFlush {
+    const char* title;
+    int exitStatus;  // of the daemon's command; 0: it succeeds
+    bool hangs;      // the daemon's command never ends by itself
+    std::vector<std::string> strace;
+    std::optional<bool> started;  // whether the daemon's command got to run; none: either
+    const char* warning;
+};
 
-    outcome = installUnder({"-e", "inject=clone,clone3,fork,vfork:error=EAGAIN:when=1"},
-                           writeCopy(2, copy + "other 2/tcp\n"));
-    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
-    expectReason(outcome, "installed, but cannot start nscd");
-    EXPECT_EQ(readFile(kServices), copy + "other 2/tcp\n");
+// The processes that run this test's daemon's command: the file itself,
+// not one of an earlier test, whose helper may still be ending.
+std::vector<pid_t> daemonCommands() {
+    std::vector<pid_t> found;
+    struct stat command;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr || stat("/usr/local/sbin/nscd", &command) != 0) {
+        if (proc != nullptr) closedir(proc);
+        ADD_FAILURE() << "cannot look for the daemon's command";
+        return found;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        struct stat program;
+        if (pid > 0 && stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &program) == 0 &&
+            program.st_dev == command.st_dev && program.st_ino == command.st_ino) {
+            found.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return found;
 }
+
+const FailedFlush kFailedFlushes[] = {
+    {"the daemon's command fails", 3, false, {}, true, "installed, but /usr/local/sbin/nscd -i services failed"},
+    {"it cannot be started", 0, false, {"-e", "inject=clone,clone3,fork,vfork:error=EAGAIN:when=1"}, false,
+     "installed, but cannot start nscd"},
+    // Late enough that the daemon's command has begun, most of the time.
+    {"its end cannot be waited for", 0, true,
+     {"-e", "inject=rt_sigtimedwait,rt_sigtimedwait_time64:error=EIO:delay_enter=300000"}, std::nullopt,
+     "installed, but /usr/local/sbin/nscd -i services failed"},
+    {"its signal cannot be blocked", 0, false, {"-e", "inject=rt_sigprocmask:error=EIO:when=1"}, false,
+     "installed, but cannot wait for nscd to flush its services cache: Input/output error"},
+};
+
+class FailedFlushTest : public CacheFlushTest, public testing::WithParamInterface<FailedFlush> {};
+
+TEST_P(FailedFlushTest, IsAWarningAndTheInstallStands) {
+    const FailedFlush& c = GetParam();
+    if (c.exitStatus != 0) daemon_.failWith(c.exitStatus);
+    if (c.hangs) daemon_.hang();
+    const std::string copy = baseWithLine("new 1/tcp");
+    const std::string path = writeCopy(1, copy);
+    const Outcome outcome = c.strace.empty() ? install(path) : installUnder(c.strace, path);
+    for (const pid_t left : daemonCommands()) {
+        kill(left, SIGKILL);
+        ADD_FAILURE() << "the daemon's command still runs";
+    }
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    expectReason(outcome, c.warning);
+    EXPECT_EQ(readFile(kServices), copy);
+    if (c.started.has_value()) {
+        EXPECT_EQ(daemon_.record().has_value(), *c.started);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailedFlushTest, testing::ValuesIn(kFailedFlushes), ByTitle());
 
 // The file is in place before the cache is flushed: a signal then changes
 // nothing of the report.

@@ -282,34 +282,40 @@ TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
     }
 }
 
-// Switching to the caller's identity and back, made to fail.
-struct IdentitySwitch {
+// What the command does for the caller, made to fail: switching to the
+// caller's identity and back, and listing the caller's groups where the
+// token file's group is not the caller's own.
+struct CallersStep {
     const char* title;
-    const char* when;  // the failing setresuid, counted from 1
+    std::string injection;
+    gid_t tokenGroup;
     int status;
     const char* reason;
 };
 
-const IdentitySwitch kIdentitySwitches[] = {
-    {"to the caller", "1", kCopyBadSource, "cannot open /tmp/services.1: Operation not permitted"},
-    {"back to the command", "2", kCopyIoFailure, "cannot take back the command's own identity"},
+const CallersStep kCallersSteps[] = {
+    {"switching to the caller", "inject=setresuid,setresuid32:error=EPERM:when=1", SetuidTest::kGroup, kCopyBadSource,
+     "cannot open /tmp/services.1: Operation not permitted"},
+    {"switching back to the command", "inject=setresuid,setresuid32:error=EPERM:when=2", SetuidTest::kGroup,
+     kCopyIoFailure, "cannot take back the command's own identity"},
+    {"listing the caller's groups", "inject=getgroups,getgroups32:error=EIO", SetuidTest::kOtherGroup,
+     kCopyAccessDenied, "cannot list the caller's groups: Input/output error"},
 };
 
-class IdentitySwitchTest : public SetuidTest, public testing::WithParamInterface<IdentitySwitch> {};
+class CallersStepTest : public SetuidTest, public testing::WithParamInterface<CallersStep> {};
 
-TEST_P(IdentitySwitchTest, FailingIsARefusal) {
-    const IdentitySwitch& c = GetParam();
+TEST_P(CallersStepTest, FailingIsARefusal) {
+    const CallersStep& c = GetParam();
     const passwd* user = getpwuid(kUser);
     QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
+    writeTokenFile(c.tokenGroup);
     const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
-    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e",
-                                              std::string("inject=setresuid,setresuid32:error=EPERM:when=") + c.when},
-                                             {kInstalled, kToken, path})});
+    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e", c.injection}, {kInstalled, kToken, path})});
     EXPECT_EQ(outcome.exitCode, c.status) << outcome;
     expectReason(outcome, c.reason);
     expectUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(, IdentitySwitchTest, testing::ValuesIn(kIdentitySwitches), ByTitle());
+INSTANTIATE_TEST_SUITE_P(, CallersStepTest, testing::ValuesIn(kCallersSteps), ByTitle());
 
 }  // namespace

@@ -96,6 +96,16 @@ TEST_F(CopyCommandTest, WaitingForTheLockHasADeadline) {
     expectUntouched();
 }
 
+// The wait for the lock is woken by a timer; without one, nothing is
+// replaced.
+TEST_F(CopyCommandTest, NoTimerToWaitForTheLockWithIsAFailure) {
+    HeldLock lock;
+    const Outcome outcome = installUnder({"-e", "inject=setitimer:error=EIO"}, writeCopy(1, baseWithLine("new 1/tcp")));
+    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
+    expectReason(outcome, "cannot wait for the lock /etc/services.lock: Input/output error");
+    expectUntouched();
+}
+
 class CacheFlushDeadlineTest : public CopyCommandTest {
 protected:
     void SetUp() override {
