@@ -52,13 +52,10 @@ Step openStandardDescriptors() {
         if (fcntl(fd, F_GETFD) != -1) continue;
         if (errno != EBADF) return unsafe("examining descriptor", fd);
         const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+        // The lowest free descriptor, which is fd: those below it are open.
         if (opened < 0) return unsafe("opening /dev/null for descriptor", fd);
-        if (opened != fd) {
-            errno = EBADF;
-            return unsafe("opening /dev/null for descriptor", fd);
-        }
     }
-    return kStepDone;
+    return Step::done();
 }
 
 // Kernels before 5.9 have no close_range. Counting up to the descriptor
@@ -97,7 +94,7 @@ Step disableCoreDumps() {
     const struct rlimit none = {0, 0};
     if (setrlimit(RLIMIT_CORE, &none) != 0) return unsafe("limiting core files to nothing");
     if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return unsafe("making the process undumpable");
-    return kStepDone;
+    return Step::done();
 }
 
 // A caller's ignored SIGCHLD survives exec and would make waitpid fail.
@@ -106,7 +103,7 @@ Step setWriteAndChildSignals() {
         return unsafe("ignoring the signals of failing writes");
     }
     if (signal(SIGCHLD, SIG_DFL) == SIG_ERR) return unsafe("resetting SIGCHLD");
-    return kStepDone;
+    return Step::done();
 }
 
 }  // namespace
@@ -135,7 +132,7 @@ Step ignoreInterruptions() {
         if (errno == EINVAL) continue;
         return fail(kCopyIoFailure, "cannot ignore signal %d while installing: %s", sig, std::strerror(errno));
     }
-    return kStepDone;
+    return Step::done();
 }
 
 }  // namespace qelcacpy
