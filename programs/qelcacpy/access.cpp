@@ -43,13 +43,13 @@ constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 // Whether the caller is root or has the group, as its real group or one of
 // its further groups.
 Step checkCaller(gid_t group) {
-    if (getuid() == 0 || getgid() == group) return kStepDone;
+    if (getuid() == 0 || getgid() == group) return Step::done();
     const int count = getgroups(0, nullptr);
     std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
     if (count < 0 || getgroups(count, groups.data()) != count) {
         return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
     }
-    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return kStepDone;
+    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return Step::done();
     return fail(kCopyAccessDenied,
                 "access denied: user %u is neither root nor a member of group %u of the access token file %s",
                 static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
@@ -106,7 +106,7 @@ Step readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
         return fail(kCopyAccessDenied, "the access token file %s does not begin with a token of 16 letters or digits",
                     kTokenPath);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 // Every byte is looked at whatever the others hold, so the time taken

@@ -51,7 +51,7 @@ Step checkAddedLines(const char* path, std::string_view copy, std::string_view a
         }
         at = end + 1;
     }
-    return kStepDone;
+    return Step::done();
 }
 
 }  // namespace qelcacpy

@@ -102,7 +102,7 @@ std::string messageOf(const AuditRecord& record) {
     if (record.copyPath != nullptr) body += std::string(" copy=") + record.copyPath;
     body += std::string(" outcome=") + outcomeOf(record.status) + " status=" + std::to_string(record.status);
     if (record.reason[0] != '\0') body += " reason=" + quoted(record.reason);
-    if (record.shape != nullptr && record.shape->safe) addLines(*record.shape, &body);
+    if (record.shape.safe) addLines(record.shape, &body);
 
     char stamp[32] = {};
     const time_t now = time(nullptr);

@@ -7,10 +7,10 @@
 namespace qelcacpy {
 
 struct AuditRecord {
-    const char* copyPath = nullptr;      // the path given, when it is a copy name
-    int status = 0;                      // the exit status
-    const char* reason = "";             // the reason kept, if any
-    const UpdateShape* shape = nullptr;  // what the copy does, once the check has found it
+    const char* copyPath;       // the path given, when it is a copy name; else null
+    int status;                 // the exit status
+    const char* reason;         // the reason kept, if any; else ""
+    const UpdateShape& shape;   // what the copy does, once the check has found it
 };
 
 // Logs the run under the authpriv facility, as set-id programs that

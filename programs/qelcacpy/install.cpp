@@ -46,7 +46,7 @@ Step copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
     }
     // After the owner: changing the owner clears set-id bits.
     if (fchmod(fd, like.st_mode & 07777) != 0) return ioFailure("set the mode of", path, errno);
-    return kStepDone;
+    return Step::done();
 }
 
 // Creates path afresh (never through a link) holding data, with the owner
@@ -62,7 +62,7 @@ Step writeBeside(const char* path, std::string_view data, const struct stat& lik
     if (fsync(fd.get()) != 0) return ioFailure("flush", path, errno);
     const int closeError = fd.close();
     if (closeError != 0) return ioFailure("close", path, closeError);
-    return kStepDone;
+    return Step::done();
 }
 
 bool isSameFile(const struct stat& a, const struct stat& b) {
@@ -78,7 +78,7 @@ Step holdsBytes(const char* path, std::string_view bytes, bool* same) {
     const WholeRead read = readWhole(fd.get(), bytes.size(), &text, static_cast<std::size_t>(st.st_size));
     if (read == WholeRead::kFailed) return ioFailure("read", path, errno);
     *same = read == WholeRead::kOk && text == bytes;
-    return kStepDone;
+    return Step::done();
 }
 
 // Links the services file to the work name; the link must be the very file
@@ -89,7 +89,7 @@ Step holdsBytes(const char* path, std::string_view bytes, bool* same) {
 // and the same bytes are all that the check needs.
 Step linkCurrent(const ServicesFile& current, bool* linked) {
     *linked = link(kServicesPath, kServicesBackupWorkPath) == 0;
-    if (!*linked) return kStepDone;
+    if (!*linked) return Step::done();
     struct stat st;
     if (lstat(kServicesBackupWorkPath, &st) != 0) {
         return ioFailure("examine", kServicesBackupWorkPath, errno);
@@ -100,7 +100,7 @@ Step linkCurrent(const ServicesFile& current, bool* linked) {
         if (!read.isDone()) return read;
     }
     if (!same) return fail(kCopyConflict, "%s was replaced while the copy was being checked", kServicesPath);
-    return kStepDone;
+    return Step::done();
 }
 
 Step keepBackup(const ServicesFile& current) {
@@ -117,7 +117,7 @@ Step keepBackup(const ServicesFile& current) {
     // after keeping it), rename does nothing and the work name stays.
     const int error = removeIfPresent(kServicesBackupWorkPath);
     if (error != 0) return ioFailure("remove", kServicesBackupWorkPath, error);
-    return kStepDone;
+    return Step::done();
 }
 
 Step removeWorkFiles() {
@@ -125,7 +125,7 @@ Step removeWorkFiles() {
         const int error = removeIfPresent(path);
         if (error != 0) return ioFailure("remove", path, error);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 Step flushDirectory() {
@@ -134,7 +134,7 @@ Step flushDirectory() {
         return fail(kCopyIoFailure, "the new %s is in place, but %s cannot be flushed: %s",
                     kServicesPath, kServicesDir, std::strerror(errno));
     }
-    return kStepDone;
+    return Step::done();
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ Step readServices(ServicesFile* current) {
     if (read == WholeRead::kTooLarge) {
         return fail(kCopyConflict, "%s is larger than any acceptable copy", kServicesPath);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 Step installCopy(const ServicesFile& current, std::string_view copy) {

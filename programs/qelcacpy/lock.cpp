@@ -63,7 +63,7 @@ Step openLockFile(UniqueFd* lock) {
     if (!S_ISREG(st.st_mode)) {
         return fail(kCopyIoFailure, "the lock file %s is not a regular file", kServicesLockPath);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 // Another installer holds the lock: wait for it until the deadline.
@@ -77,7 +77,7 @@ Step waitForLock(int fd) {
         return fail(kCopyIoFailure, "cannot wait for the lock %s: %s", kServicesLockPath, std::strerror(errno));
     }
     const auto deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
-    Step step = kStepDone;
+    Step step = Step::done();
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             step = lockFailure(errno);
@@ -102,7 +102,7 @@ Step waitForLock(int fd) {
 Step lockServices(UniqueFd* lock) {
     const Step opened = openLockFile(lock);
     if (!opened.isDone()) return opened;
-    if (flock(lock->get(), LOCK_EX | LOCK_NB) == 0) return kStepDone;
+    if (flock(lock->get(), LOCK_EX | LOCK_NB) == 0) return Step::done();
     if (errno != EWOULDBLOCK && errno != EINTR) return lockFailure(errno);
     return waitForLock(lock->get());
 }

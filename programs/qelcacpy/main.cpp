@@ -105,11 +105,8 @@ Step runSteps(int argc, char** argv, Texts* texts) {
 
 // Logs the run; without memory for the line, it goes unlogged.
 void audit(int argc, char** argv, int status, const UpdateShape& shape) {
-    AuditRecord record;
-    if (argc == 3 && caproiftcp::isCopyPath(argv[2])) record.copyPath = argv[2];
-    record.status = status;
-    record.reason = keptReason();
-    record.shape = &shape;
+    const AuditRecord record{argc == 3 && caproiftcp::isCopyPath(argv[2]) ? argv[2] : nullptr, status, keptReason(),
+                             shape};
     try {
         writeAuditLine(record);
     } catch (const std::bad_alloc&) {

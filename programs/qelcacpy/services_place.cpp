@@ -79,7 +79,7 @@ Step isMountPoint([[maybe_unused]] int fd, bool* mounted) {
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0) {
         if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
             *mounted = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-            return kStepDone;
+            return Step::done();
         }
     } else if (errno != ENOSYS) {
         return fail(kCopyIoFailure, "cannot examine %s: %s", kServicesPath, std::strerror(errno));
@@ -87,7 +87,7 @@ Step isMountPoint([[maybe_unused]] int fd, bool* mounted) {
 #endif
     std::string description;
     *mounted = describeMount(&description);
-    return kStepDone;
+    return Step::done();
 }
 
 Step symbolicLink() {
@@ -131,7 +131,7 @@ Step openServices(UniqueFd* fd, struct stat* st) {
                     "the change where it is mounted from, or unmount it and run again",
                     kServicesPath, mount.empty() ? "" : " (", mount.c_str(), mount.empty() ? "" : ")");
     }
-    return kStepDone;
+    return Step::done();
 }
 
 Step checkServicesPlace() {

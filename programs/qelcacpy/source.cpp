@@ -46,7 +46,7 @@ Step checkSourceFile(const char* path, int fd, struct stat& st) {
     if (static_cast<unsigned long long>(st.st_size) > kMaxCopySize) {
         return fail(kCopyBadSource, "%s is larger than %zu bytes", path, kMaxCopySize);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 Step readChecked(const char* path, int fd, const struct stat& st, std::string* copy) {
@@ -61,7 +61,7 @@ Step readChecked(const char* path, int fd, const struct stat& st, std::string* c
     if (std::memchr(copy->data(), '\0', copy->size()) != nullptr) {
         return fail(kCopyBadSource, "%s holds a NUL byte", path);
     }
-    return kStepDone;
+    return Step::done();
 }
 
 }  // namespace

@@ -25,8 +25,6 @@ private:
     int status_;
 };
 
-inline constexpr Step kStepDone = Step::done();
-
 }  // namespace qelcacpy
 
 #endif
