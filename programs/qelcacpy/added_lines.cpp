@@ -29,27 +29,24 @@ std::size_t lineNumber(std::string_view copy, std::size_t offset) {
 
 }  // namespace
 
-Step checkAddedLines(const char* path, std::string_view copy, std::string_view added) {
-    const std::size_t start = copy.size() - added.size();
-    for (std::size_t at = 0; at < added.size();) {
-        const std::size_t end = std::min(added.find('\n', at), added.size());
-        const std::string_view line = added.substr(at, end - at);
+Step checkAddedLines(const char* path, std::string_view copy, const std::vector<std::string_view>& added) {
+    for (const std::string_view line : added) {
+        const std::size_t at = static_cast<std::size_t>(line.data() - copy.data());
         const auto bad = std::find_if(line.begin(), line.end(),
                                       [](char c) { return !isAllowed(static_cast<unsigned char>(c)); });
         if (bad != line.end()) {
             return fail(kCopyBadLine,
                         "%s adds line %zu, which holds the byte 0x%02x at column %zu: a copy may add only printable "
                         "characters and tabs; nothing is replaced",
-                        path, lineNumber(copy, start + at), static_cast<unsigned>(static_cast<unsigned char>(*bad)),
+                        path, lineNumber(copy, at), static_cast<unsigned>(static_cast<unsigned char>(*bad)),
                         static_cast<std::size_t>(bad - line.begin()) + 1);
         }
         if (line.size() > kComposedLineMax) {
             return fail(kCopyBadLine,
                         "%s adds line %zu, of %zu characters: a copy may add no line longer than %zu characters, "
                         "the longest the plug-in composes; nothing is replaced",
-                        path, lineNumber(copy, start + at), line.size(), kComposedLineMax);
+                        path, lineNumber(copy, at), line.size(), kComposedLineMax);
         }
-        at = end + 1;
     }
     return Step::done();
 }

@@ -84,11 +84,7 @@ int severityOf(int status) {
 void addLines(const UpdateShape& shape, std::string* body) {
     std::vector<std::string> entries;
     for (const std::string_view line : shape.commentedOut) entries.push_back(" commented=" + quoted(line));
-    for (std::size_t at = 0; at < shape.appended.size();) {
-        const std::size_t end = std::min(shape.appended.find('\n', at), shape.appended.size());
-        entries.push_back(" appended=" + quoted(shape.appended.substr(at, end - at)));
-        at = end + 1;
-    }
+    for (const std::string_view line : shape.added) entries.push_back(" appended=" + quoted(line));
     std::size_t named = 0;
     // Room is kept for the count.
     while (named < entries.size() && body->size() + entries[named].size() + 16 <= kMaxBody) {

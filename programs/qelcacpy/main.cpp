@@ -67,7 +67,7 @@ Step updateServices(const char* path, const std::string& copy, ServicesFile& cur
     if (!shape->safe) {
         return fail(kCopyConflict, "/etc/services has changed since the copy was taken; nothing is replaced");
     }
-    step = checkAddedLines(path, copy, shape->appended);
+    step = checkAddedLines(path, copy, shape->added);
     if (!step.isDone()) return step;
     return installCopy(current, copy);
 }

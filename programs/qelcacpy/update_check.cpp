@@ -43,7 +43,6 @@ bool isKeptLine(const Line& kept, const Line& original) {
            kept.text.substr(1) == original.text;
 }
 
-
 }  // namespace
 
 UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
@@ -71,7 +70,7 @@ UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
     }
     // Whatever is left of the copy is new lines.
     shape.safe = true;
-    shape.appended = copy.substr(atCopy);
+    while (atCopy < copy.size()) shape.added.push_back(nextLine(copy, &atCopy).text);
     return shape;
 }
 

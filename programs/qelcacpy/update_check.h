@@ -13,11 +13,11 @@ struct UpdateShape {
     // or with "#" put in front, followed by any number of new lines. A last
     // line without a newline counts as a line; the copy may end it with one.
     bool safe = false;
-    // When safe: the lines of current that the copy comments out (without
-    // their newlines), and the new lines at its end, from the first new
-    // line's first byte on.
+    // When safe: the lines of current that the copy comments out, and the
+    // new lines at the copy's end, all without their newlines and as views
+    // of the texts.
     std::vector<std::string_view> commentedOut;
-    std::string_view appended;
+    std::vector<std::string_view> added;
 };
 
 // Compares the texts' common start with memcmp and looks at lines only

@@ -47,7 +47,13 @@ std::string rebuilt(std::string_view current, std::string_view copy, const Updat
         text += "\n";
     }
     EXPECT_EQ(next, shape.commentedOut.size()) << "a line found commented out is not one of current's, in order";
-    return text + std::string(shape.appended);
+    // The lines added, and the newline that the copy ends with, if any.
+    for (std::size_t i = 0; i < shape.added.size(); ++i) {
+        if (i > 0) text += "\n";
+        text += shape.added[i];
+    }
+    if (!shape.added.empty() && copy.back() == '\n') text += "\n";
+    return text;
 }
 
 void expectVerdict(const std::string& current, const std::string& copy) {
@@ -67,34 +73,35 @@ struct Verdict {
     std::string copy;
     bool safe;
     std::vector<std::string> commentedOut;
-    std::string appended;
+    std::vector<std::string> added;
 };
 
 const Verdict kVerdicts[] = {
-    {"both empty", "", "", true, {}, ""},
-    {"lines added to an empty file", "", "a\n", true, {}, "a\n"},
-    {"the same file", "a\nb\n", "a\nb\n", true, {}, ""},
-    {"a line added", "a\nb\n", "a\nb\nc\n", true, {}, "c\n"},
-    {"the first line commented out", "a\nb\n", "#a\nb\n", true, {"a"}, ""},
-    {"the last line commented out", "a\nb\n", "a\n#b\nc\n", true, {"b"}, "c\n"},
-    {"a comment commented again", "#a\n", "##a\n", true, {"#a"}, ""},
-    {"a blank line commented", "\n", "#\n", true, {""}, ""},
-    {"a last line ended", "a\nb", "a\nb\n", true, {}, ""},
-    {"a last line ended, commented and added to", "a\nb", "a\n#b\nc", true, {"b"}, "c"},
-    {"a line commented after a long common start", kBlock + "\nx\n", kBlock + "\n#x\ny\n", true, {"x"}, "y\n"},
-    {"a long line commented", kBlock + "\n", "#" + kBlock + "\n", true, {kBlock}, ""},
-    {"a line removed", "a\nb\nc\n", "a\nc\n", false, {}, ""},
-    {"the last line removed", "a\nb\n", "a\n", false, {}, ""},
-    {"a line changed", "a\nb\n", "a\nB\n", false, {}, ""},
-    {"a line changed after a long common start", kBlock + "\nx\n", kBlock + "\nX\n", false, {}, ""},
-    {"a line inserted", "a\nb\n", "a\nnew\nb\n", false, {}, ""},
-    {"commented with a blank", "a\n", "# a\n", false, {}, ""},
-    {"a comment taken back", "#a\n", "a\n", false, {}, ""},
-    {"joined to the last line", "a\nb", "a\nbc\n", false, {}, ""},
-    {"a newline taken away", "a\nb\n", "a\nb", false, {}, ""},
-    {"a newline taken away, commented", "a\n", "#a", false, {}, ""},
-    {"an empty copy", "a\n", "", false, {}, ""},
-    {"a carriage return added to a line", "a\n", "a\r\n", false, {}, ""},
+    {"both empty", "", "", true, {}, {}},
+    {"lines added to an empty file", "", "a\n", true, {}, {"a"}},
+    {"the same file", "a\nb\n", "a\nb\n", true, {}, {}},
+    {"a line added", "a\nb\n", "a\nb\nc\n", true, {}, {"c"}},
+    {"lines added, one of them blank", "a\n", "a\nb\n\nc\n", true, {}, {"b", "", "c"}},
+    {"the first line commented out", "a\nb\n", "#a\nb\n", true, {"a"}, {}},
+    {"the last line commented out", "a\nb\n", "a\n#b\nc\n", true, {"b"}, {"c"}},
+    {"a comment commented again", "#a\n", "##a\n", true, {"#a"}, {}},
+    {"a blank line commented", "\n", "#\n", true, {""}, {}},
+    {"a last line ended", "a\nb", "a\nb\n", true, {}, {}},
+    {"a last line ended, commented and added to", "a\nb", "a\n#b\nc", true, {"b"}, {"c"}},
+    {"a line commented after a long common start", kBlock + "\nx\n", kBlock + "\n#x\ny\n", true, {"x"}, {"y"}},
+    {"a long line commented", kBlock + "\n", "#" + kBlock + "\n", true, {kBlock}, {}},
+    {"a line removed", "a\nb\nc\n", "a\nc\n", false, {}, {}},
+    {"the last line removed", "a\nb\n", "a\n", false, {}, {}},
+    {"a line changed", "a\nb\n", "a\nB\n", false, {}, {}},
+    {"a line changed after a long common start", kBlock + "\nx\n", kBlock + "\nX\n", false, {}, {}},
+    {"a line inserted", "a\nb\n", "a\nnew\nb\n", false, {}, {}},
+    {"commented with a blank", "a\n", "# a\n", false, {}, {}},
+    {"a comment taken back", "#a\n", "a\n", false, {}, {}},
+    {"joined to the last line", "a\nb", "a\nbc\n", false, {}, {}},
+    {"a newline taken away", "a\nb\n", "a\nb", false, {}, {}},
+    {"a newline taken away, commented", "a\n", "#a", false, {}, {}},
+    {"an empty copy", "a\n", "", false, {}, {}},
+    {"a carriage return added to a line", "a\n", "a\r\n", false, {}, {}},
 };
 
 class UpdateCheckVerdictTest : public testing::TestWithParam<Verdict> {};
@@ -106,7 +113,7 @@ TEST_P(UpdateCheckVerdictTest, KeepsTheVerdictOfTheLineByLineCheck) {
     EXPECT_EQ(shape.safe, c.safe);
     if (!c.safe) return;
     EXPECT_EQ(std::vector<std::string>(shape.commentedOut.begin(), shape.commentedOut.end()), c.commentedOut);
-    EXPECT_EQ(shape.appended, c.appended);
+    EXPECT_EQ(std::vector<std::string>(shape.added.begin(), shape.added.end()), c.added);
 }
 
 INSTANTIATE_TEST_SUITE_P(, UpdateCheckVerdictTest, testing::ValuesIn(kVerdicts), ByTitle());
