@@ -29,6 +29,7 @@
 #include "edit_lock.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
+#include "update_check_reference.h"
 
 using namespace qeltest;
 
@@ -110,9 +111,12 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
     }
     // Without the lock, runs that read the file at the same moment make
     // backups that cannot be told apart, and such a twin may stay; but no
-    // run's edit does: what stays is an earlier state of the file.
+    // run's edit does: what stays is an earlier state of the file, one whose
+    // every line the final file keeps (a setup that lost its port may have
+    // commented its line out since).
     for (const std::string& copy : services::tempCopies()) {
-        EXPECT_EQ(text.rfind(readFile(copy), 0), 0u) << copy << " holds an edit:\n" << readFile(copy);
+        EXPECT_TRUE(reference::isSafeUpdate(readFile(copy), text)) << copy << " holds an edit:\n" << readFile(copy)
+                                                                   << "final file:\n" << text;
     }
     services::removeTempCopies();
     unlink("/tmp/qeltcp.lock");
