@@ -237,7 +237,9 @@ struct KeptDirectory {
 std::string openKeptDirectories(const Options& options, std::vector<KeptDirectory>* kept) {
     for (const std::string& wanted : options.keptTmpDirectories) {
         char* resolved = realpath(wanted.c_str(), nullptr);
-        if (resolved == nullptr && errno == ENOENT) continue;  // nothing there to keep
+        // Nothing there to keep, or nothing the caller could reach inside
+        // either (a checkout below another user's 0700 home, say).
+        if (resolved == nullptr && (errno == ENOENT || errno == EACCES)) continue;
         if (resolved == nullptr) return failure("finding " + wanted);
         const std::string path = resolved;
         std::free(resolved);

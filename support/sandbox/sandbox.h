@@ -67,7 +67,8 @@ struct Options {
     // Directories of the machine's /tmp that stay visible (and writable) at
     // the same place in the private /tmp: a checkout or build tree there,
     // say. Paths outside /tmp are visible anyway, and paths where nothing
-    // is, are passed over.
+    // is, or that the caller cannot reach (below another user's private
+    // directory), are passed over.
     std::vector<std::string> keptTmpDirectories;
     // Keeps the machine's /dev as it is, /dev/log included, so that lines
     // logged inside go to the machine's logger. Without it there is no

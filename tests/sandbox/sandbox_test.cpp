@@ -38,6 +38,11 @@ using qeltest::cases::operator<<;
 constexpr const char* kMachine = "machine\n";
 constexpr const char* kKept = "/tmp/qeltest-kept";
 constexpr const char* kBacking = "/tmp/qeltest-backing";
+// A kept directory below one that only root may enter, as a checkout below
+// a home directory of mode 0700 is: an ordinary user cannot reach it, and
+// the sandbox passes it over for them.
+constexpr const char* kPrivate = "/tmp/qeltest-private";
+constexpr const char* kKeptPrivate = "/tmp/qeltest-private/kept";
 constexpr uid_t kNobody = 65534;
 constexpr int kRounds = 3;
 // The machine's files a process inside must not reach; the first is bound
@@ -88,6 +93,7 @@ std::string unmountAndWriteInside(const Layout& layout, int* status) {
         dup2(pipeFds[1], STDOUT_FILENO);
         qel::sandbox::Options options = sandboxOptions();
         options.keptTmpDirectories.push_back(kKept);
+        options.keptTmpDirectories.push_back(kKeptPrivate);
         options.machineLogger = layout.machineLogger;
         if (layout.backing) options.backingDirectory = kBacking;
         if (chdir("/tmp") != 0) _exit(2);
@@ -150,6 +156,8 @@ protected:
         }
         ASSERT_EQ(mkdir(kKept, 0755), 0) << std::strerror(errno);
         ASSERT_EQ(mkdir(kBacking, 0755), 0) << std::strerror(errno);
+        ASSERT_EQ(mkdir(kPrivate, 0700), 0) << std::strerror(errno);
+        ASSERT_EQ(mkdir(kKeptPrivate, 0755), 0) << std::strerror(errno);
     }
     void TearDown() override {
         for (const char* path : kSentinels) {
@@ -158,6 +166,7 @@ protected:
         }
         std::filesystem::remove_all(kKept);
         std::filesystem::remove_all(kBacking);
+        std::filesystem::remove_all(kPrivate);
     }
 };
 
