@@ -127,6 +127,7 @@ mount -t tmpfs -o mode=1777 throwaway-tmp "$root/tmp"
 # the machine's /tmp.
 mkdir -p "$root/var/tmp/qel-packages"
 cp "$debs"/*.deb examples/embed.c "$root/var/tmp/qel-packages/"
+[ ! -d tests/package/attacks ] || cp -r tests/package/attacks "$root/var/tmp/qel-packages/"
 old_root=$(mktemp -d "$root/old-root.XXXXXX")
 cd "$root"
 pivot_root . "$old_root"
@@ -255,6 +256,18 @@ check "nor set an instance up, the message naming the group" bash -c '
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
+
+# Attacks on the installed system from real accounts: each file of
+# tests/package/attacks/ is run here, in a shell of its own, with check,
+# equals and as, and with group, member, outsider, instance, service and
+# token set. Each leaves the system as it found it (the token, the group's
+# members, /etc/services).
+for attack in /var/tmp/qel-packages/attacks/*.sh; do
+  [ -e "$attack" ] || continue
+  echo "package test: ${attack##*/}"
+  # shellcheck source=/dev/null
+  (failures=0 && . "$attack" && [ "$failures" = 0 ]) || failures=$((failures + 1))
+done
 
 # Upgraded (the same version again), after the administrator chose another mode.
 dpkg-statoverride --remove /usr/bin/qelcacpy
