@@ -14,6 +14,7 @@ package_packages=(
   "${demo_packages[@]}"
   dpkg-dev debhelper scdoc lintian  # dpkg-buildpackage, dh, the man pages
   g++-multilib libstdc++6:i386      # the i386 build; the i386 packages' dependencies
+  binutils-i686-linux-gnu           # i686-linux-gnu-objcopy, which dh_dwz runs for i386
 )
 
 packages=(
