@@ -26,7 +26,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+started=$SECONDS
 scripts/install-deps.sh
+echo "--- dependencies in place after $((SECONDS - started)) s"
 
 presets=${QEL_PRESETS:-i386 x86_64 x86_64-asan i386-asan i386-memcheck fuzz package}
 export QEL_JOBS=${QEL_JOBS:-$(nproc)}
@@ -45,6 +47,7 @@ skipped() {
 
 for preset in $presets; do
   echo "=== $preset"
+  started=$SECONDS
   status=0
   case $preset in
     # No build of its own: the Debian packages, built and installed into a
@@ -55,11 +58,16 @@ for preset in $presets; do
       skipped "${preset%-memcheck}"
       ;;
   esac
-  [ "$status" -eq 0 ] || failed+=("$preset")
+  if [ "$status" -eq 0 ]; then
+    echo "--- $preset passed in $((SECONDS - started)) s"
+  else
+    echo "--- $preset FAILED after $((SECONDS - started)) s"
+    failed+=("$preset")
+  fi
 done
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "All tests passed: $presets"
+echo "All tests passed in $SECONDS s: $presets"
