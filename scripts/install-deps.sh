@@ -9,12 +9,17 @@
 #   package  only what scripts/package.sh needs
 set -euo pipefail
 
+# Every package whose programs the build, the tests and the scripts run,
+# whether or not a machine's image has it already, but for Debian's
+# Essential ones, which every Debian system has (bash, coreutils, dpkg,
+# diffutils, findutils, grep, gzip, sed, tar, util-linux).
 demo_packages=(cmake make g++)
 package_packages=(
   "${demo_packages[@]}"
   dpkg-dev debhelper scdoc lintian  # dpkg-buildpackage, dh, the man pages
   g++-multilib libstdc++6:i386      # the i386 build; the i386 packages' dependencies
   binutils-i686-linux-gnu           # i686-linux-gnu-objcopy, which dh_dwz runs for i386
+  git                               # the checkout's files, for the package's sources
 )
 
 packages=(
@@ -22,14 +27,16 @@ packages=(
   googletest                    # sources under /usr/src/googletest
   libbenchmark-dev              # benchmarks (x86-64)
   binutils                      # nm, readelf for the export checks
-  util-linux                    # unshare, for trying things in the sandbox by hand
+  mount                         # mount and umount: the package test's throwaway system
+  e2fsprogs                     # mkfs.ext4: the copy command's test of an overlay /etc
+  adduser passwd                # the package test's users and groups
   clang libclang-rt-14-dev      # fuzz targets
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
-  diffutils
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
-  ansible-core                  # the Ansible module's test (contrib/ansible)
+  ansible-core python3          # the Ansible module's test (contrib/ansible)
+  openssh-client                # ansible-playbook runs ssh to learn its options
 )
 
 case ${1:-} in
