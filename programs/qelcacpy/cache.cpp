@@ -53,19 +53,22 @@ bool findDaemon(std::string* path) {
 bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
 
 // In the child: when the command runs set-id, root's ids as the real ones
-// too and no groups of the caller's; default signals, none blocked, a
-// process group of its own (so that anything it starts can be ended with
-// it), and /dev/null for 0 to 2. A command that is not set-id has nobody
-// else's ids to drop (and in a user namespace may not touch its groups).
+// too and no groups of the caller's; a process group of its own (so that
+// anything it starts can be ended with it), default signals, none blocked,
+// and /dev/null for 0 to 2. A command that is not set-id has nobody else's
+// ids to drop (and in a user namespace may not touch its groups). It
+// leaves the caller's process group before it takes signals again, so that
+// a signal meant for the caller's job (an interrupt at its terminal) cannot
+// end the flush.
 [[noreturn]] void runDaemon(const char* path) {
     if (isSetId() && (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0)) {
         _exit(126);
     }
+    setpgid(0, 0);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    setpgid(0, 0);
     const int null = open("/dev/null", O_RDWR);
     if (null < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
@@ -107,6 +110,16 @@ void endChild(pid_t pid) {
     waitUntil(pid, Clock::now() + std::chrono::seconds(1), &status);
 }
 
+// How the helper ended, for the warning: the cause of a failed flush is
+// the daemon's, or the machine's, to look into.
+std::string endOf(int status) {
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        return "was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    }
+    return "ended with wait status " + std::to_string(status);
+}
+
 }  // namespace
 
 void flushServicesCache() {
@@ -132,10 +145,15 @@ void flushServicesCache() {
             warn("installed, but %s -i services did not end within %d seconds and was ended; lookups may see the "
                  "old services file for a while",
                  path.c_str(), kCacheFlushSeconds);
-        } else if (waited == Waited::kFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            if (waited == Waited::kFailed) endChild(pid);
-            warn("installed, but %s -i services failed; lookups may see the old services file for a while",
-                 path.c_str());
+        } else if (waited == Waited::kFailed) {
+            const int error = errno;
+            endChild(pid);
+            warn("installed, but waiting for %s -i services failed: %s; it was ended, and lookups may see the old "
+                 "services file for a while",
+                 path.c_str(), std::strerror(error));
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            warn("installed, but %s -i services %s; lookups may see the old services file for a while",
+                 path.c_str(), endOf(status).c_str());
         }
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);

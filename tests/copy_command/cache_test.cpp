@@ -1,7 +1,6 @@
 // The name-service cache: flushed after an install through its daemon's
 // command, run directly with nothing of the caller's; its absence or its
 // failure never turns an install into a failure.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,7 +31,7 @@ class CacheFlushTest : public CopyCommandTest {
 protected:
     void SetUp() override {
         CopyCommandTest::SetUp();
-        if (!daemon_.error().empty()) GTEST_SKIP() << daemon_.error();
+        ASSERT_EQ(daemon_.error(), "") << "the fake cache daemon could not be set up";
     }
     FakeCacheDaemon daemon_;
 };
@@ -117,44 +116,24 @@ TEST_F(CacheFlushTest, NoDaemonInstalledIsNothingToDo) {
 // calls around it.
 struct FailedFlush {
     const char* title;
-    int exitStatus;  // of the daemon's command; 0: it succeeds
+    int exitStatus;  // of the daemon's command; 0: it succeeds, -N: signal N ends it
     bool hangs;      // the daemon's command never ends by itself
     std::vector<std::string> strace;
     std::optional<bool> started;  // whether the daemon's command got to run; none: either
     const char* warning;
 };
 
-// The processes that run this test's daemon's command: the file itself,
-// not one of an earlier test, whose helper may still be ending.
-std::vector<pid_t> daemonCommands() {
-    std::vector<pid_t> found;
-    struct stat command;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr || stat("/usr/local/sbin/nscd", &command) != 0) {
-        if (proc != nullptr) closedir(proc);
-        ADD_FAILURE() << "cannot look for the daemon's command";
-        return found;
-    }
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        struct stat program;
-        if (pid > 0 && stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &program) == 0 &&
-            program.st_dev == command.st_dev && program.st_ino == command.st_ino) {
-            found.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
 const FailedFlush kFailedFlushes[] = {
-    {"the daemon's command fails", 3, false, {}, true, "installed, but /usr/local/sbin/nscd -i services failed"},
+    {"the daemon's command fails", 3, false, {}, true,
+     "installed, but /usr/local/sbin/nscd -i services exited with status 3; lookups may see the old"},
+    {"the daemon's command is killed", -SIGKILL, false, {}, true,
+     "installed, but /usr/local/sbin/nscd -i services was ended by signal 9 (Killed); lookups may see"},
     {"it cannot be started", 0, false, {"-e", "inject=clone,clone3,fork,vfork:error=EAGAIN:when=1"}, false,
      "installed, but cannot start nscd"},
     // Late enough that the daemon's command has begun, most of the time.
     {"its end cannot be waited for", 0, true,
      {"-e", "inject=rt_sigtimedwait,rt_sigtimedwait_time64:error=EIO:delay_enter=300000"}, std::nullopt,
-     "installed, but /usr/local/sbin/nscd -i services failed"},
+     "installed, but waiting for /usr/local/sbin/nscd -i services failed: Input/output error; it was ended"},
     {"its signal cannot be blocked", 0, false, {"-e", "inject=rt_sigprocmask:error=EIO:when=1"}, false,
      "installed, but cannot wait for nscd to flush its services cache: Input/output error"},
 };
@@ -168,10 +147,7 @@ TEST_P(FailedFlushTest, IsAWarningAndTheInstallStands) {
     const std::string copy = baseWithLine("new 1/tcp");
     const std::string path = writeCopy(1, copy);
     const Outcome outcome = c.strace.empty() ? install(path) : installUnder(c.strace, path);
-    for (const pid_t left : daemonCommands()) {
-        kill(left, SIGKILL);
-        ADD_FAILURE() << "the daemon's command still runs";
-    }
+    EXPECT_TRUE(daemon_.runningCommands().empty()) << "the daemon's command still runs";
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     expectReason(outcome, c.warning);
     EXPECT_EQ(readFile(kServices), copy);

@@ -1,7 +1,10 @@
 // The fake cache daemon's mounts, socket and command.
 #include "fake_cache_daemon.h"
 
+#include <dirent.h>
+#include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -50,7 +53,12 @@ FakeCacheDaemon::FakeCacheDaemon() {
         error_ = failure(std::string("cannot mount a tmpfs on ") + run);
         return;
     }
-    writeFile(kCommand, readFile(FAKE_NSCD_PATH), 0755);
+    const std::string command = readFile(FAKE_NSCD_PATH);
+    if (command.empty()) {
+        error_ = failure(std::string("cannot read the daemon's command ") + FAKE_NSCD_PATH);
+        return;
+    }
+    writeFile(kCommand, command, 0755);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, "/var/run/nscd/socket");
@@ -85,6 +93,28 @@ std::optional<std::map<std::string, std::string>> FakeCacheDaemon::record() cons
         if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
     }
     return values;
+}
+
+std::vector<pid_t> FakeCacheDaemon::runningCommands() const {
+    std::vector<pid_t> found;
+    struct stat command;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr || stat(kCommand, &command) != 0) {
+        if (proc != nullptr) closedir(proc);
+        ADD_FAILURE() << "cannot look for the daemon's command";
+        return found;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        struct stat program;
+        if (pid > 0 && stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &program) == 0 &&
+            program.st_dev == command.st_dev && program.st_ino == command.st_ino) {
+            found.push_back(pid);
+            kill(pid, SIGKILL);
+        }
+    }
+    closedir(proc);
+    return found;
 }
 
 }  // namespace qeltest

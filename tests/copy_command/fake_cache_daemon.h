@@ -5,9 +5,12 @@
 #ifndef QELTEST_FAKE_CACHE_DAEMON_H
 #define QELTEST_FAKE_CACHE_DAEMON_H
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qeltest {
 
@@ -23,10 +26,15 @@ public:
 
     void stopRunning();           // the socket goes away
     void uninstall();             // the command goes away
-    void failWith(int status);    // the command exits with status
+    void failWith(int status);    // the command exits with status (-N: signal N ends it)
     void hang();                  // the command never ends by itself
-    // What the command recorded (fake_nscd.cpp), or nothing if it never ran.
+    // What the command recorded (fake_nscd.cpp), or nothing if it never
+    // got so far.
     std::optional<std::map<std::string, std::string>> record() const;
+    // The processes that run this daemon's command file: its own, not an
+    // earlier test's, whose helper may still be ending. Each found counts
+    // as a test failure, and is killed.
+    std::vector<pid_t> runningCommands() const;
 
 private:
     std::string error_;

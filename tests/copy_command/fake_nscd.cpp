@@ -1,6 +1,7 @@
 // Stands in for the name-service cache daemon's command in the tests. It
 // records how it was run, and the state of the command that ran it, in
-// /tmp/nscd.log, and exits with the number in /tmp/nscd.exit (0 without).
+// /tmp/nscd.log, and exits with the number in /tmp/nscd.exit (0 without;
+// a negative number -N: it is ended by signal N).
 // Where /tmp/nscd.hang exists, it never ends by itself instead, and
 // ignores every signal that it can.
 //   args=-i services
@@ -104,5 +105,6 @@ int main(int argc, char** argv) {
     int status = 0;
     std::ifstream exitFile("/tmp/nscd.exit");
     exitFile >> status;
+    if (status < 0) kill(getpid(), -status);
     return status;
 }

@@ -193,7 +193,7 @@ TEST_F(SetuidTest, AnotherUsersCopyIsRefused) {
 // variable of the caller's: nothing the caller chose reaches the helper.
 TEST_F(SetuidTest, TheCacheDaemonRunsAsRootWithNothingOfTheCallers) {
     FakeCacheDaemon daemon;
-    if (!daemon.error().empty()) GTEST_SKIP() << daemon.error();
+    ASSERT_EQ(daemon.error(), "") << "the fake cache daemon could not be set up";
     ASSERT_EQ(mkdir("/tmp/callers", 0777), 0);
     Command command = asUser(userCopy(1, baseWithLine("new 1/tcp")), kToken, {kOtherGroup}, "/tmp/callers");
     command.env = std::vector<std::string>{"PATH=/tmp/callers:/usr/bin:/bin", "HOME=/tmp/callers"};

@@ -110,26 +110,24 @@ class CacheFlushDeadlineTest : public CopyCommandTest {
 protected:
     void SetUp() override {
         CopyCommandTest::SetUp();
-        if (!daemon_.error().empty()) GTEST_SKIP() << daemon_.error();
+        ASSERT_EQ(daemon_.error(), "") << "the fake cache daemon could not be set up";
     }
     FakeCacheDaemon daemon_;
 };
 
 // The file is installed by then: a cache daemon's command that never ends
-// costs a warning and a few seconds, never the install.
+// costs a warning and a few seconds, never the install. The warning alone
+// says that the command was started and did not end; on a loaded machine
+// it may not have got as far as its record by then.
 TEST_F(CacheFlushDeadlineTest, AFlushThatNeverEndsIsCutShort) {
     daemon_.hang();
     const std::string copy = baseWithLine("new 1/tcp");
     const Outcome outcome = run({commandLine(writeCopy(1, copy))}, std::chrono::seconds(30));
-    const auto record = daemon_.record();
-    const pid_t helper = record.has_value() ? std::atoi(record->at("pid").c_str()) : 0;
-    if (helper > 0 && outcome.timedOut) kill(helper, SIGKILL);
+    EXPECT_TRUE(daemon_.runningCommands().empty()) << "the helper still runs";
     EXPECT_FALSE(outcome.timedOut) << "still waiting for the helper after 30 seconds";
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     expectReason(outcome, "installed, but /usr/local/sbin/nscd -i services did not end within");
     EXPECT_EQ(readFile(kServices), copy);
-    ASSERT_GT(helper, 0) << "the helper never ran";
-    EXPECT_TRUE(kill(helper, 0) != 0 && errno == ESRCH) << "the helper still runs";
 }
 
 }  // namespace
