@@ -23,6 +23,7 @@
 #include "cli_edit_fixture.h"
 #include "command_runner.h"
 #include "process_runner.h"
+#include "requirements.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -163,7 +164,7 @@ void age(const std::string& path, int seconds) {
 // Copies that earlier runs or other users left are named after a failure;
 // --clean removes the user's own that are older than a minute.
 TEST_F(CliCopiesTest, LeftoversAreNamedAndCleanRemovesTheUsersOldOnes) {
-    if (getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    QELTEST_NEED(getuid() == 0, "only root can give a file to another user");
     writeFile("/tmp/services.0", "old\n", 0644);
     age("/tmp/services.0", 3600);
     writeFile("/tmp/services.1", "fresh\n", 0644);

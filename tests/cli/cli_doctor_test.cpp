@@ -71,9 +71,9 @@ protected:
         EditFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
-        if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
-            GTEST_SKIP() << "the build tree is not open to user " << kNobody;
-        }
+        QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
+            "the build tree is not open to user " << kNobody
+            << " (it lies below a directory that others cannot enter: clone it where they can)");
         // The installation as it should be: the copy command set-uid root
         // for its group, the token file root's and the group's, the
         // instance's port reserved.
@@ -280,7 +280,7 @@ TEST_F(CliDoctorTest, AFailedEditNamesTheCauseAndTheFix) {
 // on the command's search path.
 TEST_F(CliDoctorTest, ACacheDaemonNeedsItsProgramBeside) {
     FakeCacheDaemon daemon;
-    if (!daemon.error().empty()) GTEST_SKIP() << daemon.error();
+    ASSERT_EQ(daemon.error(), "") << "the fake cache daemon could not be set up";
     EXPECT_NE(checkOf(doctor(false, {}).out, "cache-daemon").find(R"("verdict":"ok","text":"nscd runs)"),
               std::string::npos);
     daemon.uninstall();

@@ -13,6 +13,7 @@
 #include "case_names.h"
 #include "cli_edit_fixture.h"
 #include "process_runner.h"
+#include "requirements.h"
 #include "sandbox_env.h"
 
 using namespace qeltest;
@@ -131,10 +132,10 @@ protected:
 
     void SetUp() override {
         CliGuardTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
-        if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
-            GTEST_SKIP() << "the build tree is not open to user " << kNobody;
-        }
+        QELTEST_NEED(getuid() == 0, "only root can run a program as another user");
+        QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
+            "the build tree is not open to user " << kNobody
+            << " (it lies below a directory that others cannot enter: clone it where they can)");
         ASSERT_EQ(chmod("/etc/services", 0600), 0);
     }
     void TearDown() override {

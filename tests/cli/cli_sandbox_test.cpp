@@ -21,6 +21,7 @@
 #include "command_runner.h"
 #include "fake_syslog.h"
 #include "process_runner.h"
+#include "requirements.h"
 #include "sandbox.h"
 #include "sandbox_env.h"
 
@@ -346,11 +347,12 @@ bool userNamespacesFor(unsigned uid) {
 }
 
 TEST_F(CliSandboxTest, WorksTheSameForAnOrdinaryUser) {
-    if (getuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
-    if (!userNamespacesFor(kNobody)) GTEST_SKIP() << "user namespaces are closed to users here";
-    if (runProgramAs(kNobody, qeltcpPath(), {"--version"}).status != 0) {
-        GTEST_SKIP() << "the build tree is not open to user " << kNobody;
-    }
+    QELTEST_NEED(getuid() == 0, "only root can run a program as another user");
+    QELTEST_NEED(userNamespacesFor(kNobody),
+                 "user namespaces are closed to users here (sysctl user.max_user_namespaces)");
+    QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
+        "the build tree is not open to user " << kNobody
+        << " (it lies below a directory that others cannot enter: clone it where they can)");
     expectSandbox(runProgramAs(kNobody, qeltcpPath(),
                                {"sandbox", "--services", kSource, "--", "sh", "-c", look()}));
 }
