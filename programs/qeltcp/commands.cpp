@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/proposed_ports.h"
 #include "human_output.h"
 #include "range_options.h"
 
@@ -42,7 +43,7 @@ const std::vector<Command> kCommands = {
     {"gen", "INSTANCE", 1, 1, rangeOptionDefs(true), "",
      "propose a free service name and port for an instance",
      "INSTANCE has at most 8 characters; the name proposed is \"qelc\" + INSTANCE,\n"
-     "with a number behind it when that is taken; ports are tried from 50000 up.\n",
+     "with a number behind it when that is taken; ports are tried from " CAPROIFTCP_GEN_FIRST_PORT " up.\n",
      genCommand},
     {"verify", "SERVICE PORT", 2, 2, rangeOptionDefs(false), "", "judge a service name and port",
      "Exit status 0 when both are free, or the name is already defined with this\n"
@@ -63,7 +64,7 @@ const std::vector<Command> kCommands = {
     {"setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kClean, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
      "TCP ports that sockets on this machine listen on count as taken, and so do\n"
-     "the ports from 50000 up that the services database lists, unless\n"
+     "the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database lists, unless\n"
      "--no-avoid-listening is given.\n",
      setupCommand},
     {"show", "SERVICE", 1, 1, {}, "", "a service's lines in /etc/services and its database entries",

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/copy_names.h"
+#include "common/proposed_ports.h"
 #include "copy_watch.h"
 #include "doctor.h"
 #include "edit_lock.h"
@@ -112,10 +113,10 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
         list += (list.empty() ? "" : ",") + std::to_string(port);
     }
     if (open.empty()) {
-        const bool overlaps = settings->low <= 65533 && settings->high >= 50000;
+        const bool overlaps = settings->low <= caproiftcp::kGenLastPort && settings->high >= caproiftcp::kGenFirstPort;
         checks.push_back({"ephemeral-ports", Verdict::kOk,
                           "no instance's port lies unreserved in the ephemeral range " + range +
-                              (overlaps ? " (which overlaps the ports gen proposes, 50000-65533)" : ""),
+                              (overlaps ? " (which overlaps the ports gen proposes, " CAPROIFTCP_GEN_PORTS ")" : ""),
                           ""});
         return;
     }

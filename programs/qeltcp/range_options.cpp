@@ -2,6 +2,7 @@
 #include "range_options.h"
 
 #include "bound_ports.h"
+#include "common/proposed_ports.h"
 #include "registered_ports.h"
 
 namespace qeltcp {
@@ -25,7 +26,7 @@ std::vector<OptionDef> rangeOptionDefs(bool listening) {
     if (listening) {
         defs.push_back({"avoid-listening", nullptr,
                         "count every TCP port that a socket on this machine\n"
-                        "listens on as taken, and the ports from 50000 up that\n"
+                        "listens on as taken, and the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that\n"
                         "the services database lists"});
         defs.push_back({"no-avoid-listening", nullptr,
                         "count only the services database and the items given"});
@@ -59,7 +60,7 @@ RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
         for (const PortRange& range : registered) list.add("", range.low, range.high);
         if (!registered.empty()) {
             sources.push_back(portsText(portCount(registered)) +
-                              " from 50000 up that the services database holds");
+                              " from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database holds");
         }
     }
     origin->clear();

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/proposed_ports.h"
 #include "common/service_port.h"
 
 namespace qeltcp {
 namespace {
-
-// The ports that gen tries.
-constexpr uint32_t kFirstProposedPort = 50000;
-constexpr uint32_t kLastProposedPort = 65533;
 
 bool tcpOrUdp(const char* proto) {
     return proto != nullptr && (std::strcmp(proto, "tcp") == 0 || std::strcmp(proto, "udp") == 0);
@@ -26,7 +23,7 @@ std::vector<PortRange> registeredPortRanges() {
     setservent(0);
     while (const servent* entry = getservent()) {
         const uint32_t port = caproiftcp::hostPort(*entry);
-        if (tcpOrUdp(entry->s_proto) && port >= kFirstProposedPort && port <= kLastProposedPort) {
+        if (tcpOrUdp(entry->s_proto) && caproiftcp::isProposedPort(port)) {
             ports.push_back(port);
         }
     }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/decimal_text.h"
+
 // As text, for messages that name the copies.
 #define CAPROIFTCP_COPY_PREFIX "/tmp/services."
 #define CAPROIFTCP_COPY_LAST "999"
@@ -18,18 +20,8 @@ namespace caproiftcp {
 inline constexpr const char kCopyPrefix[] = CAPROIFTCP_COPY_PREFIX;
 inline constexpr int kCopyNameCount = 1000;
 
-namespace copy_names_check {
-
-constexpr int decimal(const char* digits) {
-    int value = 0;
-    while (*digits != '\0') value = value * 10 + (*digits++ - '0');
-    return value;
-}
-
-static_assert(decimal(CAPROIFTCP_COPY_LAST) == kCopyNameCount - 1,
+static_assert(decimalValue(CAPROIFTCP_COPY_LAST) == kCopyNameCount - 1,
               "the last copy name in words is the last one there is");
-
-}  // namespace copy_names_check
 
 // Writes the copy name of number `n` (0 to kCopyNameCount - 1) into the
 // `size` bytes at `path`.

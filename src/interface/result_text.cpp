@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "common/copy_names.h"
+#include "common/proposed_ports.h"
 #include "common/shell_status.h"
 #include "interface/result_codes.h"
 
@@ -50,7 +51,8 @@ Text genText(GenResult result) {
                 "no free service name: the base name and the base name followed by "
                 "0 to 98 were all taken");
         case kGenNoFreePort:
-            return failed("a free service name was found, but no free port from 50000 to 65533");
+            return failed("a free service name was found, but no free port from " CAPROIFTCP_GEN_FIRST_PORT
+                          " to " CAPROIFTCP_GEN_LAST_PORT);
     }
     return kNoText;
 }

@@ -8,6 +8,7 @@
 
 #include "caproiftcp.h"
 #include "common/field_text.h"
+#include "common/proposed_ports.h"
 #include "interface/result_codes.h"
 #include "interface/trace.h"
 #include "ops/range_list.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr char kPrefix[] = "qelc";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr int32_t kNameCounterBound = 100;  // B, B0 .. B98
-constexpr int32_t kFirstPort = 50000;
-constexpr int32_t kPortCounterBound = 65534;  // the last port tried is 65533
+constexpr int32_t kFirstPort = static_cast<int32_t>(kGenFirstPort);
+constexpr int32_t kPortCounterBound = static_cast<int32_t>(kGenLastPort) + 1;
 constexpr int32_t kProbeCounter = 10;
 
 // The name being tried, in a buffer as wide as serviceName: the base name B
