@@ -25,7 +25,7 @@ struct NewComment {
 std::vector<EntryLine> liveLines(const std::vector<EntryLine>& lines, const Pair& pair) {
     std::vector<EntryLine> found;
     for (const EntryLine& line : lines) {
-        if (line.name == pair.service && isLiveTcpLine(line, pair.port)) found.push_back(line);
+        if (line.hasName(pair.service) && isLiveTcpLine(line, pair.port)) found.push_back(line);
     }
     return found;
 }

@@ -18,7 +18,7 @@ bool alreadyGone(const std::string& services, const std::string& service) {
     if (databasePort(service, "tcp")) return false;
     bool live = false;
     forEachEntryLine(services, [&](const EntryLine& line) {
-        live = live || (!line.commentedOut && line.proto == "tcp" && line.name == service);
+        live = live || (!line.commentedOut && line.isTcp() && line.hasName(service));
     });
     return !live;
 }

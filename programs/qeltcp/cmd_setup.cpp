@@ -52,7 +52,7 @@ std::optional<EntryLine> presentLine(const std::string& services, const std::str
                                      uint32_t port) {
     std::optional<EntryLine> found;
     for (const EntryLine& line : entryLines(services)) {
-        if (line.name == service && isLiveTcpLine(line, port)) found = line;
+        if (line.hasName(service) && isLiveTcpLine(line, port)) found = line;
     }
     return found;
 }

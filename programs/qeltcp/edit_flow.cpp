@@ -41,10 +41,10 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
     std::optional<std::size_t> own;
     std::optional<EntryLine> other;
     forEachEntryLine(services, [&](const EntryLine& line) {
-        if (!line.commentedOut && line.proto == "tcp" && line.name == name && portOf(line) == port) {
+        if (line.hasName(name) && isLiveTcpLine(line, port)) {
             own = line.number;
         }
-        if (!other && line.name != name && line.name != also && isLiveTcpLine(line, port)) other = line;
+        if (!other && !line.hasName(name) && !line.hasName(also) && isLiveTcpLine(line, port)) other = line;
     });
     if (!own || !other || other->number >= *own) return std::nullopt;
     return other;

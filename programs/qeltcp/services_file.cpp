@@ -2,10 +2,11 @@
 #include "services_file.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <string_view>
 
 #include "common/instance_comment.h"
+#include "services/entry_edit.h"
 #include "services/line_parse.h"
 #include "errors.h"
 #include "text_file.h"
@@ -50,13 +51,26 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, std::string_view tex
     return entry;
 }
 
-// The port text as a number, read the way atoi reads it.
-uint32_t portNumber(const std::string& port) {
-    const int number = std::atoi(port.c_str());
-    return number < 0 ? UINT32_MAX : static_cast<uint32_t>(number);
+// The line's fields as the plug-in holds them, for its matching rules.
+svceRecord fieldsOf(const EntryLine& line) {
+    svceRecord fields{};
+    std::snprintf(fields.name, sizeof fields.name, "%s", line.name.c_str());
+    std::snprintf(fields.port, sizeof fields.port, "%s", line.port.c_str());
+    std::snprintf(fields.proto, sizeof fields.proto, "%s", line.proto.c_str());
+    return fields;
 }
 
 }  // namespace
+
+bool EntryLine::hasName(const std::string& serviceName) const {
+    return caproiftcp::passesNameRule(fieldsOf(*this), serviceName.c_str());
+}
+
+bool EntryLine::isTcp() const { return caproiftcp::passesProtocolRule(fieldsOf(*this)); }
+
+bool EntryLine::hasPortNumber(uint32_t wanted) const {
+    return caproiftcp::passesPortNumberRule(fieldsOf(*this), wanted);
+}
 
 void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit) {
     const std::string_view all = text;
@@ -79,11 +93,12 @@ std::vector<EntryLine> entryLines(const std::string& text) {
     return found;
 }
 
-uint32_t portOf(const EntryLine& line) { return portNumber(line.port); }
-
-bool isInstanceLine(const EntryLine& line) {
-    return line.proto == "tcp" && instanceOfComment(line.text).has_value();
+uint32_t portOf(const EntryLine& line) {
+    uint32_t port = 0;
+    return caproiftcp::portNumberOf(fieldsOf(line), &port) ? port : UINT32_MAX;
 }
+
+bool isInstanceLine(const EntryLine& line) { return line.isTcp() && instanceOfComment(line.text).has_value(); }
 
 std::string quoted(const EntryLine& line) {
     return "line " + std::to_string(line.number) + ", \"" + line.text + "\"";
@@ -94,13 +109,13 @@ std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
     std::vector<EntryLine> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::optional<EntryLine> entry = parseEntryLine(i + 1, lines[i]);
-        if (entry && entry->name == name) found.push_back(*entry);
+        if (entry && entry->hasName(name)) found.push_back(*entry);
     }
     return found;
 }
 
 bool isLiveTcpLine(const EntryLine& line, uint32_t port) {
-    return !line.commentedOut && line.proto == "tcp" && portNumber(line.port) == port;
+    return !line.commentedOut && line.isTcp() && line.hasPortNumber(port);
 }
 
 std::optional<std::string> instanceOfComment(const std::string& line) {

@@ -24,6 +24,13 @@ struct EntryLine {
     std::string name;
     std::string port;
     std::string proto;  // "tcp" or "udp"
+
+    // The plug-in's matching rules (services/entry_edit.h) on these fields:
+    // the name is serviceName, the protocol is "tcp", the port text reads
+    // as `wanted`.
+    bool hasName(const std::string& serviceName) const;
+    bool isTcp() const;
+    bool hasPortNumber(uint32_t wanted) const;
 };
 
 // The lines of /etc/services; nullopt with `error` when it cannot be read.

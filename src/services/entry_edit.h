@@ -45,6 +45,9 @@ bool passesNameRule(const svceRecord& entry, const char* serviceName);
 bool passesPortTextRule(const svceRecord& entry, uint32_t port);
 // port, read as atoi reads it, equals `port`.
 bool passesPortNumberRule(const svceRecord& entry, uint32_t port);
+// port as the port-number rule reads it, into *port; false for a negative
+// number, which matches no port.
+bool portNumberOf(const svceRecord& entry, uint32_t* port);
 // proto is "tcp".
 bool passesProtocolRule(const svceRecord& entry);
 

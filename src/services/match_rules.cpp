@@ -18,10 +18,17 @@ bool passesPortTextRule(const svceRecord& entry, uint32_t port) {
     return std::strcmp(entry.port, text) == 0;
 }
 
-bool passesPortNumberRule(const svceRecord& entry, uint32_t port) {
+bool portNumberOf(const svceRecord& entry, uint32_t* port) {
     // Five characters at most: atoi cannot overflow here.
     const int number = std::atoi(entry.port);
-    return number >= 0 && static_cast<uint32_t>(number) == port;
+    if (number < 0) return false;
+    *port = static_cast<uint32_t>(number);
+    return true;
+}
+
+bool passesPortNumberRule(const svceRecord& entry, uint32_t port) {
+    uint32_t number = 0;
+    return portNumberOf(entry, &number) && number == port;
 }
 
 bool passesProtocolRule(const svceRecord& entry) { return std::strcmp(entry.proto, "tcp") == 0; }
