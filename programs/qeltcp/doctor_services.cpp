@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
+#include "common/services_place.h"
 #include "doctor.h"
 #include "services_file.h"
 #include "text_file.h"
@@ -18,38 +19,44 @@ namespace {
 
 constexpr long kOverlayMagic = 0x794c7630;  // OVERLAYFS_SUPER_MAGIC
 
-// A path of /proc/self/mountinfo, with its "\040"-style escapes undone.
-std::string unescaped(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
+// Whether the copy command could rename a new file over the services file,
+// by the examination it makes itself.
+Check placeCheck() {
+    const std::string file = kServicesPath;
+    const caproiftcp::ServicesPlace place = caproiftcp::examineServicesPlace();
+    if (place.fd >= 0) close(place.fd);
+    Check kind{"services-file", Verdict::kFault, "", ""};
+    switch (place.kind) {
+        case caproiftcp::ServicesPlace::kReplaceable:
+            kind.verdict = Verdict::kOk;
+            kind.text = file + " is a file of its own";
+            break;
+        case caproiftcp::ServicesPlace::kMissing:
+            kind.text = "there is no " + file + ", and the copy command replaces only a file that is there";
+            kind.fix = "as root: restore " + file + " (from " + file + "- if there)";
+            break;
+        case caproiftcp::ServicesPlace::kSymbolicLink:
+            kind.text = file + " is a symbolic link" + (place.detail.empty() ? "" : " to " + place.detail) +
+                        ", which the copy command does not replace";
+            kind.fix = "as root: replace the link by a copy of the file it names";
+            break;
+        case caproiftcp::ServicesPlace::kNotRegular:
+            kind.text = file + " is not a regular file, which the copy command does not replace";
+            kind.fix = "as root: put the services file itself at " + file;
+            break;
+        case caproiftcp::ServicesPlace::kMountPoint:
+            kind.text = file + " is itself a mount point" + (place.detail.empty() ? "" : ", of " + place.detail) +
+                        ", which the copy command cannot replace";
+            kind.fix = "mount the directory that holds the file instead of the file alone, or keep the "
+                       "file in the system's image and edit it there";
+            break;
+        case caproiftcp::ServicesPlace::kCannotExamine:
+            kind.verdict = Verdict::kWarning;
+            kind.text = "cannot " + std::string(place.step) + " " + file + ": " + std::strerror(place.error) +
+                        ", so whether the copy command can replace it is not known";
+            break;
     }
-    return out;
-}
-
-// The source of the mount at exactly `path`, if there is one.
-std::optional<std::string> mountAt(const std::string& path) {
-    std::string error;
-    const std::optional<std::string> table = readWholeFile("/proc/self/mountinfo", &error);
-    if (!table) return std::nullopt;
-    std::optional<std::string> found;
-    for (const std::string& line : splitLines(*table)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point;
-        if (!(fields >> id >> parent >> device >> root >> point)) continue;
-        if (unescaped(point) != path) continue;
-        std::string word;
-        while (fields >> word && word != "-") {}
-        std::string type, source;
-        fields >> type >> source;
-        found = unescaped(source) + " (" + type + ")";  // the last mount there is the one seen
-    }
-    return found;
+    return kind;
 }
 
 }  // namespace
@@ -69,19 +76,7 @@ void checkServicesFile(std::vector<Check>& checks) {
     }
     checks.push_back(read);
 
-    Check kind{"services-file", Verdict::kOk, file + " is a file of its own", ""};
-    if (exists && S_ISLNK(st.st_mode)) {
-        kind.verdict = Verdict::kFault;
-        kind.text = file + " is a symbolic link, which the copy command does not replace";
-        kind.fix = "as root: replace the link by a copy of the file it names";
-    } else if (const auto mount = mountAt(kServicesPath)) {
-        kind.verdict = Verdict::kFault;
-        kind.text = file + " is itself a mount point, of " + *mount +
-                    ", which the copy command cannot replace";
-        kind.fix = "mount the directory that holds the file instead of the file alone, or keep the "
-                   "file in the system's image and edit it there";
-    }
-    checks.push_back(kind);
+    checks.push_back(placeCheck());
 
     struct statvfs fs;
     struct statfs type;
