@@ -10,11 +10,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,27 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where the daemon listens; without it no daemon is running.
-constexpr const char* kDaemonSocket = "/var/run/nscd/socket";
-constexpr const char* kDaemonName = "nscd";
-
-bool isDaemonRunning() {
-    struct stat st;
-    return stat(kDaemonSocket, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// The first executable file named nscd on the fixed search path.
-bool findDaemon(std::string* path) {
-    const std::string dirs = kSafePath;
-    for (std::size_t start = 0; start <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        *path = dirs.substr(start, end - start) + "/" + kDaemonName;
-        struct stat st;
-        if (stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
+using caproiftcp::findCacheDaemon;
+using caproiftcp::isCacheDaemonRunning;
+using caproiftcp::kCacheDaemonName;
 
 bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
 
@@ -73,7 +53,7 @@ bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
     if (null < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
     if (null > 2) close(null);
-    char* const argv[] = {const_cast<char*>(kDaemonName), const_cast<char*>("-i"),
+    char* const argv[] = {const_cast<char*>(kCacheDaemonName), const_cast<char*>("-i"),
                           const_cast<char*>("services"), nullptr};
     char* const envp[] = {nullptr};
     execve(path, argv, envp);
@@ -124,19 +104,19 @@ std::string endOf(int status) {
 
 void flushServicesCache() {
     std::string path;
-    if (!isDaemonRunning() || !findDaemon(&path)) return;
+    if (!isCacheDaemonRunning() || !findCacheDaemon(&path)) return;
     sigset_t child;
     sigset_t before;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     if (sigprocmask(SIG_BLOCK, &child, &before) != 0) {
-        warn("installed, but cannot wait for %s to flush its services cache: %s", kDaemonName, std::strerror(errno));
+        warn("installed, but cannot wait for %s to flush its services cache: %s", kCacheDaemonName, std::strerror(errno));
         return;
     }
     const pid_t pid = fork();
     if (pid == 0) runDaemon(path.c_str());
     if (pid < 0) {
-        warn("installed, but cannot start %s to flush its services cache: %s", kDaemonName, std::strerror(errno));
+        warn("installed, but cannot start %s to flush its services cache: %s", kCacheDaemonName, std::strerror(errno));
     } else {
         int status = 0;
         const Waited waited = waitUntil(pid, Clock::now() + std::chrono::seconds(kCacheFlushSeconds), &status);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "build_config.h"
+#include "common/cache_daemon.h"
 #include "common/services_paths.h"
 
 namespace qelcacpy {
@@ -37,7 +38,7 @@ inline constexpr int kLockWaitSeconds = 10;
 inline constexpr int kCacheFlushSeconds = 3;
 
 // The search path the command keeps, and looks for helpers in.
-inline constexpr const char* kSafePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+inline constexpr const char* kSafePath = caproiftcp::kCopyCommandSearchPath;
 
 }  // namespace qelcacpy
 

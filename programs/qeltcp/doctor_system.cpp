@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "common/cache_daemon.h"
 #include "common/copy_names.h"
 #include "common/proposed_ports.h"
 #include "copy_watch.h"
@@ -18,19 +19,6 @@
 
 namespace qeltcp {
 namespace {
-
-// Where nscd listens, and where the copy command looks for the program it
-// runs to have the daemon drop its services cache.
-constexpr const char* kDaemonSocket = "/var/run/nscd/socket";
-constexpr const char* kDaemonDirs[] = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
-                                       "/usr/bin", "/sbin", "/bin"};
-
-bool daemonCommandFound() {
-    for (const char* dir : kDaemonDirs) {
-        if (access((std::string(dir) + "/nscd").c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
 
 // The ports of the live instance lines.
 std::set<uint32_t> instancePorts() {
@@ -47,25 +35,26 @@ std::set<uint32_t> instancePorts() {
 }  // namespace
 
 void checkCacheDaemon(std::vector<Check>& checks) {
-    struct stat st;
-    if (stat(kDaemonSocket, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    const std::string socket = caproiftcp::kCacheDaemonSocket;
+    const std::string name = caproiftcp::kCacheDaemonName;
+    if (!caproiftcp::isCacheDaemonRunning()) {
         checks.push_back({"cache-daemon", Verdict::kOk,
-                          "no name-service cache daemon listens at " + std::string(kDaemonSocket) +
-                              ": lookups read the file",
-                          ""});
+                          "no name-service cache daemon listens at " + socket + ": lookups read the file", ""});
         return;
     }
-    if (daemonCommandFound()) {
+    std::string program;
+    if (caproiftcp::findCacheDaemon(&program)) {
         checks.push_back({"cache-daemon", Verdict::kOk,
-                          "nscd runs; after each install the copy command has it drop its services "
-                          "cache (nscd -i services)",
+                          name + " runs; after each install the copy command has it drop its services cache (" +
+                              program + " -i services)",
                           ""});
         return;
     }
     checks.push_back({"cache-daemon", Verdict::kWarning,
-                      "a name-service cache daemon listens at " + std::string(kDaemonSocket) +
-                          ", but there is no nscd program for the copy command to have it drop its "
-                          "cache with, so lookups may give the old ports until its entries expire",
+                      "a name-service cache daemon listens at " + socket + ", but there is no " + name +
+                          " program in " + caproiftcp::kCopyCommandSearchPath +
+                          " for the copy command to have it drop its cache with, so lookups may give the old "
+                          "ports until its entries expire",
                       "install the nscd program beside the daemon, or turn its services cache off "
                       "(enable-cache services no, in /etc/nscd.conf)"});
 }

@@ -286,7 +286,10 @@ TEST_F(CliDoctorTest, ACacheDaemonNeedsItsProgramBeside) {
     daemon.uninstall();
     const std::string check = checkOf(doctor(false, {}).out, "cache-daemon");
     EXPECT_NE(check.find(R"("verdict":"warning")"), std::string::npos) << check;
-    EXPECT_NE(check.find("there is no nscd program for the copy command"), std::string::npos) << check;
+    EXPECT_NE(check.find("there is no nscd program in /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin for "
+                         "the copy command"),
+              std::string::npos)
+        << check;
 }
 
 }  // namespace
