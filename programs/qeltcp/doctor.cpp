@@ -28,6 +28,10 @@ std::string modeText(mode_t mode) {
 
 std::string thisUser() { return userName(geteuid()); }
 
+std::string resultNote(int result) { return " (result " + std::to_string(result) + ")"; }
+
+std::string statusNote(int status) { return " (status " + std::to_string(status) + ")"; }
+
 bool hasGroup(gid_t gid) {
     if (getegid() == gid || getgid() == gid) return true;
     const int count = getgroups(0, nullptr);

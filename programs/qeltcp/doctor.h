@@ -46,6 +46,10 @@ std::string modeText(mode_t mode);
 std::string thisUser();
 // Whether this process has the group, as its own or one of its further groups.
 bool hasGroup(gid_t gid);
+// What a fault costs, as the texts name it: " (result N)" for the plug-in's
+// result, " (status N)" for the copy command's exit status.
+std::string resultNote(int result);
+std::string statusNote(int status);
 
 }  // namespace qeltcp
 

@@ -83,8 +83,8 @@ void checkCopyCommand(std::vector<Check>& checks) {
             fix += " (installed beside qeltcp: export PATH=" + programDirectory() + ":$PATH)";
         }
         checks.push_back({"copy-command-path", Verdict::kFault,
-                          std::string(kCommand) + " is not on PATH, so the plug-in's shell does not find it "
-                                                  "(result 127)",
+                          std::string(kCommand) + " is not on PATH, so the plug-in's shell does not find it" +
+                              resultNote(caproiftcp::kShellNotFound),
                           fix});
         return;
     }
@@ -124,7 +124,7 @@ void checkCopyCommand(std::vector<Check>& checks) {
     Check run{"copy-command-execute", Verdict::kOk, thisUser() + " may run " + found->path, ""};
     if (access(found->path.c_str(), X_OK) != 0) {
         run.verdict = Verdict::kFault;
-        run.text = thisUser() + " may not run " + describe(*found) + " (result 126)";
+        run.text = thisUser() + " may not run " + describe(*found) + resultNote(caproiftcp::kShellCannotExecute);
         run.fix = "as root: usermod -a -G " + groupName(found->st.st_gid) + " " + thisUser() +
                   " (then log in again)";
     }

@@ -14,6 +14,7 @@
 
 #include "build_config.h"
 #include "common/token_form.h"
+#include "interface/result_codes.h"
 #include "doctor.h"
 #include "text_file.h"
 
@@ -46,8 +47,9 @@ void checkSource(std::vector<Check>& checks) {
     } else {
         check.verdict = Verdict::kFault;
         check.text = std::string(kTokenVariable) +
-                     " is set but is not 16 letters or digits, so the plug-in runs no copy command "
-                     "(result 96)";
+                     " is set but is not " + std::to_string(caproiftcp::kTokenLength) +
+                     " letters or digits, so the plug-in runs no copy command" +
+                     resultNote(caproiftcp::kWriterNoAccessToken);
         check.fix = std::string("unset ") + kTokenVariable + ", so that the plug-in reads " + kTokenFile +
                     ", or set it to the token in that file";
     }
@@ -62,7 +64,7 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     if (lstat(kTokenFile, &st) != 0) {
         check.verdict = Verdict::kFault;
         check.text = file + " cannot be examined: " + std::strerror(errno) +
-                     "; the copy command denies every install (status 2)";
+                     "; the copy command denies every install" + statusNote(caproiftcp::kCopyAccessDenied);
         check.fix = errno == ENOENT ? makeTokenFile() : "";
         checks.push_back(check);
         return std::nullopt;
@@ -102,7 +104,8 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     if (check.verdict == Verdict::kOk && text) {
         if (!caproiftcp::isTokenLine(text->data(), text->size())) {
             check.verdict = Verdict::kFault;
-            check.text = file + " does not begin with a token of 16 letters or digits on a line of its own";
+            check.text = file + " does not begin with a token of " + std::to_string(caproiftcp::kTokenLength) +
+                         " letters or digits on a line of its own";
             check.fix = "write a fresh token into it: " + makeTokenFile();
         }
     }
@@ -127,8 +130,8 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
     } else {
         read.verdict = Verdict::kFault;
         read.text = thisUser() + " cannot read " + file + " (" + userName(st.st_uid) + ":" + group + ", mode " +
-                    modeText(st.st_mode) + "), so the plug-in has no token and runs no copy command "
-                    "(result 96)";
+                    modeText(st.st_mode) + "), so the plug-in has no token and runs no copy command" +
+                    resultNote(caproiftcp::kWriterNoAccessToken);
         read.fix = "as root: usermod -a -G " + group + " " + thisUser() +
                    " (then log in again), or give the token in " + kTokenVariable;
     }
@@ -137,7 +140,7 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
     if (fromVariable && fileText && fileText->substr(0, caproiftcp::kTokenLength) != variable) {
         checks.push_back({"token-match", Verdict::kFault,
                           std::string(kTokenVariable) + " is not the token in " + file +
-                              ", so the copy command denies access (status 2)",
+                              ", so the copy command denies access" + statusNote(caproiftcp::kCopyAccessDenied),
                           std::string("unset ") + kTokenVariable + ", or set it to the token in " + file});
     }
 
@@ -149,8 +152,8 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
     } else {
         member.verdict = Verdict::kFault;
         member.text = thisUser() + " is not in group " + group + " of " + file +
-                      "; the copy command lets only root and that group install, whatever token is "
-                      "given (status 2)";
+                      "; the copy command lets only root and that group install, whatever token is given" +
+                      statusNote(caproiftcp::kCopyAccessDenied);
         member.fix = "as root: usermod -a -G " + group + " " + thisUser() + " (then log in again)";
     }
     checks.push_back(member);
