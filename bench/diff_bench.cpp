@@ -1,9 +1,9 @@
 // qeltcp's own work around an edit, at 1,000 to 100,000 lines: reading the
 // services file before and after, and the diff of the two. TextDiff is how
 // qeltcp does it (two texts, their shared start and end passed over with
-// memcmp); LineDiff is the line-by-line diff that the tests keep as their
-// reference (both files split into one string a line, then diffed line by
-// line). The edits are an add (a line appended) and a delete (a line in
+// memcmp); LineDiff is the line-by-line diff it had before
+// (line_diff_baseline.h: both files split into one string a line, then
+// diffed line by line). The edits are an add (a line appended) and a delete (a line in
 // the middle commented out). The files are made from the real Fedora one,
 // as add_bench makes them, in a directory of /tmp.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 
 #include "bench_texts.h"
 #include "services_diff.h"
-#include "services_diff_reference.h"
+#include "line_diff_baseline.h"
 #include "text_file.h"
 
 namespace {
@@ -86,7 +86,7 @@ void LineDiff(benchmark::State& state) {
     for (auto _ : state) {
         const auto a = qeltcp::splitLines(read(before));
         const auto b = qeltcp::splitLines(read(after));
-        benchmark::DoNotOptimize(qeltest::reference::diffLines(a, b));
+        benchmark::DoNotOptimize(qelbench::baseline::diffLines(a, b));
     }
 }
 

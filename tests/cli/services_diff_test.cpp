@@ -1,16 +1,19 @@
 // The line diff that qeltcp shows after an edit: hunks and their headings
-// as "diff -U0" writes them, for the shapes an edit makes and a few more,
-// and the same hunks as the diff of the split lines that it replaces, kept
-// here as the reference, on random texts.
+// as "diff -U0" writes them, for the shapes an edit makes and a few more.
+// On random texts it is checked by what a diff must be, not by another
+// diff: its hunks, applied to the old lines, give the new ones, and on
+// texts small enough for a plain longest-common-subsequence table it
+// changes no more lines than that table says it must.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
 #include "services_diff.h"
-#include "services_diff_reference.h"
 
 using qeltcp::DiffHunk;
 using qeltcp::diffTexts;
@@ -30,6 +33,89 @@ std::string textOf(const Lines& lines) {
 
 std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
     return diffTexts(textOf(before), textOf(after));
+}
+
+// The lines of a text as the diff counts them: text behind the last
+// newline is a line of its own.
+Lines linesOfText(const std::string& text) {
+    Lines lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The old lines with the hunks applied, as patch applies "diff -U0": each
+// hunk in order, at the lines its heading names, its removed lines exactly
+// those found there. Nothing when a hunk does not fit.
+std::optional<Lines> applied(const Lines& before, const std::vector<DiffHunk>& hunks) {
+    Lines after;
+    std::size_t next = 0;  // the first line of `before` not yet taken
+    for (const DiffHunk& hunk : hunks) {
+        if (hunk.removed.empty() && hunk.added.empty()) return std::nullopt;
+        // Where the hunk's removed lines begin: its line, or after it.
+        const std::size_t at = hunk.removed.empty() ? hunk.beforeLine : hunk.beforeLine - 1;
+        if (at < next || at + hunk.removed.size() > before.size()) return std::nullopt;
+        after.insert(after.end(), before.begin() + static_cast<std::ptrdiff_t>(next),
+                     before.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t i = 0; i < hunk.removed.size(); ++i) {
+            if (before[at + i] != hunk.removed[i]) return std::nullopt;
+        }
+        // The new side's line number is where its lines land.
+        const std::size_t lands = hunk.added.empty() ? hunk.afterLine : hunk.afterLine - 1;
+        if (lands != after.size()) return std::nullopt;
+        after.insert(after.end(), hunk.added.begin(), hunk.added.end());
+        next = at + hunk.removed.size();
+    }
+    after.insert(after.end(), before.begin() + static_cast<std::ptrdiff_t>(next), before.end());
+    return after;
+}
+
+std::size_t changedLines(const std::vector<DiffHunk>& hunks) {
+    std::size_t count = 0;
+    for (const DiffHunk& hunk : hunks) count += hunk.removed.size() + hunk.added.size();
+    return count;
+}
+
+// The fewest lines that any diff of a and b removes and adds: the lines of
+// both but those of a longest common subsequence, from the plain table of
+// its lengths.
+std::size_t fewestChangedLines(const Lines& a, const Lines& b) {
+    std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            common[i][j] = a[i - 1] == b[j - 1] ? common[i - 1][j - 1] + 1
+                                                 : std::max(common[i - 1][j], common[i][j - 1]);
+        }
+    }
+    return a.size() + b.size() - 2 * common[a.size()][b.size()];
+}
+
+// A correct diff of the two texts, and on small texts a smallest one.
+void expectDiffOf(const std::string& beforeText, const std::string& afterText) {
+    const Lines before = linesOfText(beforeText);
+    const Lines after = linesOfText(afterText);
+    const std::vector<DiffHunk> hunks = diffTexts(beforeText, afterText);
+    const std::optional<Lines> result = applied(before, hunks);
+    ASSERT_TRUE(result.has_value()) << "the hunks do not fit the old text";
+    ASSERT_EQ(*result, after) << "the hunks do not make the new text";
+    // Hunks are whole runs of changes: two never touch.
+    for (std::size_t i = 1; i < hunks.size(); ++i) {
+        const DiffHunk& last = hunks[i - 1];
+        const std::size_t lastEnd = (last.removed.empty() ? last.beforeLine : last.beforeLine - 1) + last.removed.size();
+        const std::size_t start = hunks[i].removed.empty() ? hunks[i].beforeLine : hunks[i].beforeLine - 1;
+        EXPECT_LT(lastEnd, start) << "hunks " << i - 1 << " and " << i << " touch";
+    }
+    if (before.size() + after.size() <= 120) {
+        EXPECT_EQ(changedLines(hunks), fewestChangedLines(before, after)) << "not a smallest diff";
+    }
 }
 
 // Each hunk as its heading, then "-" and "+" lines.
@@ -149,22 +235,18 @@ INSTANTIATE_TEST_SUITE_P(, TextTest, testing::ValuesIn(kTextCases), qeltest::ByT
 // repeat, so that shared ends, repeated lines and missing last newlines
 // all come up; some long enough to span many of the blocks compared at
 // once, some with more changes than the search takes on.
-TEST(ServicesDiffTest, TheSameHunksAsTheDiffOfTheSplitLines) {
+TEST(ServicesDiffTest, RandomEditsGiveACorrectAndOnSmallTextsSmallestDiff) {
     std::mt19937 random(20261224);
     const std::vector<std::string> words = {"", "a", "b", "#a", "a b", "x 1/tcp", "y",
                                             std::string(300, 'l')};
     const auto pick = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
     };
-    const auto randomText = [&](std::size_t lines) {
-        std::string text;
-        for (std::size_t i = 0; i < lines; ++i) text += words[pick(words.size())] + "\n";
-        return text;
-    };
     for (int round = 0; round < 3000; ++round) {
         const std::size_t length = round % 50 == 0 ? 400 + pick(200) : pick(30);
-        std::vector<std::string> before = qeltest::reference::splitLines(randomText(length));
-        std::vector<std::string> after = before;
+        Lines before;
+        for (std::size_t i = 0; i < length; ++i) before.push_back(words[pick(words.size())]);
+        Lines after = before;
         const std::size_t edits = round % 97 == 0 ? 300 : 1 + pick(4);
         for (std::size_t e = 0; e < edits; ++e) {
             const std::size_t at = pick(after.size() + 1);
@@ -186,30 +268,31 @@ TEST(ServicesDiffTest, TheSameHunksAsTheDiffOfTheSplitLines) {
         // Either side may lose its last newline.
         if (pick(3) == 0 && !beforeText.empty()) beforeText.pop_back();
         if (pick(3) == 0 && !afterText.empty()) afterText.pop_back();
-        const std::vector<DiffHunk> expected =
-            qeltest::reference::diffLines(qeltest::reference::splitLines(beforeText),
-                                          qeltest::reference::splitLines(afterText));
-        ASSERT_EQ(shown(diffTexts(beforeText, afterText)), shown(expected))
-            << "round " << round << ": " << testing::PrintToString(beforeText) << " -> "
-            << testing::PrintToString(afterText);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + testing::PrintToString(beforeText) + " -> " +
+                     testing::PrintToString(afterText));
+        expectDiffOf(beforeText, afterText);
+        if (HasFailure()) return;
     }
 }
 
 // The texts are compared a block of bytes at a time from either end: one
 // byte changed at every place of a text several blocks long, into another
-// character or into a newline.
+// character or into a newline. Such a change replaces one line by one or
+// two, or two by one: never more than three lines in a hunk.
 TEST(ServicesDiffTest, ADifferenceAnywhereInALongTextIsFound) {
     std::string text;
     for (int i = 0; text.size() < 10000; ++i) {
         text += "name" + std::to_string(i) + "\t" + std::to_string(i) + "/tcp\n";
     }
-    const std::vector<std::string> lines = qeltest::reference::splitLines(text);
     for (std::size_t at = 0; at < text.size(); ++at) {
         std::string changed = text;
         changed[at] = changed[at] == '\n' ? '#' : at % 2 == 0 ? '\n' : '#';
-        const auto expected =
-            qeltest::reference::diffLines(lines, qeltest::reference::splitLines(changed));
-        ASSERT_EQ(shown(diffTexts(text, changed)), shown(expected)) << "byte " << at;
+        SCOPED_TRACE("byte " + std::to_string(at));
+        const std::vector<DiffHunk> hunks = diffTexts(text, changed);
+        ASSERT_EQ(hunks.size(), 1u);
+        EXPECT_LE(changedLines(hunks), 3u);
+        expectDiffOf(text, changed);
+        if (HasFailure()) return;
     }
 }
 

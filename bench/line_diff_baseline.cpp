@@ -1,28 +1,13 @@
 // The line diff as it was, by the greedy shortest-edit-script search
 // (Myers, 1986) over the lines between the shared first and last ones.
-#include "services_diff_reference.h"
+#include "line_diff_baseline.h"
 
 #include <cstdint>
 #include <utility>
 
-namespace qeltest::reference {
+namespace qelbench::baseline {
 
 using qeltcp::DiffHunk;
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        if (newline == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, newline - start));
-        start = newline + 1;
-    }
-    return lines;
-}
 
 namespace {
 
@@ -153,4 +138,4 @@ std::vector<DiffHunk> diffLines(const Lines& before, const Lines& after) {
     return hunks;
 }
 
-}  // namespace qeltest::reference
+}  // namespace qelbench::baseline
