@@ -25,6 +25,7 @@ packages=(
   clang libclang-rt-14-dev      # fuzz targets
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
+  python3                       # the package test's copy command attacks: a logger on /dev/log
   diffutils
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
