@@ -90,7 +90,8 @@ void addLines(const UpdateShape& shape, std::string* body) {
     while (named < entries.size() && body->size() + entries[named].size() + 16 <= kMaxBody) {
         *body += entries[named++];
     }
-    if (named < entries.size()) *body += " more=" + std::to_string(entries.size() - named);
+    const std::size_t all = shape.commentedCount + shape.addedCount;
+    if (named < all) *body += " more=" + std::to_string(all - named);
 }
 
 std::string messageOf(const AuditRecord& record) {

@@ -4,8 +4,8 @@
 // installed setuid root. It installs a copy only for root or a member of
 // the token file's group holding the access token, only from the plug-in's
 // own copy names, only when the copy loses no line of the current services
-// file, and only when the lines it adds have the form of entries or
-// comments. Exit statuses:
+// file, and only when it adds and comments out a few lines at most, the
+// lines it adds in the form of entries or comments. Exit statuses:
 //    0  installed               4  the services file changed since the
 //   16  the copy equals the        copy was taken; nothing replaced (the
 //       services file; nothing     operation can be run again at once)
@@ -13,8 +13,9 @@
 //    1  usage                      file that a rename cannot replace
 //    2  access denied          14  another installer held the lock for
 //    3  the source file is         kLockWaitSeconds; try again later
-//       not acceptable         15  an added line is not an entry or a
-//                                  comment
+//       not acceptable         15  more lines added or commented out
+//                                  than allowed, or an added line that
+//                                  is not an entry or a comment
 // Every other status comes with one line on standard error that says why,
 // written once the lock is let go; every run is logged (audit.h).
 #include <string.h>
@@ -26,6 +27,7 @@
 #include "added_lines.h"
 #include "audit.h"
 #include "cache.h"
+#include "common/copy_changes.h"
 #include "common/copy_names.h"
 #include "hygiene.h"
 #include "install.h"
@@ -63,11 +65,11 @@ Step updateServices(const char* path, const std::string& copy, ServicesFile& cur
     step = readServices(&current);
     if (!step.isDone()) return step;
     if (current.bytes == copy) return Step::endWith(kCopyUnchanged);
-    *shape = examineUpdate(current.bytes, copy);
+    *shape = examineUpdate(current.bytes, copy, caproiftcp::kCopyMaxLines);
     if (!shape->safe) {
         return fail(kCopyConflict, "/etc/services has changed since the copy was taken; nothing is replaced");
     }
-    step = checkAddedLines(path, copy, shape->added);
+    step = checkChanges(path, copy, *shape);
     if (!step.isDone()) return step;
     return installCopy(current, copy);
 }
