@@ -90,3 +90,11 @@ ends_with() {
   [ "$status" = "$1" ] || { echo "  status $status, expected $1"; return 1; }
   grep -qF -- "$2" <<<"$out" || { echo "  no \"$2\" in that"; return 1; }
 }
+
+# Whether root may raise a hard limit here: not where the bounding set
+# lacks CAP_SYS_RESOURCE, as for a container's root.
+may_raise_hard_limits() {
+  local bounding
+  bounding=$(awk '/^CapBnd:/ { print $2 }' /proc/self/status)
+  (((16#$bounding >> 24) & 1))
+}
