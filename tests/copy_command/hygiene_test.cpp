@@ -206,7 +206,7 @@ class SetuidTest : public CopyCommandTest {
 public:
     static constexpr uid_t kUser = 65534;
     static constexpr gid_t kGroup = 65534;
-    static constexpr gid_t kOtherGroup = 4321;
+    static constexpr gid_t kOtherGroup = kListedGroup;
     static constexpr const char* kDir = "/tmp/suid";
     static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
 
@@ -377,6 +377,9 @@ const TokenGroup kTokenGroups[] = {
     {"another group", SetuidTest::kOtherGroup, {}, kCopyAccessDenied},
     {"another group than the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup + 1},
      kCopyAccessDenied},
+    // A session that kept a group the caller was removed from.
+    {"one of the caller's further groups that the group database does not list it in", SetuidTest::kOtherGroup + 1,
+     {SetuidTest::kOtherGroup + 1}, kCopyAccessDenied},
 };
 
 struct GivenToken {
@@ -399,7 +402,10 @@ TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     EXPECT_EQ(outcome.exitCode, expected) << outcome;
     EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
     if (c.status == kCopyAccessDenied) {
-        expectReason(outcome, "is neither root nor a member of group " + std::to_string(c.tokenGroup));
+        const bool held = std::find(c.callersGroups.begin(), c.callersGroups.end(), c.tokenGroup) != c.callersGroups.end();
+        expectReason(outcome, held ? "is not a member of group " + std::to_string(c.tokenGroup) +
+                                         " of the access token file " + kTokenFile + " in the group database"
+                                   : "is neither root nor a member of group " + std::to_string(c.tokenGroup));
     }
     const std::vector<SyslogMessage> logged = syslog()->take();
     ASSERT_EQ(logged.size(), expected == kCopyInstalled ? 2u : 1u);
@@ -442,7 +448,7 @@ TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
 // token file's group is not the caller's own.
 struct CallersStep {
     const char* title;
-    std::string injection;
+    std::string injection;  // strace's -e, and any further options after it
     gid_t tokenGroup;
     int status;
     const char* reason;
@@ -459,6 +465,8 @@ const CallersStep kCallersSteps[] = {
      "cannot take root's ids for the install: Operation not permitted"},
     {"taking root's user ids", "inject=setresuid,setresuid32:error=EPERM:when=3", SetuidTest::kGroup,
      kCopyIoFailure, "cannot take root's ids for the install: Operation not permitted"},
+    {"looking the caller up in the group database", "inject=openat,open:error=EIO -P /etc/group",
+     SetuidTest::kOtherGroup, kCopyAccessDenied, "cannot look up the groups of user 65534 in the group database"},
 };
 
 class CallersStepTest : public SetuidTest, public testing::WithParamInterface<CallersStep> {};
@@ -469,7 +477,10 @@ TEST_P(CallersStepTest, FailingIsARefusal) {
     QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
     writeTokenFile(c.tokenGroup);
     const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
-    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e", c.injection}, {kInstalled, kToken, path})});
+    std::vector<std::string> options = {"-u", user->pw_name, "-e"};
+    std::istringstream words(c.injection);
+    for (std::string word; words >> word;) options.push_back(word);
+    const Outcome outcome = run({underStrace(options, {kInstalled, kToken, path})});
     EXPECT_EQ(outcome.exitCode, c.status) << outcome;
     expectReason(outcome, c.reason);
     expectUntouched();
