@@ -35,7 +35,8 @@ packages=(
   strace                        # fault injection into real processes
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
-  ansible-core python3          # the Ansible module's test (contrib/ansible)
+  ansible-core                  # the Ansible module's test (contrib/ansible)
+  python3                       # Ansible's interpreter; the attacks' logger on /dev/log
   openssh-client                # ansible-playbook runs ssh to learn its options
 )
 

@@ -9,7 +9,9 @@
 // The plug-in hands the token to the command on its command line, where
 // every user can read it in the process list while the command runs; so
 // the token alone is not enough. A caller must also be root or a member of
-// the token file's group, the group of those who may read the token anyway.
+// the token file's group, the group of those who may read the token anyway:
+// in its process's groups and in the group database, which is where a
+// member is removed.
 #include "access.h"
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "common/descriptor_io.h"
+#include "common/group_membership.h"
 #include "common/token_form.h"
 #include "file_io.h"
 #include "interface/result_codes.h"
@@ -41,18 +44,40 @@ using caproiftcp::WholeRead;
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
 // Whether the caller is root or has the group, as its real group or one of
-// its further groups.
+// its further groups, and is a member of it in the group database now: a
+// session started before the user was removed from the group keeps the
+// group for as long as it runs.
 Step checkCaller(gid_t group) {
-    if (getuid() == 0 || getgid() == group) return Step::done();
-    const int count = getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (count < 0 || getgroups(count, groups.data()) != count) {
-        return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
+    if (getuid() == 0) return Step::done();
+    if (getgid() != group) {
+        const int count = getgroups(0, nullptr);
+        std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+        if (count < 0 || getgroups(count, groups.data()) != count) {
+            return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
+        }
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+            return fail(kCopyAccessDenied,
+                        "access denied: user %u is neither root nor a member of group %u of the access token file %s",
+                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
+        }
     }
-    if (std::find(groups.begin(), groups.end(), group) != groups.end()) return Step::done();
-    return fail(kCopyAccessDenied,
-                "access denied: user %u is neither root nor a member of group %u of the access token file %s",
-                static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
+    switch (caproiftcp::databaseMembership(getuid(), group)) {
+        case caproiftcp::Membership::kMember: return Step::done();
+        case caproiftcp::Membership::kNotMember:
+            return fail(kCopyAccessDenied,
+                        "access denied: user %u is not a member of group %u of the access token file %s in the group "
+                        "database, though this process has the group (from a session started before the user was "
+                        "removed from it, say); add the user to the group and log in again",
+                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
+        case caproiftcp::Membership::kNoSuchUser:
+            return fail(kCopyAccessDenied,
+                        "access denied: user %u has no entry in the user database, so is no member of group %u of "
+                        "the access token file %s",
+                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
+        case caproiftcp::Membership::kFailed: break;
+    }
+    return fail(kCopyAccessDenied, "cannot look up the groups of user %u in the group database: %s",
+                static_cast<unsigned>(getuid()), std::strerror(errno));
 }
 
 Step checkTokenFile(int fd) {

@@ -8,7 +8,6 @@
 #include "cache.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,20 +29,14 @@ using caproiftcp::findCacheDaemon;
 using caproiftcp::isCacheDaemonRunning;
 using caproiftcp::kCacheDaemonName;
 
-bool isSetId() { return getuid() != geteuid() || getgid() != getegid(); }
-
-// In the child: when the command runs set-id, root's ids as the real ones
-// too and no groups of the caller's; a process group of its own (so that
-// anything it starts can be ended with it), default signals, none blocked,
-// and /dev/null for 0 to 2. A command that is not set-id has nobody else's
-// ids to drop (and in a user namespace may not touch its groups). It
-// leaves the caller's process group before it takes signals again, so that
-// a signal meant for the caller's job (an interrupt at its terminal) cannot
-// end the flush.
+// In the child: the command's ids, which are root's alone, group and no
+// further groups, once a set-uid command has read the copy (takeRootsIds
+// in identity.h); a process group of its own (so that anything it starts
+// can be ended with it), default signals, none blocked, and /dev/null for
+// 0 to 2. It leaves the caller's process group before it takes signals
+// again, so that a signal meant for the caller's job (an interrupt at its
+// terminal) cannot end the flush.
 [[noreturn]] void runDaemon(const char* path) {
-    if (isSetId() && (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0)) {
-        _exit(126);
-    }
     setpgid(0, 0);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;

@@ -1,6 +1,6 @@
 // Privilege hygiene. A setuid program inherits its caller's descriptors,
-// environment, umask, resource limits, signal dispositions and timers; none
-// of them may change what it does.
+// environment, umask, resource limits, signal dispositions, signal mask and
+// timers; none of them may change what it does.
 #include "hygiene.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,65 @@ Step unsafe(const char* what) {
     return fail(kCopyIoFailure, "cannot set up a safe process state: %s: %s", what, std::strerror(errno));
 }
 
+Step unsafe(const char* what, const char* name) {
+    return fail(kCopyIoFailure, "cannot set up a safe process state: %s %s: %s", what, name, std::strerror(errno));
+}
+
 Step unsafe(const char* what, int fd) {
     return fail(kCopyIoFailure, "cannot set up a safe process state: %s %d: %s", what, fd, std::strerror(errno));
+}
+
+// The limits that an install needs, at least. A caller may lower any limit
+// before exec, and one that stops the command halfway (memory for the
+// copies, the file size of the new file, the CPU time's SIGKILL, the
+// descriptors it opens, the process of the cache flush) would end an
+// install undone or unreported. The command itself keeps to far less: two
+// texts of kMaxCopySize at most, a dozen descriptors, one process.
+struct LimitFloor {
+    int resource;
+    const char* name;
+    rlim_t atLeast;
+};
+
+constexpr rlim_t kMiB = 1u << 20;
+constexpr LimitFloor kLimitFloors[] = {
+    {RLIMIT_AS, "address space", 1024 * kMiB},
+    {RLIMIT_DATA, "data size", 1024 * kMiB},
+    {RLIMIT_STACK, "stack size", 8 * kMiB},
+    {RLIMIT_FSIZE, "file size", kMaxCopySize},
+    {RLIMIT_CPU, "CPU time", 60},
+    {RLIMIT_NOFILE, "open files", 64},
+    // Counted for the real user, which is root once the command has taken
+    // root's ids (identity.h).
+    {RLIMIT_NPROC, "processes", 64},
+};
+
+// Raises the soft and the hard limit to the floor where they are lower.
+// Without the privilege to raise a hard limit (root of a user namespace, a
+// container's root without CAP_SYS_RESOURCE) the soft one goes as far as
+// the hard one allows, and the caller's hard limit binds the run: it can
+// make the install fail, or end it, but neither leave a part of a file in
+// place nor an install unlogged, which is announced before its rename from
+// a buffer of its own (audit.h). That loss is the caller's alone.
+Step raiseLimit(const LimitFloor& floor) {
+    struct rlimit now;
+    if (getrlimit(floor.resource, &now) != 0) return unsafe("examining the limit of", floor.name);
+    struct rlimit wanted = {std::max(now.rlim_cur, floor.atLeast), std::max(now.rlim_max, floor.atLeast)};
+    if (wanted.rlim_cur == now.rlim_cur && wanted.rlim_max == now.rlim_max) return Step::done();
+    if (setrlimit(floor.resource, &wanted) == 0) return Step::done();
+    if (errno == EPERM) {
+        wanted = {std::max(now.rlim_cur, std::min(now.rlim_max, floor.atLeast)), now.rlim_max};
+        if (wanted.rlim_cur == now.rlim_cur || setrlimit(floor.resource, &wanted) == 0) return Step::done();
+    }
+    return unsafe("raising the limit of", floor.name);
+}
+
+Step raiseLimits() {
+    for (const LimitFloor& floor : kLimitFloors) {
+        const Step raised = raiseLimit(floor);
+        if (!raised.isDone()) return raised;
+    }
+    return Step::done();
 }
 
 // Signals that the process's own faults raise, which must still end it;
@@ -109,7 +167,10 @@ Step setWriteAndChildSignals() {
 }  // namespace
 
 Step secureProcess() {
-    Step step = openStandardDescriptors();
+    // First: a descriptor limit of 0 would leave no descriptor to open.
+    Step step = raiseLimits();
+    if (!step.isDone()) return step;
+    step = openStandardDescriptors();
     if (!step.isDone()) return step;
     if (!closeOtherDescriptors()) return unsafe("closing inherited descriptors");
     umask(022);

@@ -8,8 +8,9 @@
 
 namespace qelcacpy {
 
-// Run first of all: descriptors 0 to 2 open (on /dev/null where they were
-// closed) and no others, an environment of a fixed PATH and LC_ALL=C
+// Run first of all: resource limits raised to what an install needs (hard
+// ones too, where the command may), descriptors 0 to 2 open (on /dev/null
+// where they were closed) and no others, an environment of a fixed PATH and LC_ALL=C
 // only, umask 022, root's group as the effective one where the command
 // runs as root (so that the files it creates are root's, group and all),
 // "/" as the working directory, no core dumps, no death by a write to a

@@ -1,11 +1,18 @@
-// Acting as the calling user. Only the effective ids change: the saved ids
-// keep the command's own, so that it can take them back after the open.
+// Acting as the calling user, and then as root alone. While the copy is
+// opened as the caller only the effective ids change: the saved ids keep
+// the command's own, so that it can take them back after the open.
 #include "identity.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "interface/result_codes.h"
+#include "report.h"
 
 namespace qelcacpy {
 namespace {
@@ -47,6 +54,20 @@ int openAsCaller(const char* path, int flags, UniqueFd* fd, bool* identityLost) 
         return restoreError;
     }
     return error;
+}
+
+Step takeRootsIds() {
+    if (geteuid() != 0 || getuid() == 0) return Step::done();
+    // Groups first: dropping them, and the group ids, needs the privilege
+    // that root's user id carries.
+    if (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0) {
+        return fail(caproiftcp::kCopyIoFailure, "cannot take root's ids for the install: %s", std::strerror(errno));
+    }
+    // A change of ids may make the process dumpable again (fs.suid_dumpable).
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        return fail(caproiftcp::kCopyIoFailure, "cannot make the process undumpable: %s", std::strerror(errno));
+    }
+    return Step::done();
 }
 
 }  // namespace qelcacpy

@@ -6,8 +6,9 @@
 //      so that the backup is always one whole earlier file;
 //   3. rename the new file over the services file;
 //   4. flush the directory, so that both renames last.
-// Until step 3 the services file is untouched, and a failure removes the
-// work files again. Killed at any point, the services file is either the
+// Steps 1 and 2 prepare the install, 3 and 4 complete it; the command logs
+// the install in between (audit.h). Until step 3 the services file is
+// untouched, and a failure removes the work files again. Killed at any point, the services file is either the
 // old one or the new one, whole; a work file left behind is removed by the
 // next installer.
 #include "install.h"
@@ -128,6 +129,13 @@ Step removeWorkFiles() {
     return Step::done();
 }
 
+// After a failure, as far as can be: the next installer removes whatever
+// stays.
+void removeWorkFilesLeft() {
+    removeIfPresent(kServicesNewPath);
+    removeIfPresent(kServicesBackupWorkPath);
+}
+
 Step flushDirectory() {
     UniqueFd dir(open(kServicesDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fsync(dir.get()) != 0) {
@@ -152,19 +160,20 @@ Step readServices(ServicesFile* current) {
     return Step::done();
 }
 
-Step installCopy(const ServicesFile& current, std::string_view copy) {
+Step prepareInstall(const ServicesFile& current, std::string_view copy) {
     Step step = removeWorkFiles();
     if (!step.isDone()) return step;
     step = writeBeside(kServicesNewPath, copy, current.st);
     if (step.isDone()) step = keepBackup(current);
-    if (step.isDone() && rename(kServicesNewPath, kServicesPath) != 0) {
-        step = ioFailure("rename to", kServicesPath, errno);
-    }
-    if (!step.isDone()) {
-        // Best effort: the next installer removes whatever stays.
-        removeIfPresent(kServicesNewPath);
-        removeIfPresent(kServicesBackupWorkPath);
-        return step;
+    if (!step.isDone()) removeWorkFilesLeft();
+    return step;
+}
+
+Step completeInstall() {
+    if (rename(kServicesNewPath, kServicesPath) != 0) {
+        const Step failed = ioFailure("rename to", kServicesPath, errno);
+        removeWorkFilesLeft();
+        return failed;
     }
     return flushDirectory();
 }

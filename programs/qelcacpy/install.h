@@ -23,11 +23,14 @@ struct ServicesFile {
 // kept.
 Step readServices(ServicesFile* current);
 
-// Installs copy as the services file in place of current, keeping current
-// as the backup. On any failure before the final rename the services file
-// is left as it was. Must be called with the lock held. Done, or
-// kCopyConflict / kCopyIoFailure with the reason reported.
-Step installCopy(const ServicesFile& current, std::string_view copy);
+// The install of copy as the services file in place of current, in two
+// steps, with the lock held. prepareInstall writes the new file beside the
+// services file and keeps current as the backup; completeInstall then
+// renames the new file into place and flushes the directory. A failure
+// before that rename leaves the services file as it was, and no work file.
+// Done, or kCopyConflict / kCopyIoFailure with the reason kept.
+Step prepareInstall(const ServicesFile& current, std::string_view copy);
+Step completeInstall();
 
 }  // namespace qelcacpy
 

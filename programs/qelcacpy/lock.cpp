@@ -10,14 +10,16 @@
 //
 // The wait has a deadline: an installer that is stopped, or stuck on a
 // disk, must not hold every other one up for ever. flock itself has none,
-// so a timer's signal interrupts it now and then to look at the clock.
+// so the lock is tried without blocking, against the monotonic clock, until
+// the deadline. (A timer's signal interrupting a blocking flock would need
+// that signal to come: a caller that blocks it, as the mask survives exec,
+// would make the wait endless.)
 #include "lock.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,11 +36,9 @@ using caproiftcp::kCopyBusy;
 using caproiftcp::kCopyIoFailure;
 using Clock = std::chrono::steady_clock;
 
-// Often enough that a tick that comes just before flock begins to wait, and
-// is lost, costs little.
-constexpr suseconds_t kTickMicroseconds = 100000;
-
-void wakeUp(int) {}
+// Between tries: often enough that a lock let go is taken within a fraction
+// of an install's time, seldom enough to cost nothing.
+constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
 
 Step lockFailure(int error) {
     return fail(kCopyIoFailure, "cannot lock %s: %s", kServicesLockPath, std::strerror(error));
@@ -66,45 +66,23 @@ Step openLockFile(UniqueFd* lock) {
     return Step::done();
 }
 
-// Another installer holds the lock: wait for it until the deadline.
-Step waitForLock(int fd) {
-    struct sigaction wake = {};
-    wake.sa_handler = wakeUp;  // without SA_RESTART, so that flock returns
-    sigemptyset(&wake.sa_mask);
-    struct sigaction before = {};
-    const struct itimerval tick = {{0, kTickMicroseconds}, {0, kTickMicroseconds}};
-    if (sigaction(SIGALRM, &wake, &before) != 0 || setitimer(ITIMER_REAL, &tick, nullptr) != 0) {
-        return fail(kCopyIoFailure, "cannot wait for the lock %s: %s", kServicesLockPath, std::strerror(errno));
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
-    Step step = Step::done();
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            step = lockFailure(errno);
-            break;
-        }
-        if (Clock::now() >= deadline) {
-            step = fail(kCopyBusy,
-                        "another installation has held %s for %d seconds; nothing is replaced, try again later",
-                        kServicesLockPath, kLockWaitSeconds);
-            break;
-        }
-    }
-    // Once the lock is held, the signal is ignored anyway.
-    const struct itimerval off = {};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &before, nullptr);
-    return step;
-}
-
 }  // namespace
 
 Step lockServices(UniqueFd* lock) {
     const Step opened = openLockFile(lock);
     if (!opened.isDone()) return opened;
-    if (flock(lock->get(), LOCK_EX | LOCK_NB) == 0) return Step::done();
-    if (errno != EWOULDBLOCK && errno != EINTR) return lockFailure(errno);
-    return waitForLock(lock->get());
+    const auto deadline = Clock::now() + std::chrono::seconds(kLockWaitSeconds);
+    while (flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return lockFailure(errno);
+        if (Clock::now() >= deadline) {
+            return fail(kCopyBusy,
+                        "another installation has held %s for %d seconds; nothing is replaced, try again later",
+                        kServicesLockPath, kLockWaitSeconds);
+        }
+        const timespec pause = {0, kRetryNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    return Step::done();
 }
 
 }  // namespace qelcacpy

@@ -4,8 +4,8 @@
 // installed setuid root. It installs a copy only for root or a member of
 // the token file's group holding the access token, only from the plug-in's
 // own copy names, only when the copy loses no line of the current services
-// file, and only when the lines it adds have the form of entries or
-// comments. Exit statuses:
+// file, and only when it adds and comments out a few lines at most, the
+// lines it adds in the form of entries or comments. Exit statuses:
 //    0  installed               4  the services file changed since the
 //   16  the copy equals the        copy was taken; nothing replaced (the
 //       services file; nothing     operation can be run again at once)
@@ -13,8 +13,9 @@
 //    1  usage                      file that a rename cannot replace
 //    2  access denied          14  another installer held the lock for
 //    3  the source file is         kLockWaitSeconds; try again later
-//       not acceptable         15  an added line is not an entry or a
-//                                  comment
+//       not acceptable         15  more lines added or commented out
+//                                  than allowed, or an added line that
+//                                  is not an entry or a comment
 // Every other status comes with one line on standard error that says why,
 // written once the lock is let go; every run is logged (audit.h).
 #include <string.h>
@@ -26,8 +27,10 @@
 #include "added_lines.h"
 #include "audit.h"
 #include "cache.h"
+#include "common/copy_changes.h"
 #include "common/copy_names.h"
 #include "hygiene.h"
+#include "identity.h"
 #include "install.h"
 #include "interface/result_codes.h"
 #include "lock.h"
@@ -46,11 +49,24 @@ using caproiftcp::kCopyIoFailure;
 using caproiftcp::kCopyUnchanged;
 using caproiftcp::kCopyUsage;
 
+// What a run has found, which outlives the lock: the audit lines name the
+// caller and the lines.
+struct Run {
+    Caller caller;
+    const char* path = nullptr;  // once it is known to be a copy name
+    std::string copy;
+    ServicesFile current;
+    UpdateShape shape;
+    bool announced = false;
+};
+
 // Check and install under one lock, with interruptions ignored from then
 // on: no other installer can change the services file in between, and
-// nothing but SIGKILL stops the command once it holds the lock. Done when
-// the copy is installed. The lock goes with the return.
-Step updateServices(const char* path, const std::string& copy, ServicesFile& current, UpdateShape* shape) {
+// nothing but SIGKILL stops the command once it holds the lock. The install
+// is logged as about to be made before its rename, so that the command,
+// killed at any point, never leaves an install unlogged. Done when the copy
+// is installed. The lock goes with the return.
+Step updateServices(Run* run) {
     // Before the lock file is made: a services file that cannot be
     // replaced is refused with /etc as it was.
     Step step = checkServicesPlace();
@@ -60,16 +76,20 @@ Step updateServices(const char* path, const std::string& copy, ServicesFile& cur
     if (!step.isDone()) return step;
     step = ignoreInterruptions();
     if (!step.isDone()) return step;
-    step = readServices(&current);
+    step = readServices(&run->current);
     if (!step.isDone()) return step;
-    if (current.bytes == copy) return Step::endWith(kCopyUnchanged);
-    *shape = examineUpdate(current.bytes, copy);
-    if (!shape->safe) {
+    if (run->current.bytes == run->copy) return Step::endWith(kCopyUnchanged);
+    run->shape = examineUpdate(run->current.bytes, run->copy, caproiftcp::kCopyMaxLines);
+    if (!run->shape.safe) {
         return fail(kCopyConflict, "/etc/services has changed since the copy was taken; nothing is replaced");
     }
-    step = checkAddedLines(path, copy, shape->added);
+    step = checkChanges(run->path, run->copy, run->shape);
     if (!step.isDone()) return step;
-    return installCopy(current, copy);
+    step = prepareInstall(run->current, run->copy);
+    if (!step.isDone()) return step;
+    announceInstall(run->caller, run->path, run->shape);
+    run->announced = true;
+    return completeInstall();
 }
 
 // The token leaves the command line at once, so that the process list
@@ -80,56 +100,45 @@ Step checkToken(char* token) {
     return checked;
 }
 
-// The texts and what the check found outlive the lock: the audit line
-// names the lines.
-struct Texts {
-    std::string copy;
-    ServicesFile current;
-    UpdateShape shape;
-};
-
-Step runSteps(int argc, char** argv, Texts* texts) {
+Step runSteps(int argc, char** argv, Run* run) {
     if (argc != 3) return fail(kCopyUsage, "usage: qelcacpy TOKEN PATH");
-    const Step checked = checkToken(argv[1]);
-    if (!checked.isDone()) return checked;
-    const char* path = argv[2];
-    // The path is not shown: it may be anything, the token too.
-    if (!caproiftcp::isCopyPath(path)) {
+    // Any other path is neither shown nor logged: it may be anything, the
+    // token too.
+    if (caproiftcp::isCopyPath(argv[2])) run->path = argv[2];
+    Step step = checkToken(argv[1]);
+    if (!step.isDone()) return step;
+    if (run->path == nullptr) {
         return fail(kCopyBadSource,
                     "the path is not a copy name " CAPROIFTCP_COPY_PREFIX "N with N from 0 to " CAPROIFTCP_COPY_LAST);
     }
-    const Step read = readSource(path, &texts->copy);
-    if (!read.isDone()) return read;
-    return updateServices(path, texts->copy, texts->current, &texts->shape);
-}
-
-// Logs the run; without memory for the line, it goes unlogged.
-void audit(int argc, char** argv, int status, const UpdateShape& shape) {
-    const AuditRecord record{argc == 3 && caproiftcp::isCopyPath(argv[2]) ? argv[2] : nullptr, status, keptReason(),
-                             shape};
-    try {
-        writeAuditLine(record);
-    } catch (const std::bad_alloc&) {
-    }
+    step = readSource(run->path, &run->copy);
+    if (!step.isDone()) return step;
+    // The copy is read: nothing more is done as the caller, who from now on
+    // can neither signal nor stop the command.
+    step = takeRootsIds();
+    if (!step.isDone()) return step;
+    return updateServices(run);
 }
 
 }  // namespace
 }  // namespace qelcacpy
 
 // Whatever the outcome, the lock is let go (with updateServices' return)
-// before anything is logged, reported or waited for.
+// before anything but the announcement of an install is logged, reported
+// or waited for.
 int main(int argc, char** argv) {
     using namespace qelcacpy;
-    Texts texts;
+    Run run;
     int status = kCopyInstalled;
     try {
         Step ran = secureProcess();
-        if (ran.isDone()) ran = runSteps(argc, argv, &texts);
+        run.caller = callerOfProcess();
+        if (ran.isDone()) ran = runSteps(argc, argv, &run);
         if (!ran.isDone()) status = ran.exitStatus();
     } catch (const std::bad_alloc&) {
         status = fail(kCopyIoFailure, "out of memory").exitStatus();
     }
-    audit(argc, argv, status, texts.shape);
+    writeAuditLine({run.caller, run.path, status, keptReason(), run.shape, run.announced});
     if (status == kCopyInstalled) {
         try {
             flushServicesCache();

@@ -45,7 +45,7 @@ bool isKeptLine(const Line& kept, const Line& original) {
 
 }  // namespace
 
-UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
+UpdateShape examineUpdate(std::string_view current, std::string_view copy, std::size_t keep) {
     UpdateShape shape;
     std::size_t atCurrent = 0;
     std::size_t atCopy = 0;
@@ -66,11 +66,16 @@ UpdateShape examineUpdate(std::string_view current, std::string_view copy) {
         const Line original = nextLine(current, &atCurrent);
         const Line kept = nextLine(copy, &atCopy);
         if (!isKeptLine(kept, original)) return shape;
-        if (kept.text.size() != original.text.size()) shape.commentedOut.push_back(original.text);
+        if (kept.text.size() != original.text.size() && shape.commentedCount++ < keep) {
+            shape.commentedOut.push_back(original.text);
+        }
     }
     // Whatever is left of the copy is new lines.
     shape.safe = true;
-    while (atCopy < copy.size()) shape.added.push_back(nextLine(copy, &atCopy).text);
+    while (atCopy < copy.size()) {
+        const std::string_view line = nextLine(copy, &atCopy).text;
+        if (shape.addedCount++ < keep) shape.added.push_back(line);
+    }
     return shape;
 }
 

@@ -88,7 +88,8 @@ enum CopyStatus : int32_t {
     kCopyConflict = 4,       // the services file changed since the copy was taken
     kCopyIoFailure = 5,
     kCopyBusy = 14,          // another installer held the lock past the wait's deadline
-    kCopyBadLine = 15,       // a line the copy adds is not in the form of an entry or a comment
+    kCopyBadLine = 15,       // more lines added or commented out than one copy may, or an added line
+                             // that is not an entry, a comment or blank
     kCopyUnchanged = 16,
 };
 

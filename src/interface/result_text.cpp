@@ -7,6 +7,7 @@
 #include "interface/result_text.h"
 
 #include "build_config.h"
+#include "common/copy_changes.h"
 #include "common/copy_names.h"
 #include "common/proposed_ports.h"
 #include "common/shell_status.h"
@@ -283,9 +284,11 @@ Text copyText(CopyStatus status) {
                 "the operation can be tried again later");
         case kCopyBadLine:
             return refused(
-                "the copy command refused a line that the copy adds: only printable "
-                "characters and tabs, and no more than the longest line the plug-in "
-                "composes, may be added; both copies stay in /tmp");
+                "the copy command refused what the copy changes: it may add and comment "
+                "out at most " CAPROIFTCP_COPY_MAX_LINES " lines each, and add only "
+                "blank lines, comments and services entries, of printable characters and "
+                "tabs and no longer than the longest line the plug-in composes; both "
+                "copies stay in /tmp");
     }
     return kNoText;
 }

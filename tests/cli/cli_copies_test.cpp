@@ -88,7 +88,7 @@ const Told kTold[] = {
      "\"$REAL\" \"$1\" /tmp/services.999; status=$?; rm -f /tmp/services.999; exit $status",
      1,
      {R"("parts":[{"value":15,"source":"copy-command","outcome":"refused","text":"the copy command )"
-      R"(refused a line that the copy adds)",
+      R"(refused what the copy changes)",
       R"("status":"refused","exitStatus":1,"changed":false,"dryRun":false,"message":null,"attempts":1,)"},
      false},
 };

@@ -1,6 +1,7 @@
 // main() of the copy command's tests: they run inside the sandbox, whose
-// /etc holds the services file and the access token file as plain files
-// of its own, or not at all, and with a logger of their own at /dev/log.
+// /etc holds the services file, the access token file and the groups as
+// plain files of its own, or not at all, and with a logger of their own at
+// /dev/log.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     }
     qel::sandbox::Options options = qeltest::sandboxOptions();
     options.etcFiles[tokenFile.substr(5)] = {std::string(qeltest::kToken) + "\n", 0640};
+    // The machine's groups, and one that lists the set-uid tests' second user.
+    options.etcFiles["group"] = {qeltest::readFile("/etc/group") + "qelcopytest:x:" +
+                                     std::to_string(qeltest::kListedGroup) + ":nobody\n",
+                                 0644};
     const std::string error = qel::sandbox::enter(options);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\nThese tests run only inside the sandbox; none was run.\n",

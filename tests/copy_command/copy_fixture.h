@@ -24,6 +24,9 @@ inline constexpr const char* kQelcacpy = QELCACPY_PATH;
 inline constexpr const char* kServices = "/etc/services";
 inline constexpr const char* kBackup = "/etc/services-";
 inline constexpr std::size_t kMaxCopySize = 16u << 20;
+// A group that the sandbox's /etc/group gives the set-uid tests' second
+// user (nobody) beside its own.
+inline constexpr gid_t kListedGroup = 4321;
 
 // The services file each test starts from: comments, a blank line, a line
 // longer than the plug-in's line field, and a last line without a newline.

@@ -1,17 +1,20 @@
 // qelcacpy killed at every point of its install: at each occurrence, in
 // turn, of every write, flush, rename and link it makes, until a run gets
 // through. Wherever it stops, /etc/services is the whole old file or the
-// whole new one and /etc/services- a whole earlier file, and the next
-// install finishes the job.
+// whole new one and /etc/services- a whole earlier file, a new file in
+// place has been logged as about to be installed, and the next install
+// finishes the job.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
 #include "copy_fixture.h"
+#include "fake_syslog.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
 #include "services_data.h"
@@ -84,6 +87,7 @@ std::vector<KillPoints> killPoints() {
 struct Figures {
     int points = 0;   // runs that were killed
     int damaged = 0;  // services files or backups that were neither whole file
+    int installed = 0;  // runs that left the new file in place
 };
 
 class CrashPointsTest : public CopyCommandTest, public testing::WithParamInterface<KillPoints> {
@@ -105,6 +109,16 @@ protected:
         }
         ++figures.points;
         const std::string services = readFile(kServices), backup = readFile(kBackup);
+        // The install is logged before its rename: wherever the command
+        // stopped, a new file in place was announced.
+        const std::vector<SyslogMessage> logged = syslog()->take();
+        const bool announced = std::any_of(logged.begin(), logged.end(), [](const SyslogMessage& m) {
+            return m.text.rfind("about to install: ", 0) == 0;
+        });
+        if (services == setup.after) {
+            EXPECT_TRUE(announced) << "installed, and not logged";
+            ++figures.installed;
+        }
         const bool whole = services == setup.before || services == setup.after;
         const bool backupWhole = backup == kEarlierServices || backup == setup.before;
         EXPECT_TRUE(whole) << "/etc/services is neither the old nor the new file";
@@ -131,7 +145,7 @@ TEST_P(CrashPointsTest, KilledAtEveryOccurrence) {
     while (killedAt(setup, c.calls, n, figures)) ASSERT_LT(++n, kMostOccurrences);
     EXPECT_GT(n, 1) << "the install never made this call";
     std::cout << "qelcacpy killed at " << figures.points << " points (" << c.title << "), " << figures.damaged
-              << " files damaged\n";
+              << " files damaged, " << figures.installed << " after the rename\n";
     RecordProperty("points", figures.points);
     RecordProperty("damaged", figures.damaged);
     EXPECT_EQ(figures.damaged, 0);

@@ -1,14 +1,21 @@
-// Privilege hygiene: interruptions ignored once the install has begun, and,
-// installed setuid root, the source opened with the caller's identity.
+// Privilege hygiene: limits raised, interruptions ignored once the install
+// has begun, and, installed setuid root, the source opened with the
+// caller's identity and root's ids alone taken once it is read.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,22 +89,115 @@ TEST_F(CopyCommandTest, AProcessStateThatCannotBeMadeSafeIsAFailure) {
     expectUntouched();
 }
 
-// Too little memory for the copy ends the command with a reason, not a crash.
+// The limits that an install needs, at least, as /proc/PID/limits names them.
+struct Floor {
+    const char* name;
+    int resource;
+    rlim_t atLeast;
+};
+
+const Floor kFloors[] = {
+    {"address space", RLIMIT_AS, 1u << 30},   {"data size", RLIMIT_DATA, 1u << 30},
+    {"stack size", RLIMIT_STACK, 8u << 20},   {"file size", RLIMIT_FSIZE, 16u << 20},
+    {"cpu time", RLIMIT_CPU, 60},             {"open files", RLIMIT_NOFILE, 64},
+    {"processes", RLIMIT_NPROC, 64},
+};
+
+// Limits below every floor at which the command still starts; a sanitized
+// command needs more address space and data than any floor to start at all.
+const std::vector<std::pair<int, rlim_t>> kLowered = {
+#if !defined(__SANITIZE_ADDRESS__)
+    {RLIMIT_AS, 16u << 20}, {RLIMIT_DATA, 8u << 20},
+#endif
+    {RLIMIT_STACK, 256u << 10}, {RLIMIT_FSIZE, 4096}, {RLIMIT_CPU, 2}, {RLIMIT_NOFILE, 16}, {RLIMIT_NPROC, 4},
+};
+
+// Sets the limits lowered: the soft ones, and the hard ones with them.
+void lowerLimits(bool hardToo) {
+    for (const auto& [resource, value] : kLowered) {
+        struct rlimit limit;
+        getrlimit(resource, &limit);
+        limit.rlim_cur = value;
+        if (hardToo) limit.rlim_max = value;
+        if (setrlimit(resource, &limit) != 0) _exit(125);
+    }
+}
+
+// The soft and hard limit of process pid called `name` in /proc/PID/limits.
+std::pair<rlim_t, rlim_t> limitOf(pid_t pid, const std::string& name) {
+    std::istringstream lines(readFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Max " + name + " ", 0) != 0) continue;
+        std::istringstream values(line.substr(4 + name.size()));
+        std::string soft, hard;
+        values >> soft >> hard;
+        auto value = [](const std::string& text) { return text == "unlimited" ? RLIM_INFINITY : std::stoull(text); };
+        return {value(soft), value(hard)};
+    }
+    ADD_FAILURE() << "no limit " << name << " in /proc/" << pid << "/limits";
+    return {0, 0};
+}
+
+// A caller may lower any limit before exec; the command raises the soft
+// limits to what an install needs as far as the hard ones allow, whatever
+// its privilege.
+TEST_F(CopyCommandTest, LowSoftLimitsAreRaisedToWhatAnInstallNeeds) {
+    std::optional<HeldLock> lock(std::in_place);
+    Command command(commandLine(writeCopy(1, baseWithLine("new 1/tcp"))));
+    command.inChild = [] { lowerLimits(false); };
+    Running installer(command);
+    ASSERT_TRUE(waitUntilWaitingForLock(installer.pid()));
+    for (const Floor& floor : kFloors) {
+        struct rlimit own;
+        getrlimit(floor.resource, &own);
+        EXPECT_GE(limitOf(installer.pid(), floor.name).first, std::min(floor.atLeast, own.rlim_max)) << floor.name;
+    }
+    lock.reset();
+    const Outcome outcome = installer.finish();
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+}
+
+// Whether root here may raise a hard limit: not where the bounding set lacks
+// CAP_SYS_RESOURCE, as for a container's root.
+bool mayRaiseHardLimits() {
+    std::istringstream lines(readFile("/proc/self/status"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("CapBnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_RESOURCE & 1) != 0;
+    }
+    return false;
+}
+
+// What a process needs to raise a hard limit, taken away for good, as
+// where a container's root lacks it: its programs, set-uid root ones too,
+// start without it.
+void dropTheRaisingOfHardLimits() {
+    if (prctl(PR_CAPBSET_DROP, CAP_SYS_RESOURCE, 0, 0, 0) != 0) _exit(125);
+}
+
+// Too little memory for the copy ends the command with a reason, not a
+// crash, and is logged. Without the privilege to raise a hard limit (as
+// root of a user namespace, or here), the command goes on at the caller's.
 TEST_F(CopyCommandTest, RunningOutOfMemoryIsAFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own mappings do not fit a data limit";
 #endif
     std::string copy = kBaseServices + "\n";
     while (copy.size() < kMaxCopySize - 100) copy += std::string(99, 'x') + "\n";
+    writeFile(kServices, copy);
+    copy = "#" + copy + "new 1/tcp\n";
     Command command(commandLine(writeCopy(1, copy)));
     command.inChild = [] {
         const struct rlimit small = {8u << 20, 8u << 20};
         setrlimit(RLIMIT_DATA, &small);
+        dropTheRaisingOfHardLimits();
     };
     const Outcome outcome = run(command);
     EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
     expectReason(outcome, "out of memory");
-    expectUntouched();
+    const std::vector<SyslogMessage> logged = syslog()->take();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().text.find("outcome=refused status=5 reason=\"out of memory\""), std::string::npos)
+        << logged.front().raw;
 }
 
 // The command installed for real: setuid root, run by a second, ordinary
@@ -106,7 +206,7 @@ class SetuidTest : public CopyCommandTest {
 public:
     static constexpr uid_t kUser = 65534;
     static constexpr gid_t kGroup = 65534;
-    static constexpr gid_t kOtherGroup = 4321;
+    static constexpr gid_t kOtherGroup = kListedGroup;
     static constexpr const char* kDir = "/tmp/suid";
     static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
 
@@ -209,6 +309,57 @@ TEST_F(SetuidTest, TheCacheDaemonRunsAsRootWithNothingOfTheCallers) {
     EXPECT_EQ(record->at("parent-cmdline").find(kToken), std::string::npos);
 }
 
+// errno of kill(pid, sig) sent by the test's second user; 0 when it went.
+int killAsUser(pid_t pid, int sig) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(SetuidTest::kGroup, SetuidTest::kGroup, SetuidTest::kGroup) != 0 ||
+            setresuid(SetuidTest::kUser, SetuidTest::kUser, SetuidTest::kUser) != 0) {
+            _exit(255);
+        }
+        _exit(kill(pid, sig) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The caller of the set-uid command, with every limit lowered that could
+// stop an install, soft and hard: once the copy is read, the command has
+// root's ids only, no group of the caller's and the limits an install
+// needs, and the caller can neither stop nor end it.
+TEST_F(SetuidTest, OnceTheCopyIsReadTheCallerHasNoHoldOnTheInstaller) {
+    std::optional<HeldLock> lock(std::in_place);
+    Command command = asUser(userCopy(1, baseWithLine("new 1/tcp")), kToken, {kOtherGroup});
+    const std::function<void()> becomeUser = command.inChild;
+    command.inChild = [becomeUser] {
+        lowerLimits(true);
+        becomeUser();
+    };
+    Running installer(command);
+    ASSERT_TRUE(waitFor([&] { return runsProgram(installer.pid(), kInstalled) && hasOpen(installer.pid(), "/etc/services.lock"); }))
+        << installer.finish(std::chrono::milliseconds(100));
+    const std::string status = readFile("/proc/" + std::to_string(installer.pid()) + "/status");
+    EXPECT_NE(status.find("\nUid:\t0\t0\t0\t0\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("\nGid:\t0\t0\t0\t0\n"), std::string::npos) << status;
+    const std::size_t groups = status.find("\nGroups:");
+    ASSERT_NE(groups, std::string::npos) << status;
+    EXPECT_EQ(status.find_first_not_of(" \t", groups + 8), status.find('\n', groups + 1)) << "groups are left: " << status;
+    // Where even root may not raise a hard limit, the caller's binds the run.
+    const bool raisesHardLimits = mayRaiseHardLimits();
+    for (const Floor& floor : kFloors) {
+        const auto [soft, hard] = limitOf(installer.pid(), floor.name);
+        EXPECT_GE(soft, std::min(floor.atLeast, hard)) << floor.name;
+        if (raisesHardLimits) {
+            EXPECT_GE(hard, floor.atLeast) << floor.name;
+        }
+    }
+    for (const int sig : {SIGSTOP, SIGTSTP, SIGKILL, SIGTERM}) EXPECT_EQ(killAsUser(installer.pid(), sig), EPERM) << sig;
+    lock.reset();
+    const Outcome outcome = installer.finish();
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+}
+
 // A token read from the process list is worthless outside the token file's
 // group: whatever token such a caller gives, nothing is installed, and the
 // answer does not tell a right token from a wrong one.
@@ -226,6 +377,9 @@ const TokenGroup kTokenGroups[] = {
     {"another group", SetuidTest::kOtherGroup, {}, kCopyAccessDenied},
     {"another group than the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup + 1},
      kCopyAccessDenied},
+    // A session that kept a group the caller was removed from.
+    {"one of the caller's further groups that the group database does not list it in", SetuidTest::kOtherGroup + 1,
+     {SetuidTest::kOtherGroup + 1}, kCopyAccessDenied},
 };
 
 struct GivenToken {
@@ -248,14 +402,21 @@ TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     EXPECT_EQ(outcome.exitCode, expected) << outcome;
     EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
     if (c.status == kCopyAccessDenied) {
-        expectReason(outcome, "is neither root nor a member of group " + std::to_string(c.tokenGroup));
+        const bool held = std::find(c.callersGroups.begin(), c.callersGroups.end(), c.tokenGroup) != c.callersGroups.end();
+        expectReason(outcome, held ? "is not a member of group " + std::to_string(c.tokenGroup) +
+                                         " of the access token file " + kTokenFile + " in the group database"
+                                   : "is neither root nor a member of group " + std::to_string(c.tokenGroup));
     }
     const std::vector<SyslogMessage> logged = syslog()->take();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged.front().text.find("user=nobody uid=65534 copy=/tmp/services.1 outcome=" +
-                                       std::string(expected == kCopyInstalled ? "installed" : "refused")),
+    ASSERT_EQ(logged.size(), expected == kCopyInstalled ? 2u : 1u);
+    if (expected == kCopyInstalled) {
+        EXPECT_EQ(logged.front().text.rfind("about to install: user=nobody uid=65534 copy=/tmp/services.1 ", 0), 0u)
+            << logged.front().raw;
+    }
+    EXPECT_NE(logged.back().text.find("user=nobody uid=65534 copy=/tmp/services.1 outcome=" +
+                                      std::string(expected == kCopyInstalled ? "installed" : "refused")),
               std::string::npos)
-        << logged.front().raw;
+        << logged.back().raw;
 }
 
 INSTANTIATE_TEST_SUITE_P(, TokenGroupTest,
@@ -287,7 +448,7 @@ TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
 // token file's group is not the caller's own.
 struct CallersStep {
     const char* title;
-    std::string injection;
+    std::string injection;  // strace's -e, and any further options after it
     gid_t tokenGroup;
     int status;
     const char* reason;
@@ -300,6 +461,12 @@ const CallersStep kCallersSteps[] = {
      kCopyIoFailure, "cannot take back the command's own identity"},
     {"listing the caller's groups", "inject=getgroups,getgroups32:error=EIO", SetuidTest::kOtherGroup,
      kCopyAccessDenied, "cannot list the caller's groups: Input/output error"},
+    {"dropping the caller's groups", "inject=setgroups,setgroups32:error=EPERM", SetuidTest::kGroup, kCopyIoFailure,
+     "cannot take root's ids for the install: Operation not permitted"},
+    {"taking root's user ids", "inject=setresuid,setresuid32:error=EPERM:when=3", SetuidTest::kGroup,
+     kCopyIoFailure, "cannot take root's ids for the install: Operation not permitted"},
+    {"looking the caller up in the group database", "inject=openat,open:error=EIO -P /etc/group",
+     SetuidTest::kOtherGroup, kCopyAccessDenied, "cannot look up the groups of user 65534 in the group database"},
 };
 
 class CallersStepTest : public SetuidTest, public testing::WithParamInterface<CallersStep> {};
@@ -310,7 +477,10 @@ TEST_P(CallersStepTest, FailingIsARefusal) {
     QELTEST_NEED(user != nullptr, "a user " << kUser << " in /etc/passwd (nobody)");
     writeTokenFile(c.tokenGroup);
     const std::string path = userCopy(1, baseWithLine("new 1/tcp"));
-    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-e", c.injection}, {kInstalled, kToken, path})});
+    std::vector<std::string> options = {"-u", user->pw_name, "-e"};
+    std::istringstream words(c.injection);
+    for (std::string word; words >> word;) options.push_back(word);
+    const Outcome outcome = run({underStrace(options, {kInstalled, kToken, path})});
     EXPECT_EQ(outcome.exitCode, c.status) << outcome;
     expectReason(outcome, c.reason);
     expectUntouched();

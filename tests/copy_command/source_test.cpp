@@ -21,11 +21,13 @@ namespace {
 using qeltest::cases::operator<<;
 
 // Lines appended to the base file up to exactly size bytes.
+// Filler lines, then an entry that makes up the size: its last line.
 std::string copyOfSize(std::size_t size) {
     std::string copy = kBaseServices + "\n";
     const std::string line = "qelcfill        60000/tcp                       # filler\n";
-    while (copy.size() + line.size() <= size) copy += line;
-    copy += std::string(size - copy.size() - 1, 'x') + "\n";
+    const std::string last = "qelclast 60001/tcp # ";
+    while (copy.size() + line.size() + last.size() + 100 <= size) copy += line;
+    copy += last + std::string(size - copy.size() - last.size() - 1, 'x') + "\n";
     return copy;
 }
 
@@ -93,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(, BadSourceTest, testing::ValuesIn(kBadSources), ByTitl
 TEST_F(CopyCommandTest, SourcesUpTo16MiBAreInstalled) {
     const std::string copy = copyOfSize(kMaxCopySize);
     ASSERT_EQ(copy.size(), kMaxCopySize);
+    // The file all but the last line: a copy adds a few lines at most.
+    writeFile(kServices, copy.substr(0, copy.rfind('\n', copy.size() - 2) + 1));
     const Outcome outcome = install(writeCopy(7, copy, 0400));
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     EXPECT_EQ(readFile(kServices), copy);

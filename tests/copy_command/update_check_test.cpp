@@ -118,6 +118,18 @@ TEST_P(UpdateCheckVerdictTest, KeepsTheVerdictOfTheLineByLineCheck) {
 
 INSTANTIATE_TEST_SUITE_P(, UpdateCheckVerdictTest, testing::ValuesIn(kVerdicts), ByTitle());
 
+// Of millions of lines, only the first few are kept as views; all are counted.
+TEST(UpdateCheckTest, KeepsTheFirstLinesOfEachKindAndCountsAll) {
+    const std::string current = "a\nb\nc\nd\n";
+    const UpdateShape shape = examineUpdate(current, "#a\n#b\nc\n#d\nx\ny\nz\n", 2);
+    ASSERT_TRUE(shape.safe);
+    EXPECT_EQ(std::vector<std::string>(shape.commentedOut.begin(), shape.commentedOut.end()),
+              (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(std::vector<std::string>(shape.added.begin(), shape.added.end()), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(shape.commentedCount, 3u);
+    EXPECT_EQ(shape.addedCount, 3u);
+}
+
 // Texts of few and short lines over a small alphabet, so that random edits
 // often meet the cases that matter: lines that differ only by a leading
 // "#", blank lines, a last line without a newline.

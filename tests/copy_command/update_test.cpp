@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "case_names.h"
 #include "common/composed_line.h"
+#include "common/copy_changes.h"
 #include "copy_fixture.h"
 #include "interface/result_codes.h"
 #include "sandbox_env.h"
@@ -98,11 +100,14 @@ TEST_P(LostUpdateTest, IsAConflict) {
 
 INSTANTIATE_TEST_SUITE_P(, LostUpdateTest, testing::ValuesIn(kLostUpdates), ByTitle());
 
-// A copy may add only lines in the form of an entry or a comment: printable
-// characters and tabs, none longer than the longest line the plug-in
-// composes. A carriage return would hide what follows it from anyone who
-// views the file in a terminal, and a line of a MiB makes later lookups fail.
-const std::string kLongest(kComposedLineMax, 'x');
+// A copy may add only lines in the form of an entry, a comment or a blank
+// line: printable characters and tabs, none longer than the longest line the
+// plug-in composes. A carriage return would hide what follows it from anyone
+// who views the file in a terminal, a line of a MiB makes later lookups
+// fail, and a name that holds a "#" is another name for the C library,
+// which cuts the line there, than for the plug-in.
+const std::string kEntryStart = "qelcdb1 50001/tcp # ";
+const std::string kLongest = kEntryStart + std::string(kComposedLineMax - kEntryStart.size(), 'x');
 
 struct AddedLines {
     const char* title;
@@ -111,8 +116,12 @@ struct AddedLines {
 
 const AddedLines kAcceptedLines[] = {
     {"an entry with tabs and a comment", "qelcdb1\t50001/tcp\t# db1\n"},
+    {"an entry with aliases", "qelcdb1 50001/tcp db1 db1-alt\n"},
+    {"an entry of port 65535 after blanks", "  top 65535/udp\n"},
     {"a comment", "# added by hand\n"},
+    {"a comment after blanks", " \t# added by hand\n"},
     {"a blank line", "\n"},
+    {"blanks only", " \t \n"},
     {"the longest line the plug-in composes", kLongest + "\n"},
     {"the last line without a newline", "new 1/tcp"},
 };
@@ -128,23 +137,39 @@ TEST_P(AcceptedLinesTest, AreInstalled) {
 
 INSTANTIATE_TEST_SUITE_P(, AcceptedLinesTest, testing::ValuesIn(kAcceptedLines), ByTitle());
 
+const std::string kPrintable = "a copy may add only printable characters and tabs";
+const std::string kNoLonger = "a copy may add no line longer than " + std::to_string(kComposedLineMax);
+const std::string kNoEntry = "which is neither blank, a comment nor a services entry";
+
 struct RefusedLines {
     const char* title;
     std::string added;  // after the base file's last line and its newline
     std::string reason;
+    std::string rule;
 };
 
 const RefusedLines kRefusedLines[] = {
-    {"a carriage return", "ssh 2222/tcp\r# ssh 22/tcp\n", "adds line 9, which holds the byte 0x0d at column 13"},
-    {"an escape sequence", "x 1/tcp \x1b[1A\n", "holds the byte 0x1b"},
-    {"a DEL", "x 1/tcp\x7f\n", "holds the byte 0x7f"},
-    {"a vertical tab", "x 1/tcp\v\n", "holds the byte 0x0b"},
-    {"a byte above 127", "x 1/tcp # caf\xc3\xa9\n", "holds the byte 0xc3"},
-    {"a good line, then a bad one", "good 1/tcp\nbad 2/tcp\r\n", "adds line 10,"},
-    {"in a last line without a newline", "bad 2/tcp\r", "holds the byte 0x0d"},
+    {"a carriage return", "ssh 2222/tcp\r# ssh 22/tcp\n", "adds line 9, which holds the byte 0x0d at column 13",
+     kPrintable},
+    {"an escape sequence", "x 1/tcp \x1b[1A\n", "holds the byte 0x1b", kPrintable},
+    {"a DEL", "x 1/tcp\x7f\n", "holds the byte 0x7f", kPrintable},
+    {"a vertical tab", "x 1/tcp\v\n", "holds the byte 0x0b", kPrintable},
+    {"a byte above 127", "x 1/tcp # caf\xc3\xa9\n", "holds the byte 0xc3", kPrintable},
+    {"a good line, then a bad one", "good 1/tcp\nbad 2/tcp\r\n", "adds line 10,", kPrintable},
+    {"in a last line without a newline", "bad 2/tcp\r", "holds the byte 0x0d", kPrintable},
     {"one character longer than the plug-in composes", kLongest + "x\n",
-     "adds line 9, of " + std::to_string(kComposedLineMax + 1) + " characters"},
-    {"a line of a MiB", std::string(1 << 20, 'x') + "\n", "adds line 9, of 1048576 characters"},
+     "adds line 9, of " + std::to_string(kComposedLineMax + 1) + " characters", kNoLonger},
+    {"a line of a MiB", std::string(1 << 20, 'x') + "\n", "adds line 9, of 1048576 characters", kNoLonger},
+    {"a single word", "hello\n", "adds line 9, " + kNoEntry, "\"NAME PORT/PROTOCOL [ALIAS]... [# COMMENT]\""},
+    {"a name that holds a #", "ssh#2 2222/tcp\n", kNoEntry, "no \"#\" before its comment"},
+    {"a comment right after the name", "ssh# 2222/tcp\n", kNoEntry, "no \"#\" before its comment"},
+    {"a port past 65535", "big 65536/tcp\n", kNoEntry, "with a port from 0 to 65535"},
+    {"a port with a leading zero, octal to the C library", "oct 010/tcp\n", kNoEntry, "with a port"},
+    {"a port that is no number", "x 1a/tcp\n", kNoEntry, "with a port"},
+    {"no port", "x /tcp\n", kNoEntry, "PORT/PROTOCOL"},
+    {"no protocol", "x 1/\n", kNoEntry, "PORT/PROTOCOL"},
+    {"no slash", "x 1 tcp\n", kNoEntry, "PORT/PROTOCOL"},
+    {"a good line, then one that is no entry", "good 1/tcp\nbad\n", "adds line 10, " + kNoEntry, "PORT"},
 };
 
 class RefusedLinesTest : public CopyCommandTest, public testing::WithParamInterface<RefusedLines> {};
@@ -154,13 +179,76 @@ TEST_P(RefusedLinesTest, AreRefused) {
     const Outcome outcome = install(writeCopy(1, kBaseServices + "\n" + c.added));
     EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
     expectReason(outcome, c.reason);
-    expectReason(outcome, c.reason.find("characters") != std::string::npos
-                              ? "a copy may add no line longer than " + std::to_string(kComposedLineMax)
-                              : std::string("a copy may add only printable characters and tabs"));
+    expectReason(outcome, c.rule);
     expectUntouched();
 }
 
 INSTANTIATE_TEST_SUITE_P(, RefusedLinesTest, testing::ValuesIn(kRefusedLines), ByTitle());
+
+// An edit of the plug-in adds one line and comments out one at most; a copy
+// may do up to kCopyMaxLines of each, and no more. (Refused: a copy of
+// empty lines that costs the set-uid command a GiB to install, and every
+// later reader of the file more.)
+std::string entries(std::size_t count) {
+    std::string lines;
+    for (std::size_t i = 1; i <= count; ++i) lines += "qelcdb" + std::to_string(i) + " " + std::to_string(50000 + i) + "/tcp\n";
+    return lines;
+}
+
+// A services file of more lines than a copy may comment out.
+const std::string kTwelveLines = [] {
+    std::string lines;
+    for (int i = 1; i <= 12; ++i) lines += "svc" + std::to_string(i) + " " + std::to_string(i) + "/tcp\n";
+    return lines;
+}();
+
+// kTwelveLines with its first `count` lines commented out.
+std::string commented(std::size_t count) {
+    std::string copy;
+    for (std::size_t line = 0, at = 0; at < kTwelveLines.size(); ++line) {
+        const std::size_t end = kTwelveLines.find('\n', at);
+        copy += (line < count ? "#" : "") + kTwelveLines.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return copy;
+}
+
+TEST_F(CopyCommandTest, AsManyLinesAsACopyMayAddAndCommentOutAreInstalled) {
+    writeFile(kServices, kTwelveLines);
+    const std::string copy = commented(kCopyMaxLines) + entries(kCopyMaxLines);
+    const Outcome outcome = install(writeCopy(1, copy));
+    EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
+    EXPECT_EQ(readFile(kServices), copy);
+}
+
+struct TooManyLines {
+    const char* title;
+    std::function<std::string()> copy;
+    std::string reason;
+};
+
+const TooManyLines kTooManyLines[] = {
+    {"one line too many added", [] { return kTwelveLines + entries(kCopyMaxLines + 1); },
+     "/tmp/services.1 adds 9 lines: a copy may add at most 8 (an edit of the plug-in adds one)"},
+    {"one line too many commented out", [] { return commented(kCopyMaxLines + 1); },
+     "/tmp/services.1 comments out 9 lines: a copy may comment out at most 8"},
+    {"16 MiB of empty lines", [] { return kTwelveLines + std::string(kMaxCopySize - kTwelveLines.size(), '\n'); },
+     "lines: a copy may add at most 8"},
+};
+
+class TooManyLinesTest : public CopyCommandTest, public testing::WithParamInterface<TooManyLines> {};
+
+TEST_P(TooManyLinesTest, AreRefused) {
+    writeFile(kServices, kTwelveLines);
+    const Outcome outcome = install(writeCopy(1, GetParam().copy()));
+    EXPECT_EQ(outcome.exitCode, kCopyBadLine) << outcome;
+    expectReason(outcome, GetParam().reason);
+    expectReason(outcome, "nothing is replaced");
+    EXPECT_EQ(readFile(kServices), kTwelveLines);
+    EXPECT_EQ(readFile(kBackup), kEarlierServices);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TooManyLinesTest, testing::ValuesIn(kTooManyLines), ByTitle());
 
 TEST_F(CopyCommandTest, ACopyEqualToTheServicesFileChangesNothing) {
     const struct stat before = statOf(kServices);

@@ -83,26 +83,30 @@ TEST_F(CopyCommandTest, TheLockIsReleasedBeforeTheReportIsWritten) {
     EXPECT_NE(reported.find("qelcacpy: /etc/services has changed since the copy was taken"), std::string::npos);
 }
 
+// Whatever the caller leaves blocked: an installer started with SIGALRM
+// blocked (the mask survives exec) gives up at the same deadline. Both wait
+// at once, so that the test waits the deadline once.
 TEST_F(CopyCommandTest, WaitingForTheLockHasADeadline) {
     HeldLock lock;
     const auto start = Clock::now();
-    const Outcome outcome = run({commandLine(writeCopy(1, baseWithLine("new 1/tcp")))}, std::chrono::seconds(40));
+    Running plain(Command(commandLine(writeCopy(1, baseWithLine("new 1/tcp")))));
+    Command alarmBlocked(commandLine(writeCopy(2, baseWithLine("new 2/tcp"))));
+    alarmBlocked.inChild = [] {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    };
+    Running blocked(alarmBlocked);
+    for (Running* installer : {&plain, &blocked}) {
+        const Outcome outcome = installer->finish(std::chrono::seconds(40));
+        EXPECT_FALSE(outcome.timedOut) << "still waiting after 40 seconds";
+        EXPECT_EQ(outcome.exitCode, kCopyBusy) << outcome;
+        expectReason(outcome, "another installation has held /etc/services.lock for 10 seconds");
+        expectReason(outcome, "try again later");
+    }
     const auto waited = Clock::now() - start;
-    EXPECT_FALSE(outcome.timedOut) << "still waiting after 40 seconds";
-    EXPECT_EQ(outcome.exitCode, kCopyBusy) << outcome;
-    expectReason(outcome, "another installation has held /etc/services.lock for");
-    expectReason(outcome, "try again later");
-    EXPECT_GT(waited, std::chrono::seconds(1)) << "it gave up without waiting";
-    expectUntouched();
-}
-
-// The wait for the lock is woken by a timer; without one, nothing is
-// replaced.
-TEST_F(CopyCommandTest, NoTimerToWaitForTheLockWithIsAFailure) {
-    HeldLock lock;
-    const Outcome outcome = installUnder({"-e", "inject=setitimer:error=EIO"}, writeCopy(1, baseWithLine("new 1/tcp")));
-    EXPECT_EQ(outcome.exitCode, kCopyIoFailure) << outcome;
-    expectReason(outcome, "cannot wait for the lock /etc/services.lock: Input/output error");
+    EXPECT_GT(waited, std::chrono::seconds(1)) << "they gave up without waiting";
     expectUntouched();
 }
 

@@ -1,0 +1,63 @@
+// Whether a user is a member of a group as the user and group databases
+// have it now: its primary group, or a group that lists it, as a session
+// started now would get it. A process keeps the groups it was given
+// at login for as long as it runs, so these can differ: a user removed from
+// a group keeps it in every session started before. The copy command asks
+// both.
+#ifndef CAPROIFTCP_GROUP_MEMBERSHIP_H
+#define CAPROIFTCP_GROUP_MEMBERSHIP_H
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace caproiftcp {
+
+enum class Membership {
+    kMember,
+    kNotMember,
+    kNoSuchUser,  // the user database has no entry for the user id
+    kFailed,      // the databases could not be read; errno says why
+};
+
+// The group's entry is read into a buffer that grows to kMaxGroupEntry at
+// most: a group of thousands of members is long.
+inline constexpr std::size_t kMaxGroupEntry = 4u << 20;
+
+inline Membership databaseMembership(uid_t uid, gid_t group) {
+    struct passwd user;
+    struct passwd* foundUser = nullptr;
+    char userBuffer[16384];
+    int error = getpwuid_r(uid, &user, userBuffer, sizeof userBuffer, &foundUser);
+    if (error != 0) {
+        errno = error;
+        return Membership::kFailed;
+    }
+    if (foundUser == nullptr) return Membership::kNoSuchUser;
+    if (user.pw_gid == group) return Membership::kMember;
+    struct group entry;
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    while ((error = getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kMaxGroupEntry) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0) {
+        errno = error;
+        return Membership::kFailed;
+    }
+    if (found == nullptr) return Membership::kNotMember;
+    for (char** member = entry.gr_mem; *member != nullptr; ++member) {
+        if (std::strcmp(*member, user.pw_name) == 0) return Membership::kMember;
+    }
+    return Membership::kNotMember;
+}
+
+}  // namespace caproiftcp
+
+#endif
