@@ -43,41 +43,36 @@ using caproiftcp::WholeRead;
 // The token and the end of its line: 16 characters and a newline.
 constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
-// Whether the caller is root or has the group, as its real group or one of
-// its further groups, and is a member of it in the group database now: a
-// session started before the user was removed from the group keeps the
-// group for as long as it runs.
+// Whether the caller may install: root, or a member of the group now
+// (caproiftcp::callerAccess): a session started before the user was
+// removed from the group keeps the group for as long as it runs.
 Step checkCaller(gid_t group) {
-    if (getuid() == 0) return Step::done();
-    if (getgid() != group) {
-        const int count = getgroups(0, nullptr);
-        std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
-        if (count < 0 || getgroups(count, groups.data()) != count) {
-            return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
-        }
-        if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+    const auto user = static_cast<unsigned>(getuid());
+    const auto number = static_cast<unsigned>(group);
+    switch (caproiftcp::callerAccess(group)) {
+        case caproiftcp::CallerAccess::kRoot:
+        case caproiftcp::CallerAccess::kMember: return Step::done();
+        case caproiftcp::CallerAccess::kNotInGroup:
             return fail(kCopyAccessDenied,
                         "access denied: user %u is neither root nor a member of group %u of the access token file %s",
-                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
-        }
-    }
-    switch (caproiftcp::databaseMembership(getuid(), group)) {
-        case caproiftcp::Membership::kMember: return Step::done();
-        case caproiftcp::Membership::kNotMember:
+                        user, number, kTokenPath);
+        case caproiftcp::CallerAccess::kRemovedFromGroup:
             return fail(kCopyAccessDenied,
                         "access denied: user %u is not a member of group %u of the access token file %s in the group "
                         "database, though this process has the group (from a session started before the user was "
                         "removed from it, say); add the user to the group and log in again",
-                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
-        case caproiftcp::Membership::kNoSuchUser:
+                        user, number, kTokenPath);
+        case caproiftcp::CallerAccess::kNoSuchUser:
             return fail(kCopyAccessDenied,
                         "access denied: user %u has no entry in the user database, so is no member of group %u of "
                         "the access token file %s",
-                        static_cast<unsigned>(getuid()), static_cast<unsigned>(group), kTokenPath);
-        case caproiftcp::Membership::kFailed: break;
+                        user, number, kTokenPath);
+        case caproiftcp::CallerAccess::kCannotListGroups:
+            return fail(kCopyAccessDenied, "cannot list the caller's groups: %s", std::strerror(errno));
+        case caproiftcp::CallerAccess::kCannotLookUp: break;
     }
-    return fail(kCopyAccessDenied, "cannot look up the groups of user %u in the group database: %s",
-                static_cast<unsigned>(getuid()), std::strerror(errno));
+    return fail(kCopyAccessDenied, "cannot look up the groups of user %u in the group database: %s", user,
+                std::strerror(errno));
 }
 
 Step checkTokenFile(int fd) {

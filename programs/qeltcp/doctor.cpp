@@ -32,15 +32,6 @@ std::string resultNote(int result) { return " (result " + std::to_string(result)
 
 std::string statusNote(int status) { return " (status " + std::to_string(status) + ")"; }
 
-bool hasGroup(gid_t gid) {
-    if (getegid() == gid || getgid() == gid) return true;
-    const int count = getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    if (getgroups(count, groups.data()) != count) return false;
-    return std::find(groups.begin(), groups.end(), gid) != groups.end();
-}
-
 void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks) {
     Check check{"plugin", Verdict::kOk, "", ""};
     const std::string path = chosenPluginPath(globals.pluginPath);

@@ -44,8 +44,6 @@ void checkEditLock(std::vector<Check>& checks);
 std::string modeText(mode_t mode);
 // The user qeltcp runs as, by name.
 std::string thisUser();
-// Whether this process has the group, as its own or one of its further groups.
-bool hasGroup(gid_t gid);
 // What a fault costs, as the texts name it: " (result N)" for the plug-in's
 // result, " (status N)" for the copy command's exit status.
 std::string resultNote(int result);

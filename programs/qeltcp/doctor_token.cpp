@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "build_config.h"
+#include "common/group_membership.h"
 #include "common/token_form.h"
 #include "interface/result_codes.h"
 #include "doctor.h"
@@ -114,6 +115,44 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     return text;
 }
 
+// Whether this user may install, by the copy command's own rule.
+Check memberCheck(const std::string& file, const std::string& group, gid_t gid) {
+    Check member{"token-group", Verdict::kFault, "", ""};
+    const std::string user = userName(getuid());
+    const std::string denied = "; the copy command lets only root and that group install, whatever token is given" +
+                               statusNote(caproiftcp::kCopyAccessDenied);
+    const std::string join = "as root: usermod -a -G " + group + " " + user + " (then log in again)";
+    switch (caproiftcp::callerAccess(gid)) {
+        case caproiftcp::CallerAccess::kRoot:
+            member.verdict = Verdict::kOk;
+            member.text = "root may install whatever the group of " + file;
+            break;
+        case caproiftcp::CallerAccess::kMember:
+            member.verdict = Verdict::kOk;
+            member.text = user + " is in group " + group + " of " + file + ", as the copy command asks";
+            break;
+        case caproiftcp::CallerAccess::kNotInGroup:
+            member.text = user + " is not in group " + group + " of " + file + denied;
+            member.fix = join;
+            break;
+        case caproiftcp::CallerAccess::kRemovedFromGroup:
+            member.text = "this session of " + user + " has group " + group + " of " + file +
+                          ", but the group database no longer lists " + user + denied;
+            member.fix = join + ", if " + user + " is still to install";
+            break;
+        case caproiftcp::CallerAccess::kNoSuchUser:
+            member.text = "user " + std::to_string(getuid()) + " has no entry in the user database" + denied;
+            break;
+        case caproiftcp::CallerAccess::kCannotListGroups:
+        case caproiftcp::CallerAccess::kCannotLookUp:
+            member.verdict = Verdict::kWarning;
+            member.text = std::string("cannot tell whether ") + user + " is in group " + group + ": " +
+                          std::strerror(errno);
+            break;
+    }
+    return member;
+}
+
 void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readable,
                  const std::optional<std::string>& fileText) {
     const std::string file = kTokenFile;
@@ -144,19 +183,7 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
                           std::string("unset ") + kTokenVariable + ", or set it to the token in " + file});
     }
 
-    Check member{"token-group", Verdict::kOk, "", ""};
-    if (geteuid() == 0) {
-        member.text = "root may install whatever the group of " + file;
-    } else if (hasGroup(st.st_gid)) {
-        member.text = thisUser() + " is in group " + group + " of " + file + ", as the copy command asks";
-    } else {
-        member.verdict = Verdict::kFault;
-        member.text = thisUser() + " is not in group " + group + " of " + file +
-                      "; the copy command lets only root and that group install, whatever token is given" +
-                      statusNote(caproiftcp::kCopyAccessDenied);
-        member.fix = "as root: usermod -a -G " + group + " " + thisUser() + " (then log in again)";
-    }
-    checks.push_back(member);
+    checks.push_back(memberCheck(file, group, st.st_gid));
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 // started now would get it. A process keeps the groups it was given
 // at login for as long as it runs, so these can differ: a user removed from
 // a group keeps it in every session started before. The copy command asks
-// both.
+// both (callerAccess), and qeltcp's doctor judges its user by that rule.
 #ifndef CAPROIFTCP_GROUP_MEMBERSHIP_H
 #define CAPROIFTCP_GROUP_MEMBERSHIP_H
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -56,6 +58,37 @@ inline Membership databaseMembership(uid_t uid, gid_t group) {
         if (std::strcmp(*member, user.pw_name) == 0) return Membership::kMember;
     }
     return Membership::kNotMember;
+}
+
+// Who may install a services file: root, or a member of the token file's
+// group, both as this process's real group or one of its further groups
+// and in the databases now. By the real ids, which a set-uid command keeps
+// for its caller.
+enum class CallerAccess {
+    kRoot,
+    kMember,
+    kNotInGroup,        // neither the real group nor a further group of the process
+    kRemovedFromGroup,  // the process has the group, but the group database no longer lists the user
+    kNoSuchUser,        // the user database has no entry for the real user id
+    kCannotListGroups,  // getgroups failed; errno says why
+    kCannotLookUp,      // the databases could not be read; errno says why
+};
+
+inline CallerAccess callerAccess(gid_t group) {
+    if (getuid() == 0) return CallerAccess::kRoot;
+    if (getgid() != group) {
+        const int count = getgroups(0, nullptr);
+        std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+        if (count < 0 || getgroups(count, groups.data()) != count) return CallerAccess::kCannotListGroups;
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) return CallerAccess::kNotInGroup;
+    }
+    switch (databaseMembership(getuid(), group)) {
+        case Membership::kMember: return CallerAccess::kMember;
+        case Membership::kNotMember: return CallerAccess::kRemovedFromGroup;
+        case Membership::kNoSuchUser: return CallerAccess::kNoSuchUser;
+        case Membership::kFailed: break;
+    }
+    return CallerAccess::kCannotLookUp;
 }
 
 }  // namespace caproiftcp
