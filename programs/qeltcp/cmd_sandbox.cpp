@@ -1,7 +1,5 @@
 // qeltcp sandbox: a command, or a shell, in the trial sandbox, so that every
 // operation can be tried without touching the system.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "args.h"
 #include "commands.h"
-#include "common/descriptor_io.h"
 #include "errors.h"
+#include "keep_directory.h"
 #include "services_file.h"
 #include "text_file.h"
 #include "trial_sandbox.h"
@@ -32,17 +31,6 @@ std::string sourceServices(const CommandArgs& parsed) {
     const auto text = readWholeFile(kServicesPath, &error);
     if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
     return *text;
-}
-
-// The directory for --keep, opened now: inside the sandbox it may be out
-// of sight (below /tmp or /etc), but the descriptor still reaches it.
-int openKeepDirectory(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw UsageError("cannot make the directory " + dir + ": " + std::strerror(errno));
-    }
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw UsageError("cannot open the directory " + dir + ": " + std::strerror(errno));
-    return fd;
 }
 
 int runChild(const std::vector<std::string>& command) {
@@ -70,18 +58,12 @@ int runChild(const std::vector<std::string>& command) {
     return WEXITSTATUS(status);
 }
 
-void keepScratchCopy(int dirFd, const std::string& dir) {
+void keepScratchCopy(const KeepDirectory& dir) {
     std::string error;
     const auto text = readWholeFile(kServicesPath, &error);
-    const int fd = text ? openat(dirFd, "services", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                        : -1;
-    bool written = fd >= 0 && caproiftcp::writeWhole(fd, *text) == 0;
-    if (fd >= 0 && close(fd) != 0) written = false;
-    if (written) {
-        std::fprintf(stderr, "qeltcp sandbox: the scratch copy is kept as %s/services\n", dir.c_str());
-    } else {
-        std::fprintf(stderr, "qeltcp sandbox: could not keep the scratch copy in %s\n", dir.c_str());
-    }
+    const std::string said = text ? dir.keep(*text)
+                                  : std::string("could not keep the scratch copy: ") + kServicesPath + ": " + error;
+    std::fprintf(stderr, "qeltcp sandbox: %s\n", said.c_str());
 }
 
 void announce(const TrialSandbox& sandbox, const std::string& source, const std::string& keep) {
@@ -103,16 +85,15 @@ void announce(const TrialSandbox& sandbox, const std::string& source, const std:
 int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
     const std::string services = sourceServices(parsed);
     const std::string keep = parsed.value("keep").value_or("");
-    const int keepFd = keep.empty() ? -1 : openKeepDirectory(keep);
+    // Opened now: inside the sandbox it may be out of sight (below /tmp or
+    // /etc), but the descriptor still reaches it.
+    const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
 
     const TrialSandbox sandbox = enterTrialSandbox(services);
     setenv("QELTCP_SANDBOX", "1", 1);
     announce(sandbox, parsed.value("services").value_or(kServicesPath), keep);
     const int status = runChild(parsed.rest());
-    if (keepFd >= 0) {
-        keepScratchCopy(keepFd, keep);
-        close(keepFd);
-    }
+    if (keptIn) keepScratchCopy(*keptIn);
     return status;
 }
 
