@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/descriptor_io.h"
+#include "common/no_link_open.h"
 
 namespace qel::sandbox {
 namespace {
@@ -192,13 +193,21 @@ std::string mountScratch(const std::string& name, int backing, mode_t mode) {
         }
         return "";
     }
-    const std::string dir = fdPath(backing) + "/" + name;
-    if (mkdir(dir.c_str(), 0700) != 0 || chmod(dir.c_str(), mode) != 0) {
+    // Made and opened in the directory's descriptor, never through a link.
+    const int dir = mkdirat(backing, name.c_str(), 0700) == 0
+                        ? openat(backing, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                        : -1;
+    if (dir < 0 || fchmod(dir, mode) != 0) {
+        if (dir >= 0) close(dir);
         return failure("making the private /" + name + " in the backing directory");
     }
-    if (mount(dir.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        return failure("binding the private /" + name);
+    const bool bound = mount(fdPath(dir).c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!bound) {
+        const std::string error = failure("binding the private /" + name);
+        close(dir);
+        return error;
     }
+    close(dir);
     return "";
 }
 
@@ -277,12 +286,23 @@ std::string buildTmp(const std::vector<KeptDirectory>& kept, int backing) {
     return error;
 }
 
-// Opened before the new root hides it, should it lie below /tmp.
+// Opened before the new root hides it, should it lie below /tmp. The
+// scratch /etc and /tmp are made in it, so it must be the caller's own,
+// writable by no one else, and reached without a link.
 std::string openBacking(const Options& options, int* backing) {
     *backing = -1;
     if (options.backingDirectory.empty()) return "";
-    *backing = open(options.backingDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (*backing < 0) return failure("opening " + options.backingDirectory);
+    const std::string& dir = options.backingDirectory;
+    *backing = caproiftcp::openWithoutLinks(AT_FDCWD, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*backing < 0) {
+        return failure("opening " + dir + (errno == ELOOP ? " (a symbolic link is on its way)" : ""));
+    }
+    struct stat st;
+    if (fstat(*backing, &st) != 0) return failure("looking at " + dir);
+    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        errno = EPERM;
+        return failure(dir + " is not a directory of the caller's own that no one else can write");
+    }
     return "";
 }
 

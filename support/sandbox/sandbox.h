@@ -77,8 +77,9 @@ struct Options {
     bool machineLogger = false;
     // An empty directory of the machine's own file system (a disk, say) that
     // holds the scratch /etc and the private /tmp in place of tmpfs, for
-    // measuring how the programs fare there; empty for tmpfs. What the
-    // sandbox leaves in it is the caller's to remove.
+    // measuring how the programs fare there; empty for tmpfs. It must be
+    // the caller's own, writable by no one else, its path without links.
+    // What the sandbox leaves in it is the caller's to remove.
     std::string backingDirectory;
 };
 
