@@ -12,6 +12,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "common/shown_text.h"
 #include "errors.h"
 #include "keep_directory.h"
 #include "services_file.h"
@@ -46,7 +47,8 @@ int runChild(const std::vector<std::string>& command) {
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        std::fprintf(stderr, "qeltcp sandbox: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        std::fprintf(stderr, "qeltcp sandbox: cannot run %s: %s\n", caproiftcp::escapedControls(argv[0]).c_str(),
+                     std::strerror(errno));
         _exit(127);
     }
     // Interrupts are for the command; the sandbox ends when it does.
@@ -63,19 +65,22 @@ void keepScratchCopy(const KeepDirectory& dir) {
     const auto text = readWholeFile(kServicesPath, &error);
     const std::string said = text ? dir.keep(*text)
                                   : std::string("could not keep the scratch copy: ") + kServicesPath + ": " + error;
-    std::fprintf(stderr, "qeltcp sandbox: %s\n", said.c_str());
+    std::fprintf(stderr, "qeltcp sandbox: %s\n", caproiftcp::escapedControls(said).c_str());
 }
 
-void announce(const TrialSandbox& sandbox, const std::string& source, const std::string& keep) {
+void announce(const TrialSandbox& sandbox, const std::string& rawSource, const std::string& keep) {
     const std::string end = keep.empty() ? "it is removed when the sandbox ends"
-                                         : "it is kept in " + keep + " when the sandbox ends";
+                                         : "it is kept in " + caproiftcp::escapedControls(keep) +
+                                               " when the sandbox ends";
+    const std::string source = caproiftcp::escapedControls(rawSource);
+    const std::string bin = caproiftcp::escapedControls(sandbox.binDirectory);
     std::fprintf(stderr,
                  "qeltcp sandbox: /etc/services is a scratch copy of %s; /tmp is private.\n"
                  "qeltcp sandbox: %s comes first on PATH, with a fresh access token for its "
                  "qelcacpy%s.\n"
                  "qeltcp sandbox: from outside, the scratch copy is /proc/%d/root/etc/services;"
                  " %s.\n",
-                 source.c_str(), sandbox.binDirectory.c_str(),
+                 source.c_str(), bin.c_str(),
                  sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
                  static_cast<int>(getpid()), end.c_str());
 }

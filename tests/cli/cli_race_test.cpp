@@ -124,20 +124,6 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(, CliRaceTest, testing::ValuesIn(kCrowds), ByTitle());
 
-// Output as one line, whatever the wrapping and indenting.
-std::string unwrapped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') {
-            out += text[i];
-        } else if (i + 1 < text.size()) {
-            out += ' ';
-            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
-        }
-    }
-    return out;
-}
-
 // An edit lock that cannot be taken: the run goes on without it, says so,
 // and makes its edit all the same.
 TEST_F(EditFixture, WithoutTheEditLockTheEditGoesOnAndSaysSo) {
