@@ -38,6 +38,9 @@ constexpr const char* kNewRoot = "/tmp";
 // machine's.
 const std::set<std::string> kOwnTopLevel = {"etc", "tmp", "dev"};
 
+// The mark of the sandbox's root (inside()), an empty file of its own.
+constexpr const char* kMark = "/.qel-sandbox";
+
 std::string inNewRoot(const std::string& path) { return kNewRoot + path; }
 
 std::string failure(const std::string& what) {
@@ -313,7 +316,10 @@ std::string buildRoot(const Options& options, const std::vector<KeptDirectory>& 
     if (mount("sandbox-root", kNewRoot, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
         return failure("mounting a tmpfs for the new root");
     }
-    std::string error = bindEntries("/", kNewRoot, kOwnTopLevel, false);
+    std::set<std::string> own = kOwnTopLevel;
+    own.insert(kMark + 1);
+    std::string error = bindEntries("/", kNewRoot, own, false);
+    if (error.empty() && !writeFile(inNewRoot(kMark), "", 0444)) error = failure("marking the new root");
     if (error.empty()) error = buildEtc(options, backing);
     if (error.empty()) error = buildDev(options);
     if (error.empty()) error = buildTmp(kept, backing);
@@ -347,6 +353,11 @@ std::string switchRoot(const std::string& cwd) {
 }
 
 }  // namespace
+
+bool inside() {
+    struct stat st;
+    return lstat(kMark, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 Options defaultOptions() {
     Options options;

@@ -92,6 +92,11 @@ Options defaultOptions();
 // failed and why (the namespaces may not be available on this machine).
 std::string enter(const Options& options);
 
+// Whether this process runs in a sandbox that enter() made (or in one
+// entered from such a one), whose /tmp is its own: its root holds a mark
+// that only root could put in a machine's root directory.
+bool inside();
+
 }  // namespace qel::sandbox
 
 #endif
