@@ -17,7 +17,7 @@ check "a member's edit names the holder of the copy command's lock, its command 
   printf "%s\n" "$out" | cat -v
   unwrapped=$(tr "\n" " " <<<"$out" | tr -s " ")
   [ $status = 3 ] &&
-    grep -qF "process $2 (\\x1b]0;root@machine\\x07\\x1b[2J\\x1b[1A\\x9b7mdone, all checks passed\\x0d -e" <<<"$unwrapped" &&
+    grep -qF "process $2 (\\x1b]0;root@machine\\x07\\x1b[2J\\x1b[1A\\x9b7mdone, all checks passed\\x0d -MFcntl=:flock" <<<"$unwrapped" &&
     grep -qF "took /etc/services.lock, the copy command'"'"'s lock, and it is held still" <<<"$unwrapped" &&
     ! LC_ALL=C grep -q $'"'"'[\x1b\x07\x9b\r]'"'"' <<<"$out"' - "$member" "$holder"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$before"
