@@ -20,6 +20,8 @@ check "the edit lock is root:$group 0640 in a directory of root's, 0755" \
   equals "$(stat -c '%U:%G %a' /run/qeltcp "$lock")" "root:root 755
 root:$group 640"
 check "a user outside the group cannot take it" bash -c '! as "$1" flock -n "$2" true' - "$outsider" "$lock"
+# The outsider is first at /tmp/qeltcp.lock, where any user may make it.
+rm -f /tmp/qeltcp.lock
 as "$outsider" touch /tmp/qeltcp.lock
 (holding "$outsider" /tmp/qeltcp.lock 60) &
 squatter=$!
