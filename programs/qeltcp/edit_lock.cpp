@@ -26,10 +26,8 @@ constexpr const char* kGroup = CAPROIFTCP_ADMIN_GROUP;
 // Never follows a link, never blocks on a FIFO, never becomes a terminal.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Whether a lock file of uid's may be waited on: root's, this user's, or
-// a member's of the admin group (by the group database).
-bool mayWaitOn(uid_t uid) {
-    if (uid == 0 || uid == geteuid()) return true;
+// Whether uid is a member of the admin group, by the group database.
+bool inAdminGroup(uid_t uid) {
     const passwd* user = getpwuid(uid);
     if (user == nullptr) return false;
     const std::string name = user->pw_name;
@@ -42,6 +40,10 @@ bool mayWaitOn(uid_t uid) {
     }
     return false;
 }
+
+// Whether a lock file of uid's may be waited on: root's, this user's, or
+// a member's of the admin group.
+bool mayWaitOn(uid_t uid) { return uid == 0 || uid == geteuid() || inAdminGroup(uid); }
 
 EditLockFault withoutLock(const std::string& path, const std::string& why, const std::string& fix = "") {
     return {"no-edit-lock",
@@ -74,8 +76,8 @@ struct Opened {
 
 // The package's lock made afresh, as its postinst and tmpfiles.d make it.
 std::string makeInstalled(const std::string& path) {
-    return "as root: install -d -m 0755 " + parentOf(path) + " && rm -rf " + path + " && install -m 0640 -g " +
-           kGroup + " /dev/null " + path;
+    return "install -d -m 0755 " + parentOf(path) + " && rm -rf " + path + " && install -m 0640 -g " + kGroup +
+           " /dev/null " + path;
 }
 
 // The package's lock: in a directory of root's that no one else can
@@ -86,17 +88,16 @@ Opened openInstalled(const std::string& path) {
     const std::string dir = parentOf(path);
     const int dirFd = caproiftcp::openWithoutLinks(AT_FDCWD, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-        out.missing = errno == ENOENT;
-        out.why = errno == ELOOP ? "a symbolic link is on its way" : std::string("its directory ") + dir +
-                                                                           " cannot be opened (" +
-                                                                           std::strerror(errno) + ")";
+        const int error = errno;
+        out.missing = error == ENOENT;
+        out.why = error == ELOOP ? "a symbolic link is on its way"
+                                 : "its directory " + dir + " cannot be opened (" + std::strerror(error) + ")";
         return out;
     }
     struct stat st;
     if (fstat(dirFd, &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         out.why = "its directory " + dir + " is not one that only root can write";
-        out.fix = "as root: chown root:root " + dir + " && chmod 0755 " + dir + ", then " +
-                  makeInstalled(path).substr(9);
+        out.fix = "as root: chown root:root " + dir + " && chmod 0755 " + dir + " && " + makeInstalled(path);
         close(dirFd);
         return out;
     }
@@ -119,7 +120,7 @@ Opened openInstalled(const std::string& path) {
     if (out.why.empty()) {
         out.fd = fd;
     } else {
-        out.fix = makeInstalled(path);
+        out.fix = "as root: " + makeInstalled(path);
         close(fd);
     }
     return out;
@@ -132,7 +133,10 @@ int makeFallback(const std::string& path, bool privateTmp) {
     const int fd = open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return -1;
     const group* admins = privateTmp ? nullptr : getgrnam(kGroup);
-    if (admins != nullptr && mayWaitOn(geteuid()) && fchown(fd, static_cast<uid_t>(-1), admins->gr_gid) == 0) {
+    const bool known = admins != nullptr;
+    const gid_t gid = known ? admins->gr_gid : 0;
+    const bool admin = geteuid() == 0 || inAdminGroup(geteuid());
+    if (known && admin && fchown(fd, static_cast<uid_t>(-1), gid) == 0) {
         (void)fchmod(fd, 0640);
     } else {
         (void)fchmod(fd, 0644);
@@ -180,8 +184,7 @@ EditLockFault inTmp(const EditLockFiles& files) {
             "qeltcp's edit lock " + files.installed + " is not there (the qeltcp package makes it), so this "
                 "run takes " + files.fallback + ", which any user could make first or hold, to make edits "
                 "go on without it or wait",
-            "as root: install -d -m 0755 " + parentOf(files.installed) + " && install -m 0640 -g " + kGroup +
-                " /dev/null " + files.installed};
+            "as root: " + makeInstalled(files.installed)};
 }
 
 }  // namespace
