@@ -32,7 +32,7 @@ check "a member's edit is neither held up by the outsider's /tmp/qeltcp.lock nor
   echo "$out"
   [ $status = 0 ] && ! grep -q "going on without the lock\|/tmp/qeltcp.lock" <<<"$out"' - "$member"
 kill "$squatter"
-wait "$squatter" 2>/dev/null
+wait "$squatter" 2>/dev/null || true
 as "$outsider" chmod 0 /tmp/qeltcp.lock
 check "nor by one of mode 0" bash -c '
   out=$(as "$1" timeout 25 qeltcp delete qelcdb1 2>&1)

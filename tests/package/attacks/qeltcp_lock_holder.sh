@@ -22,4 +22,4 @@ check "a member's edit names the holder of the copy command's lock, its command 
     ! LC_ALL=C grep -q $'"'"'[\x1b\x07\x9b\r]'"'"' <<<"$out"' - "$member" "$holder"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$before"
 kill "$holder"
-wait "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null || true
