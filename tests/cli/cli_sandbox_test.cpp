@@ -171,13 +171,15 @@ const KeepCase kKeepCases[] = {
      "/tmp/keep", 0, "qeltcp sandbox: the scratch copy is kept as /tmp/keep/services\n", true},
 };
 
-class KeepTest : public CliSandboxTest, public testing::WithParamInterface<KeepCase> {
+class KeepFixture : public CliSandboxTest {
 protected:
     void TearDown() override {
         EXPECT_EQ(system("rm -rf /tmp/keep /tmp/real /tmp/victim /tmp/ran"), 0);
         CliSandboxTest::TearDown();
     }
 };
+
+class KeepTest : public KeepFixture, public testing::WithParamInterface<KeepCase> {};
 
 // What is at path, without opening anything but a regular file.
 std::string contentOf(const std::string& path) {
@@ -212,6 +214,26 @@ TEST_P(KeepTest, WritesOnlyIntoTheCallersOwnDirectoryAndFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, KeepTest, testing::ValuesIn(kKeepCases), ByTitle());
+
+// Where the kernel has no openat2 (or a seccomp filter refuses it), the
+// walk that stands in for it refuses the same links and keeps the same
+// copy.
+TEST_F(KeepFixture, WithoutOpenat2TheWalkDoesTheSame) {
+    ASSERT_EQ(system("mkdir /tmp/real && ln -s /tmp/real /tmp/keep"), 0);
+    const auto sandbox = [](const std::string& keep) {
+        const std::vector<std::string> argv =
+            underStrace({"-e", "inject=openat2:error=ENOSYS"},
+                        {qeltcpPath(), "sandbox", "--services", kSource, "--keep", keep, "--", "true"});
+        return runProgram(argv[0], {argv.begin() + 1, argv.end()});
+    };
+    const Finished refused = sandbox("/tmp/keep/sub");
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("refusing --keep /tmp/keep/sub: a symbolic link is on its way"), std::string::npos)
+        << refused.err;
+    const Finished kept = sandbox("/tmp/real/sub");
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(readFile("/tmp/real/sub/services"), kSourceText);
+}
 
 // An administrator who unmounts what the sandbox put in place finds empty
 // directories, and what they write goes nowhere: TearDown finds this
