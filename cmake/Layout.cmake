@@ -42,6 +42,30 @@ set(CAPROIFTCP_COPY_COMMAND "qelcacpy" CACHE STRING
 set(CAPROIFTCP_QELTCP_PLUGIN "" CACHE STRING
   "The plug-in qeltcp loads by default: absolute, or relative to qeltcp's own directory (empty: the installed plug-in, relative when BINDIR and LIBDIR both are)")
 
+# The group whose members may install (the token file's, the copy
+# command's), which the package makes; and qeltcp's edit lock, which only
+# root and that group can take, in a directory that only root can write
+# (the package makes both, and its tmpfiles.d entry makes them again at
+# every boot, /run being a tmpfs).
+set(CAPROIFTCP_ADMIN_GROUP "qeladm" CACHE STRING
+  "The group of those who may install a services file")
+if(NOT CAPROIFTCP_ADMIN_GROUP MATCHES "^[a-z_][a-z0-9_-]*$")
+  message(FATAL_ERROR "CAPROIFTCP_ADMIN_GROUP '${CAPROIFTCP_ADMIN_GROUP}' must be a group name of "
+    "lower-case letters, digits, _ and -")
+endif()
+if(CMAKE_INSTALL_FULL_RUNSTATEDIR STREQUAL "/var/run")
+  set(_caproiftcp_run_dir "/run")
+else()
+  set(_caproiftcp_run_dir "${CMAKE_INSTALL_FULL_RUNSTATEDIR}")
+endif()
+set(CAPROIFTCP_EDIT_LOCK_FILE "${_caproiftcp_run_dir}/qeltcp/edit.lock" CACHE STRING
+  "qeltcp's edit lock, in a directory of its own that only root can write (default RUNSTATEDIR/qeltcp/edit.lock)")
+if(NOT CAPROIFTCP_EDIT_LOCK_FILE MATCHES "^/[A-Za-z0-9_.+-]+(/[A-Za-z0-9_.+-]+)+$")
+  message(FATAL_ERROR "CAPROIFTCP_EDIT_LOCK_FILE '${CAPROIFTCP_EDIT_LOCK_FILE}' must be an absolute path "
+    "of letters, digits and _ . / + -, below a directory")
+endif()
+get_filename_component(CAPROIFTCP_EDIT_LOCK_DIR "${CAPROIFTCP_EDIT_LOCK_FILE}" DIRECTORY)
+
 # The values in force, CAPROIFTCP_BUILD_TOKEN_FILE and
 # CAPROIFTCP_BUILD_QELTCP_PLUGIN, are for build_config.h and for every
 # directory that names them (the man pages, say).
@@ -104,4 +128,4 @@ target_include_directories(caproiftcp_build_config INTERFACE ${PROJECT_BINARY_DI
 
 message(STATUS "caproiftcp: token file ${CAPROIFTCP_BUILD_TOKEN_FILE}, copy command "
   "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CAPROIFTCP_INSTALL_PLUGINDIR}, qeltcp loads "
-  "${CAPROIFTCP_BUILD_QELTCP_PLUGIN}")
+  "${CAPROIFTCP_BUILD_QELTCP_PLUGIN}, group ${CAPROIFTCP_ADMIN_GROUP}, edit lock ${CAPROIFTCP_EDIT_LOCK_FILE}")

@@ -1,6 +1,7 @@
 // One-line reasons on standard error. A reason may quote a path that came
-// from the caller, so control characters are shown as "?" and the line is
-// bounded: whatever the caller passes, the report stays one line.
+// from the caller, so control characters are shown as \xHH (shown_text.h)
+// and the line is bounded: whatever the caller passes, the report stays
+// one line.
 #include "report.h"
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "common/copy_report.h"
+#include "common/shown_text.h"
 
 namespace qelcacpy {
 namespace {
@@ -22,15 +24,12 @@ std::size_t lineSize = 0;
 
 void keep(const char* format, std::va_list args) {
     if (lineSize != 0) return;
-    const int n = std::vsnprintf(line + kPrefixLength, sizeof line - kPrefixLength - 1, format, args);
-    std::size_t size = kPrefixLength + (n < 0 ? 0 : static_cast<std::size_t>(n));
-    if (size > sizeof line - 2) size = sizeof line - 2;
-    for (std::size_t i = kPrefixLength; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c < 0x20 || c == 0x7f) line[i] = '?';
-    }
-    line[size] = '\0';
-    lineSize = size;
+    char reason[kMaxLine];
+    const int n = std::vsnprintf(reason, sizeof reason, format, args);
+    std::size_t size = n < 0 ? 0 : static_cast<std::size_t>(n);
+    if (size >= sizeof reason) size = sizeof reason - 1;
+    lineSize = kPrefixLength +
+               caproiftcp::escapeControls(reason, size, line + kPrefixLength, sizeof line - kPrefixLength - 1);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // qeltcp sandbox: a command, or a shell, in the trial sandbox, so that every
 // operation can be tried without touching the system.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "args.h"
 #include "commands.h"
-#include "common/descriptor_io.h"
+#include "common/shown_text.h"
 #include "errors.h"
+#include "keep_directory.h"
 #include "services_file.h"
 #include "text_file.h"
 #include "trial_sandbox.h"
@@ -34,17 +34,6 @@ std::string sourceServices(const CommandArgs& parsed) {
     return *text;
 }
 
-// The directory for --keep, opened now: inside the sandbox it may be out
-// of sight (below /tmp or /etc), but the descriptor still reaches it.
-int openKeepDirectory(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw UsageError("cannot make the directory " + dir + ": " + std::strerror(errno));
-    }
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw UsageError("cannot open the directory " + dir + ": " + std::strerror(errno));
-    return fd;
-}
-
 int runChild(const std::vector<std::string>& command) {
     std::vector<std::string> words = command;
     if (words.empty()) {
@@ -58,7 +47,8 @@ int runChild(const std::vector<std::string>& command) {
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
-        std::fprintf(stderr, "qeltcp sandbox: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        std::fprintf(stderr, "qeltcp sandbox: cannot run %s: %s\n", caproiftcp::escapedControls(argv[0]).c_str(),
+                     std::strerror(errno));
         _exit(127);
     }
     // Interrupts are for the command; the sandbox ends when it does.
@@ -70,30 +60,27 @@ int runChild(const std::vector<std::string>& command) {
     return WEXITSTATUS(status);
 }
 
-void keepScratchCopy(int dirFd, const std::string& dir) {
+void keepScratchCopy(const KeepDirectory& dir) {
     std::string error;
     const auto text = readWholeFile(kServicesPath, &error);
-    const int fd = text ? openat(dirFd, "services", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                        : -1;
-    bool written = fd >= 0 && caproiftcp::writeWhole(fd, *text) == 0;
-    if (fd >= 0 && close(fd) != 0) written = false;
-    if (written) {
-        std::fprintf(stderr, "qeltcp sandbox: the scratch copy is kept as %s/services\n", dir.c_str());
-    } else {
-        std::fprintf(stderr, "qeltcp sandbox: could not keep the scratch copy in %s\n", dir.c_str());
-    }
+    const std::string said = text ? dir.keep(*text)
+                                  : std::string("could not keep the scratch copy: ") + kServicesPath + ": " + error;
+    std::fprintf(stderr, "qeltcp sandbox: %s\n", caproiftcp::escapedControls(said).c_str());
 }
 
-void announce(const TrialSandbox& sandbox, const std::string& source, const std::string& keep) {
+void announce(const TrialSandbox& sandbox, const std::string& rawSource, const std::string& keep) {
     const std::string end = keep.empty() ? "it is removed when the sandbox ends"
-                                         : "it is kept in " + keep + " when the sandbox ends";
+                                         : "it is kept in " + caproiftcp::escapedControls(keep) +
+                                               " when the sandbox ends";
+    const std::string source = caproiftcp::escapedControls(rawSource);
+    const std::string bin = caproiftcp::escapedControls(sandbox.binDirectory);
     std::fprintf(stderr,
                  "qeltcp sandbox: /etc/services is a scratch copy of %s; /tmp is private.\n"
                  "qeltcp sandbox: %s comes first on PATH, with a fresh access token for its "
                  "qelcacpy%s.\n"
                  "qeltcp sandbox: from outside, the scratch copy is /proc/%d/root/etc/services;"
                  " %s.\n",
-                 source.c_str(), sandbox.binDirectory.c_str(),
+                 source.c_str(), bin.c_str(),
                  sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
                  static_cast<int>(getpid()), end.c_str());
 }
@@ -103,16 +90,15 @@ void announce(const TrialSandbox& sandbox, const std::string& source, const std:
 int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
     const std::string services = sourceServices(parsed);
     const std::string keep = parsed.value("keep").value_or("");
-    const int keepFd = keep.empty() ? -1 : openKeepDirectory(keep);
+    // Opened now: inside the sandbox it may be out of sight (below /tmp or
+    // /etc), but the descriptor still reaches it.
+    const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
 
     const TrialSandbox sandbox = enterTrialSandbox(services);
     setenv("QELTCP_SANDBOX", "1", 1);
     announce(sandbox, parsed.value("services").value_or(kServicesPath), keep);
     const int status = runChild(parsed.rest());
-    if (keepFd >= 0) {
-        keepScratchCopy(keepFd, keep);
-        close(keepFd);
-    }
+    if (keptIn) keepScratchCopy(*keptIn);
     return status;
 }
 

@@ -107,7 +107,8 @@ void checkCopyCommand(std::vector<Check>& checks) {
                              "write /etc"
                            : "run by " + thisUser() + " it cannot take its lock or write /etc (it fails "
                              "with \"Permission denied\")");
-        owner.fix = "as root: chown root:qeladm " + found->path + " && chmod 4750 " + found->path;
+        owner.fix = std::string("as root: chown root:") + CAPROIFTCP_ADMIN_GROUP + " " + found->path +
+                    " && chmod 4750 " + found->path;
     }
     checks.push_back(owner);
 

@@ -119,22 +119,21 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
                           " (and the same in a file of /etc/sysctl.d/, to keep it)"});
 }
 
+// The lock as an edit would find it, through the same code, without
+// making the fallback.
 void checkEditLock(std::vector<Check>& checks) {
-    struct stat st;
-    const std::string path = kEditLockPath;
-    if (lstat(kEditLockPath, &st) != 0) {
-        checks.push_back({"edit-lock", Verdict::kOk, path + " is not there yet; the first edit makes it", ""});
+    const EditLockPlace place = findEditLock(editLockFiles(), false);
+    if (place.fd >= 0) close(place.fd);
+    if (place.faults.empty()) {
+        checks.push_back({"edit-lock", Verdict::kOk,
+                          place.path + (place.missing ? " is not there yet; the first edit makes it"
+                                                      : " keeps qeltcp runs on this machine apart"),
+                          ""});
         return;
     }
-    if (S_ISREG(st.st_mode) && access(kEditLockPath, R_OK) == 0) {
-        checks.push_back({"edit-lock", Verdict::kOk, path + " keeps qeltcp runs on this machine apart", ""});
-        return;
+    for (const EditLockFault& fault : place.faults) {
+        checks.push_back({"edit-lock", Verdict::kWarning, fault.text, fault.fix});
     }
-    checks.push_back({"edit-lock", Verdict::kWarning,
-                      path + (S_ISREG(st.st_mode) ? " cannot be read by " + thisUser() : " is not a file") +
-                          " (" + userName(st.st_uid) + "'s), so qeltcp runs go on without the lock that "
-                          "keeps them apart",
-                      "its owner or root: rm " + path});
 }
 
 }  // namespace qeltcp

@@ -31,7 +31,7 @@ std::string directoryOf(const std::string& path) { return path.substr(0, path.rf
 std::string makeTokenFile() {
     return std::string("as root: install -d -m 0755 ") + directoryOf(kTokenFile) +
            " && (umask 077; { tr -dc 'A-Za-z0-9' </dev/urandom | head -c 16; echo; } >" + kTokenFile +
-           ") && chgrp qeladm " + kTokenFile + " && chmod 0640 " + kTokenFile;
+           ") && chgrp " + CAPROIFTCP_ADMIN_GROUP + " " + kTokenFile + " && chmod 0640 " + kTokenFile;
 }
 
 bool isTokenText(const std::string& text) { return caproiftcp::isToken(text.data(), text.size()); }

@@ -9,12 +9,12 @@
 namespace qeltcp {
 
 std::optional<PassingCause> attemptLocked(
-    Session& session, std::optional<Notice>& lockNotice,
+    Session& session, std::vector<Notice>& lockNotices,
     const std::function<std::optional<PassingCause>(const std::string&)>& attempt) {
     std::optional<EditLock> lock;
     if (!session.dryRun()) {
         lock.emplace();
-        if (lock->notice()) lockNotice = lock->notice();
+        if (!lock->notices().empty()) lockNotices = lock->notices();
     }
     session.setEditLockHeld(lock && lock->held());
     std::optional<PassingCause> passing = attempt(servicesText());
@@ -23,9 +23,9 @@ std::optional<PassingCause> attemptLocked(
 }
 
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
-                 const std::optional<Notice>& lockNotice) {
+                 const std::vector<Notice>& lockNotices) {
     end.attempts = attempts;
-    if (lockNotice) end.notices.push_back(*lockNotice);
+    end.notices.insert(end.notices.end(), lockNotices.begin(), lockNotices.end());
     end.notices.insert(end.notices.end(), notices.begin(), notices.end());
 }
 

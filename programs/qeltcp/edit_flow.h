@@ -30,27 +30,27 @@ inline Ending& endingOf(SetupReport& report) { return report.end; }
 // Runs one attempt with the lock held (none under --dry-run): the passing
 // cause, or nullopt. Notes a lock that could not be had.
 std::optional<PassingCause> attemptLocked(
-    Session& session, std::optional<Notice>& lockNotice,
+    Session& session, std::vector<Notice>& lockNotices,
     const std::function<std::optional<PassingCause>(const std::string&)>& attempt);
 
 // The attempts' and the lock's notices, and the count, into the ending.
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
-                 const std::optional<Notice>& lockNotice);
+                 const std::vector<Notice>& lockNotices);
 
 // Runs the attempts and finishes the command with the last one's report.
 template <typename Report>
 int runAttempts(Session& session, const Report& start, const Attempt<Report>& attempt) {
     Attempts attempts(session);
-    std::optional<Notice> lockNotice;
+    std::vector<Notice> lockNotices;
     Report report = start;
     for (;;) {
         attempts.pause();
         report = start;
         const std::optional<PassingCause> passing = attemptLocked(
-            session, lockNotice, [&](const std::string& services) { return attempt(services, report); });
+            session, lockNotices, [&](const std::string& services) { return attempt(services, report); });
         if (!passing || !attempts.another(*passing)) break;
     }
-    endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotice);
+    endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotices);
     return session.finish(report);
 }
 

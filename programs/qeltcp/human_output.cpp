@@ -1,16 +1,24 @@
-// Human output.
+// Human output. Every text that may come from outside qeltcp (lines of
+// /etc/services, file and user names, the copy command's words, command
+// lines of other processes, what the resolver answers) is shown with its
+// control bytes escaped (common/shown_text.h); qeltcp's own words have none.
 #include "human_output.h"
+
+#include "common/shown_text.h"
 
 namespace qeltcp {
 namespace {
 
 using caproiftcp::text::outcomeName;
 
+std::string shown(const std::string& text) { return caproiftcp::escapedControls(text); }
+
 constexpr std::size_t kWidth = 78;
 
 // Words of `text` in lines of at most kWidth columns, the first behind
 // `first`, the others behind as many blanks.
-std::string wrapped(const std::string& first, const std::string& text) {
+std::string wrapped(const std::string& first, const std::string& rawText) {
+    const std::string text = shown(rawText);
     const std::string indent(first.size(), ' ');
     std::string out = first;
     std::size_t column = first.size();
@@ -35,13 +43,13 @@ std::string wrapped(const std::string& first, const std::string& text) {
 }
 
 std::string fieldValue(const Field& field) {
-    if (const auto* text = std::get_if<std::string>(&field.value)) return *text;
+    if (const auto* text = std::get_if<std::string>(&field.value)) return shown(*text);
     return std::to_string(std::get<int64_t>(field.value));
 }
 
 std::string heading(const CallReport& report) {
     std::string words;
-    for (const std::string& word : report.words) words += (words.empty() ? "" : " ") + word;
+    for (const std::string& word : report.words) words += (words.empty() ? "" : " ") + shown(word);
     if (report.dryRun) words += " (dry run)";
     return words + ": result " + std::to_string(report.result) + " (" +
            outcomeName(report.outcome()) + ")\n";
@@ -52,8 +60,8 @@ std::string diffText(const std::vector<DiffHunk>& hunks) {
     std::string out = "  /etc/services:\n";
     for (const DiffHunk& hunk : hunks) {
         out += "    " + hunkHeading(hunk) + "\n";
-        for (const std::string& line : hunk.removed) out += "    -" + line + "\n";
-        for (const std::string& line : hunk.added) out += "    +" + line + "\n";
+        for (const std::string& line : hunk.removed) out += "    -" + shown(line) + "\n";
+        for (const std::string& line : hunk.added) out += "    +" + shown(line) + "\n";
     }
     return out;
 }
@@ -62,14 +70,14 @@ std::string noticesText(const std::vector<Notice>& notices) {
     std::string out;
     for (const Notice& notice : notices) {
         out += wrapped("  note: ", notice.text);
-        if (!notice.command.empty()) out += "        " + notice.command + "\n";
+        if (!notice.command.empty()) out += "        " + shown(notice.command) + "\n";
     }
     return out;
 }
 
 std::string entryText(const EntryLine& line) {
     return "line " + std::to_string(line.number) + (line.commentedOut ? " (commented out)" : "") +
-           ": " + line.text;
+           ": " + shown(line.text);
 }
 
 // How a status reads at the head of an ending.
@@ -92,7 +100,7 @@ std::string endingHeading(const Ending& end, const std::string& subject) {
 
 std::string joinedWords(const std::vector<std::string>& words) {
     std::string out;
-    for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+    for (const std::string& word : words) out += (out.empty() ? "" : " ") + shown(word);
     return out;
 }
 
@@ -117,23 +125,23 @@ std::string humanCall(const CallReport& report) {
     std::string out = heading(report);
     // One line a part, whatever its length, so that scripts can pick it.
     for (const caproiftcp::text::ResultPart& part : report.parts) {
-        out += "  " + std::to_string(part.value) + ": " + part.text + "\n";
+        out += "  " + std::to_string(part.value) + ": " + shown(part.text) + "\n";
     }
-    for (const std::string& line : report.copyCommandOutput) out += "  copy command: " + line + "\n";
+    for (const std::string& line : report.copyCommandOutput) out += "  copy command: " + shown(line) + "\n";
     if (report.rangeList && !report.rangeList->empty()) {
         out += wrapped("  range list: ", report.rangeOrigin);
     }
     for (const Field& field : report.written) {
-        out += "  " + field.name + ": " + fieldValue(field) + "\n";
+        out += "  " + shown(field.name) + ": " + fieldValue(field) + "\n";
     }
     if (report.diff) out += diffText(*report.diff);
     out += noticesText(report.notices);
-    for (const std::string& line : report.trace) out += "  trace: " + line + "\n";
+    for (const std::string& line : report.trace) out += "  trace: " + shown(line) + "\n";
     return out;
 }
 
 std::string humanShow(const ShowReport& report) {
-    std::string out = "show " + report.serviceName + ": " +
+    std::string out = "show " + shown(report.serviceName) + ": " +
                       (report.found() ? "registered" : "not registered") + "\n";
     if (report.lines.empty()) {
         out += "  /etc/services: no line of this name\n";
@@ -156,7 +164,7 @@ std::string humanList(const ListReport& report) {
     if (count == 0) return out;
     out += "  " + padded("INSTANCE", 10) + padded("SERVICE", 16) + padded("PORT", 7) + "LINE\n";
     for (const ListReport::Line& line : report.lines) {
-        out += "  " + padded(line.instanceName, 10) + padded(line.entry.name, 16) +
+        out += "  " + padded(shown(line.instanceName), 10) + padded(shown(line.entry.name), 16) +
                padded(std::to_string(portOf(line.entry)), 7) + std::to_string(line.entry.number) +
                (line.entry.commentedOut ? "  commented out" : "") + "\n";
     }
@@ -183,8 +191,8 @@ std::string humanDoctor(const DoctorReport& report) {
 }
 
 std::string humanSetup(const SetupReport& report) {
-    std::string out = endingHeading(report.end, "setup " + report.instanceName);
-    if (!report.stoppedAt.empty()) out += " at " + report.stoppedAt;
+    std::string out = endingHeading(report.end, "setup " + shown(report.instanceName));
+    if (!report.stoppedAt.empty()) out += " at " + shown(report.stoppedAt);
     out += "\n";
     if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
     if (report.line) {

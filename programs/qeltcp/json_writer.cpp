@@ -50,7 +50,14 @@ std::string jsonString(const std::string& text) {
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (const std::size_t length = utf8Length(text, i); length != 0) {
-            out.append(text, i, length);
+            // The C1 controls, U+0080 to U+009F, escaped like those below
+            // U+0020, so that no JSON shown on a terminal acts on it.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if (c == 0xC2 && second <= 0x9F) {
+                appendEscape(out, second);
+            } else {
+                out.append(text, i, length);
+            }
             i += length - 1;
         } else {
             appendEscape(out, c);

@@ -1,10 +1,12 @@
 // The holder of a flock, from /proc/locks.
 #include "lock_holder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "text_file.h"
@@ -19,6 +21,34 @@ std::string fileKey(dev_t device, ino_t inode) {
     std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(device), minor(device),
                   static_cast<unsigned long long>(inode));
     return key;
+}
+
+// The device that the table names a file's locks by: that of the file
+// system of the mount the file lies on, as the mount table gives it. On
+// most layouts that is the file's st_dev as well, but not on an overlay
+// whose layers lie on other file systems, where stat gives a device of the
+// layer; so the mount's is taken on every layout. st_dev where the kernel
+// names no mount (statx without STATX_MNT_ID, before Linux 5.8).
+dev_t lockDevice(const std::string& path, dev_t statDevice) {
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &sx) != 0 || (sx.stx_mask & STATX_MNT_ID) == 0) {
+        return statDevice;
+    }
+    std::string error;
+    const auto mounts = readWholeFile("/proc/self/mountinfo", &error);
+    if (!mounts) return statDevice;
+    // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ..."
+    for (const std::string& line : splitLines(*mounts)) {
+        std::istringstream fields(line);
+        unsigned long long id = 0;
+        unsigned long long parent = 0;
+        unsigned int major = 0;
+        unsigned int minor = 0;
+        char colon = 0;
+        if (!(fields >> id >> parent >> major >> colon >> minor) || colon != ':') continue;
+        if (id == sx.stx_mnt_id) return makedev(major, minor);
+    }
+    return statDevice;
 }
 
 std::string commandLine(pid_t pid) {
@@ -57,7 +87,7 @@ std::optional<LockHolder> flockHolder(const std::string& path) {
     std::string error;
     const auto locks = readWholeFile("/proc/locks", &error);
     if (!locks) return std::nullopt;
-    const std::optional<pid_t> pid = heldFlockPid(*locks, st.st_dev, st.st_ino);
+    const std::optional<pid_t> pid = heldFlockPid(*locks, lockDevice(path, st.st_dev), st.st_ino);
     if (!pid) return std::nullopt;
     return LockHolder{*pid, *pid > 0 ? commandLine(*pid) : ""};
 }

@@ -1,5 +1,6 @@
 // Who holds a file's flock now, from the kernel's table of locks, so that a
-// report about a lock that stays taken can name the process to look at.
+// report about a lock that stays taken can name the process to look at;
+// the same on every layout of /etc, overlays included.
 // The table names the process that took the lock; a child that it left the
 // lock to holds it under its parent's number.
 #ifndef QELTCP_LOCK_HOLDER_H

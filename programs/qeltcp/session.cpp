@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/shown_text.h"
 #include "errors.h"
 #include "human_output.h"
 #include "json_output.h"
@@ -86,8 +87,9 @@ int Session::finish(const DoctorReport& report) {
 }
 
 int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
-    std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", command.c_str(),
-                 message.c_str());
+    // The message may quote the command line or a file's name.
+    std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ",
+                 caproiftcp::escapedControls(command).c_str(), caproiftcp::escapedControls(message).c_str());
     if (json) {
         Ending end;
         end.command = command;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "common/shown_text.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -51,7 +52,7 @@ std::vector<std::string> StderrCapture::finish() {
     std::vector<std::string> lines;
     for (const std::string& line : splitLines(text)) {
         if (line.rfind("qel: ", 0) == 0) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", caproiftcp::escapedControls(line).c_str());
         } else if (!line.empty()) {
             lines.push_back(line);
         }

@@ -4,16 +4,21 @@
 //   QEL_TRACE_FLAGS  the component's flags, decimal or 0x-hex; unset or
 //                    malformed means 0 (nothing traced)
 //   QEL_TRACE_FILE   file to append one line per trace call to; standard
-//                    error when unset
+//                    error when unset. Only a regular file of this
+//                    process's user with no other name is written, reached
+//                    without following a link: root tracing to a path
+//                    below /tmp must not append to a file that another
+//                    user linked there, nor wait on their FIFO.
 //
 // Lines look like
 //   qel: caProIfTcpQuery 0x1b4000c7 entry
 //   qel: caProIfTcpQuery 0x1b4000c7 error probe 30 length 15 data 71656c63...
 //   qel: caProIfTcpQuery 0x1b4000c7 exit 2
 // Tracing never changes the caller's course: errno is kept, and a trace file
-// that cannot be written is passed over.
+// that cannot or may not be written is passed over.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/no_link_open.h"
 #include "interface/function_ids.h"
 #include "interface/trace_calls.h"
 
@@ -52,11 +58,24 @@ bool parseFlags(const char* text, uint32_t* flags) {
     return true;
 }
 
+// The trace file, or -1 when the path leads to anything but a regular
+// file of this user's with one name (a link on the way, a FIFO, another
+// user's file, a second name of a file of root's): its lines are dropped.
+int openTraceFile(const char* path) {
+    const int fd = caproiftcp::openWithoutLinks(
+        AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1) return fd;
+    close(fd);
+    return -1;
+}
+
 void writeLine(const char* line, std::size_t size) {
     const char* path = std::getenv("QEL_TRACE_FILE");
     int fd = STDERR_FILENO;
     if (path != nullptr && *path != '\0') {
-        fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+        fd = openTraceFile(path);
         if (fd < 0) return;
     }
     // One write per line, so that lines of several processes never interleave.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/descriptor_io.h"
+#include "common/no_link_open.h"
 
 namespace qel::sandbox {
 namespace {
@@ -36,6 +37,9 @@ constexpr const char* kNewRoot = "/tmp";
 // The directories that the new root holds of its own, in place of the
 // machine's.
 const std::set<std::string> kOwnTopLevel = {"etc", "tmp", "dev"};
+
+// The mark of the sandbox's root (inside()), an empty file of its own.
+constexpr const char* kMark = "/.qel-sandbox";
 
 std::string inNewRoot(const std::string& path) { return kNewRoot + path; }
 
@@ -192,13 +196,21 @@ std::string mountScratch(const std::string& name, int backing, mode_t mode) {
         }
         return "";
     }
-    const std::string dir = fdPath(backing) + "/" + name;
-    if (mkdir(dir.c_str(), 0700) != 0 || chmod(dir.c_str(), mode) != 0) {
+    // Made and opened in the directory's descriptor, never through a link.
+    const int dir = mkdirat(backing, name.c_str(), 0700) == 0
+                        ? openat(backing, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                        : -1;
+    if (dir < 0 || fchmod(dir, mode) != 0) {
+        if (dir >= 0) close(dir);
         return failure("making the private /" + name + " in the backing directory");
     }
-    if (mount(dir.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        return failure("binding the private /" + name);
+    const bool bound = mount(fdPath(dir).c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!bound) {
+        const std::string error = failure("binding the private /" + name);
+        close(dir);
+        return error;
     }
+    close(dir);
     return "";
 }
 
@@ -277,12 +289,23 @@ std::string buildTmp(const std::vector<KeptDirectory>& kept, int backing) {
     return error;
 }
 
-// Opened before the new root hides it, should it lie below /tmp.
+// Opened before the new root hides it, should it lie below /tmp. The
+// scratch /etc and /tmp are made in it, so it must be the caller's own,
+// writable by no one else, and reached without a link.
 std::string openBacking(const Options& options, int* backing) {
     *backing = -1;
     if (options.backingDirectory.empty()) return "";
-    *backing = open(options.backingDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (*backing < 0) return failure("opening " + options.backingDirectory);
+    const std::string& dir = options.backingDirectory;
+    *backing = caproiftcp::openWithoutLinks(AT_FDCWD, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*backing < 0) {
+        return failure("opening " + dir + (errno == ELOOP ? " (a symbolic link is on its way)" : ""));
+    }
+    struct stat st;
+    if (fstat(*backing, &st) != 0) return failure("looking at " + dir);
+    if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        errno = EPERM;
+        return failure(dir + " is not a directory of the caller's own that no one else can write");
+    }
     return "";
 }
 
@@ -293,7 +316,10 @@ std::string buildRoot(const Options& options, const std::vector<KeptDirectory>& 
     if (mount("sandbox-root", kNewRoot, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
         return failure("mounting a tmpfs for the new root");
     }
-    std::string error = bindEntries("/", kNewRoot, kOwnTopLevel, false);
+    std::set<std::string> own = kOwnTopLevel;
+    own.insert(kMark + 1);
+    std::string error = bindEntries("/", kNewRoot, own, false);
+    if (error.empty() && !writeFile(inNewRoot(kMark), "", 0444)) error = failure("marking the new root");
     if (error.empty()) error = buildEtc(options, backing);
     if (error.empty()) error = buildDev(options);
     if (error.empty()) error = buildTmp(kept, backing);
@@ -327,6 +353,11 @@ std::string switchRoot(const std::string& cwd) {
 }
 
 }  // namespace
+
+bool inside() {
+    struct stat st;
+    return lstat(kMark, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 Options defaultOptions() {
     Options options;

@@ -77,8 +77,9 @@ struct Options {
     bool machineLogger = false;
     // An empty directory of the machine's own file system (a disk, say) that
     // holds the scratch /etc and the private /tmp in place of tmpfs, for
-    // measuring how the programs fare there; empty for tmpfs. What the
-    // sandbox leaves in it is the caller's to remove.
+    // measuring how the programs fare there; empty for tmpfs. It must be
+    // the caller's own, writable by no one else, its path without links.
+    // What the sandbox leaves in it is the caller's to remove.
     std::string backingDirectory;
 };
 
@@ -90,6 +91,11 @@ Options defaultOptions();
 // Returns an empty string on success, otherwise a sentence that says what
 // failed and why (the namespaces may not be available on this machine).
 std::string enter(const Options& options);
+
+// Whether this process runs in a sandbox that enter() made (or in one
+// entered from such a one), whose /tmp is its own: its root holds a mark
+// that only root could put in a machine's root directory.
+bool inside();
 
 }  // namespace qel::sandbox
 

@@ -222,7 +222,8 @@ std::vector<Broken> brokenInstallations() {
          "warning", "the instance port 50001 lies in the kernel's ephemeral port range 32768-60999",
          "sysctl -w net.ipv4.ip_local_reserved_ports=50001"},
         {"something else where the edit lock goes", false, [] { mkfifo("/tmp/qeltcp.lock", 0644); }, {},
-         "edit-lock", "warning", "/tmp/qeltcp.lock is not a file", "rm /tmp/qeltcp.lock"},
+         "edit-lock", "warning", "going on without the lock /tmp/qeltcp.lock that keeps qeltcp runs on this "
+         "machine apart: it is not a regular file", "its owner or root: rm /tmp/qeltcp.lock"},
         {"no plug-in", false, [] {}, {"QELTCP_PLUGIN=/nonexistent/libcaproiftcp.so"}, "plugin", "fault",
          "cannot load the plug-in", "--plugin PATH"},
     };

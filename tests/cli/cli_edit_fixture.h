@@ -37,6 +37,20 @@ inline std::string note(unsigned port) {
 
 inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// Output as one line, whatever the wrapping and indenting.
+inline std::string unwrapped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            out += text[i];
+        } else if (i + 1 < text.size()) {
+            out += ' ';
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        }
+    }
+    return out;
+}
+
 class EditFixture : public testing::Test {
 protected:
     static void SetUpTestSuite() { enterPrivateNetwork(); }

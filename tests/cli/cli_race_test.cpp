@@ -124,20 +124,6 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(, CliRaceTest, testing::ValuesIn(kCrowds), ByTitle());
 
-// Output as one line, whatever the wrapping and indenting.
-std::string unwrapped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') {
-            out += text[i];
-        } else if (i + 1 < text.size()) {
-            out += ' ';
-            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
-        }
-    }
-    return out;
-}
-
 // An edit lock that cannot be taken: the run goes on without it, says so,
 // and makes its edit all the same.
 TEST_F(EditFixture, WithoutTheEditLockTheEditGoesOnAndSaysSo) {
@@ -156,17 +142,18 @@ TEST_F(EditFixture, WithoutTheEditLockTheEditGoesOnAndSaysSo) {
 // A holder that keeps the edit lock past the deadline: the lock is done
 // without, and the notice says for how long it was waited for.
 TEST_F(EditFixture, AnEditLockHeldPastItsDeadlineIsDoneWithout) {
-    unlink(qeltcp::kEditLockPath);
-    const int holder = open(qeltcp::kEditLockPath, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string path = qeltcp::editLockFiles().fallback;  // this sandbox's
+    unlink(path.c_str());
+    const int holder = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const qeltcp::EditLock lock(std::chrono::seconds(1));
     close(holder);
     EXPECT_FALSE(lock.held());
-    ASSERT_TRUE(lock.notice());
-    EXPECT_NE(lock.notice()->text.find("another program has held it for 1 s"), std::string::npos)
-        << lock.notice()->text;
-    unlink(qeltcp::kEditLockPath);
+    ASSERT_EQ(lock.notices().size(), 1u);
+    EXPECT_NE(lock.notices()[0].text.find("another program has held it for 1 s"), std::string::npos)
+        << lock.notices()[0].text;
+    unlink(path.c_str());
 }
 
 // The trace library appends one line a call to QEL_TRACE_FILE. When the

@@ -133,6 +133,109 @@ TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest)
     EXPECT_NE(run.err.find("kept as /tmp/kept/services"), std::string::npos) << run.err;
 }
 
+// Root's --keep below /tmp, where any user may have been first. A
+// directory that is not root's own, or that others can write, or a path
+// with a link on it, is refused before the sandbox starts; in root's own
+// directory, whatever is at services but root's own file stays as it is,
+// and the copy is kept beside it. Nothing is ever written through a link,
+// and a FIFO does not hold qeltcp up.
+struct KeepCase {
+    const char* title;
+    std::string prepare;  // shell commands, as root
+    std::string keep;     // the --keep directory
+    int status;
+    std::string err;  // a part of standard error
+    bool ran;         // whether the command inside ran
+};
+
+const KeepCase kKeepCases[] = {
+    {"another user's directory with a link to root's file",
+     "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services && chown -h -R 65534:65534 /tmp/keep", "/tmp/keep",
+     2, "refusing --keep /tmp/keep: it is nobody's, not root's", false},
+    {"another user's directory with a FIFO",
+     "mkdir /tmp/keep && mkfifo /tmp/keep/services && chown -R 65534:65534 /tmp/keep", "/tmp/keep", 2,
+     "refusing --keep /tmp/keep: it is nobody's, not root's", false},
+    {"a directory others can write", "mkdir -m 0777 /tmp/keep", "/tmp/keep", 2,
+     "refusing --keep /tmp/keep: others can write it (mode 777)", false},
+    {"a directory that is another user's link", "mkdir /tmp/real && ln -s /tmp/real /tmp/keep && chown -h 65534 /tmp/keep",
+     "/tmp/keep", 2, "refusing --keep /tmp/keep: a symbolic link is on its way", false},
+    {"a directory behind a link", "mkdir /tmp/real && ln -s /tmp/real /tmp/keep", "/tmp/keep/sub/", 2,
+     "refusing --keep /tmp/keep/sub/: a symbolic link is on its way", false},
+    {"root's directory with a link in it", "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services", "/tmp/keep",
+     0, "the scratch copy is kept as /tmp/keep/services.qeltcp-", true},
+    {"root's directory with a FIFO in it", "mkdir /tmp/keep && mkfifo /tmp/keep/services", "/tmp/keep", 0,
+     ", not as /tmp/keep/services, which is not a regular file", true},
+    {"root's directory with another user's file in it",
+     "mkdir /tmp/keep && echo theirs > /tmp/keep/services && chown 65534 /tmp/keep/services", "/tmp/keep", 0,
+     ", not as /tmp/keep/services, which is nobody's file", true},
+    {"root's directory with an earlier copy of root's", "mkdir /tmp/keep && echo earlier > /tmp/keep/services",
+     "/tmp/keep", 0, "qeltcp sandbox: the scratch copy is kept as /tmp/keep/services\n", true},
+};
+
+class KeepFixture : public CliSandboxTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(system("rm -rf /tmp/keep /tmp/real /tmp/victim /tmp/ran"), 0);
+        CliSandboxTest::TearDown();
+    }
+};
+
+class KeepTest : public KeepFixture, public testing::WithParamInterface<KeepCase> {};
+
+// What is at path, without opening anything but a regular file.
+std::string contentOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "(nothing)";
+    if (S_ISLNK(st.st_mode)) return "(a link)";
+    return S_ISREG(st.st_mode) ? readFile(path) : "(not a file)";
+}
+
+TEST_P(KeepTest, WritesOnlyIntoTheCallersOwnDirectoryAndFile) {
+    const KeepCase& c = GetParam();
+    writeFile("/tmp/victim", "root's own\n");
+    ASSERT_EQ(system(c.prepare.c_str()), 0);
+    const std::string before = contentOf("/tmp/keep/services");
+    const Finished done = finishedOf(run(qeltcpCommand({"sandbox", "--services", kSource, "--keep", c.keep, "--",
+                                                        "sh", "-c", "echo 'ran 1/tcp' >> /etc/services"}),
+                                         std::chrono::seconds(10)));
+    EXPECT_EQ(done.status, c.status) << done.err;
+    EXPECT_NE(done.err.find(c.err), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("scratch copy of") != std::string::npos, c.ran) << done.err;
+    EXPECT_EQ(readFile("/tmp/victim"), "root's own\n");
+    if (!c.ran) return;
+    // Kept as services, or beside what was there, which stays.
+    const std::string kept = std::string(kSourceText) + "ran 1/tcp\n";
+    if (c.err.find("kept as /tmp/keep/services\n") != std::string::npos) {
+        EXPECT_EQ(contentOf("/tmp/keep/services"), kept);
+    } else {
+        EXPECT_EQ(contentOf("/tmp/keep/services"), before);
+        ASSERT_EQ(system("cat /tmp/keep/services.qeltcp-* > /tmp/ran"), 0);
+        EXPECT_EQ(readFile("/tmp/ran"), kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeepTest, testing::ValuesIn(kKeepCases), ByTitle());
+
+// Where the kernel has no openat2 (or a seccomp filter refuses it), the
+// walk that stands in for it refuses the same links and keeps the same
+// copy.
+TEST_F(KeepFixture, WithoutOpenat2TheWalkDoesTheSame) {
+    ASSERT_EQ(system("mkdir /tmp/real && ln -s /tmp/real /tmp/keep"), 0);
+    const auto sandbox = [](const std::string& keep) {
+        const std::vector<std::string> argv =
+            underStrace({"-e", "inject=openat2:error=ENOSYS"},
+                        {qeltcpPath(), "sandbox", "--services", kSource, "--keep", keep, "--", "true"});
+        return runProgram(argv[0], {argv.begin() + 1, argv.end()});
+    };
+    const Finished refused = sandbox("/tmp/keep/sub");
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("refusing --keep /tmp/keep/sub: a symbolic link is on its way"), std::string::npos)
+        << refused.err;
+    const Finished kept = sandbox("/tmp/real/sub");
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(readFile("/tmp/real/sub/services"), kSourceText);
+}
+
 // An administrator who unmounts what the sandbox put in place finds empty
 // directories, and what they write goes nowhere: TearDown finds this
 // program's /etc/services, /etc/hosts and /tmp as they were. (One unmount

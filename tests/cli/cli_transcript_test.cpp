@@ -75,6 +75,7 @@ TEST_F(CliTranscriptTest, FailedQueryWithItsTrace) {
               "  hostAddress: \n"
               "  port: 0\n" +
                   trace);
+    EXPECT_EQ(system("! ls -d /tmp/qeltcp-trace.* 2>/dev/null"), 0) << "the trace's file is left";
     // Without --trace nothing is traced, whatever the environment says.
     const Finished quiet = runQeltcp({"query", "--service", "nosuch"}, {"QEL_TRACE_FLAGS=0x40a"});
     EXPECT_EQ(quiet.out.find("trace:"), std::string::npos) << quiet.out;

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +119,60 @@ TEST_F(TraceStandIn, AnUnwritableTraceFileChangesNothing) {
     setenv("QEL_TRACE_FLAGS", "0xffffffff", 1);
     EXPECT_EQ(queryUnknownService(), kQueryServiceUnknown);
 }
+
+// Trace files that another user (nobody) prepared where root traces to:
+// nothing of root's is written, nothing waits, and the call goes on as
+// without a trace file.
+struct Prepared {
+    const char* title;
+    std::string prepare;  // shell commands, as root
+    std::string traceFile;
+};
+
+const Prepared kPrepared[] = {
+    {"a link to a file of root's", "ln -s /tmp/root/file /tmp/trace.log && chown -h 65534 /tmp/trace.log",
+     "/tmp/trace.log"},
+    {"a link to a directory of root's on the way",
+     "ln -s /tmp/root /tmp/dir && chown -h 65534 /tmp/dir", "/tmp/dir/file"},
+    {"a dangling link", "ln -s /tmp/root/made /tmp/trace.log && chown -h 65534 /tmp/trace.log", "/tmp/trace.log"},
+    {"a FIFO nobody reads", "mkfifo -m 0666 /tmp/trace.log && chown 65534 /tmp/trace.log", "/tmp/trace.log"},
+    {"another user's file", "install -o 65534 -m 0666 /dev/null /tmp/trace.log", "/tmp/trace.log"},
+    {"a second name of a file of root's", "ln /tmp/root/file /tmp/trace.log", "/tmp/trace.log"},
+};
+
+class PreparedTest : public TraceStandIn, public testing::WithParamInterface<Prepared> {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(system("rm -rf /tmp/root /tmp/dir /tmp/trace.log"), 0);
+        TraceStandIn::TearDown();
+    }
+};
+
+TEST_P(PreparedTest, IsNotWrittenAndHoldsNothingUp) {
+    ASSERT_EQ(system(("rm -f /tmp/trace.log && mkdir -m 0700 /tmp/root && echo root > /tmp/root/file && " +
+                      GetParam().prepare)
+                         .c_str()),
+              0);
+    struct stat st;
+    const bool regular = lstat("/tmp/trace.log", &st) == 0 && S_ISREG(st.st_mode);
+    const std::string before = regular ? readFile("/tmp/trace.log") : "";
+    setenv("QEL_TRACE_FILE", GetParam().traceFile.c_str(), 1);
+    setenv("QEL_TRACE_FLAGS", "0x40a", 1);
+    // In a child with a deadline, should a FIFO hold the call.
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        _exit(queryUnknownService() == kQueryServiceUnknown ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readFile("/tmp/root/file"), "root\n");
+    EXPECT_NE(access("/tmp/root/made", F_OK), 0) << "made behind the link";
+    EXPECT_EQ(regular ? readFile("/tmp/trace.log") : "", before);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PreparedTest, testing::ValuesIn(kPrepared), ByTitle());
 
 TEST_F(TraceStandIn, KeepsErrno) {
     setenv("QEL_TRACE_FLAGS", "0xffffffff", 1);

@@ -2,7 +2,7 @@
 # The Debian packages, installed as an administrator installs them, into a
 # throwaway system: a private mount namespace with a root of its own, in
 # which /usr, /etc and /var are overlays of the machine's own (their upper
-# layers on a tmpfs, gone afterwards) and /tmp is empty, and below which
+# layers on a tmpfs, gone afterwards) and /tmp and /run are empty, and below which
 # the machine's root is gone, so that not even an unmount there reaches
 # the machine's directories. There, with apt-get:
 #
@@ -96,7 +96,7 @@ scratch=$1 debs=$2
 # other top-level entries bound into it as they are, /usr, /etc and /var
 # overlays of the machine's (their upper layers on a tmpfs: another file
 # system than the lower ones, as where a container's /etc is an overlay),
-# /tmp empty. Once it is the root, the machine's root is taken away, so
+# /tmp and /run empty (the packages make their lock there). Once it is the root, the machine's root is taken away, so
 # that nothing of the machine lies below those: an unmount in there shows
 # an empty directory of the throwaway root, read-only, never the machine's.
 mount -t tmpfs throwaway-layers "$scratch"
@@ -106,7 +106,7 @@ mount -t tmpfs -o mode=0755 throwaway-root "$root"
 shopt -s dotglob nullglob
 for entry in /*; do
   name=${entry#/}
-  case $name in usr | etc | var | tmp) continue ;; esac
+  case $name in usr | etc | var | tmp | run) continue ;; esac
   if [ -L "$entry" ]; then
     cp -P "$entry" "$root/$name"
   elif [ -d "$entry" ]; then
@@ -121,8 +121,10 @@ for tree in usr etc var; do
   mount -t overlay "throwaway-$tree" \
     -o "lowerdir=/$tree,upperdir=$scratch/$tree/upper,workdir=$scratch/$tree/work" "$root/$tree"
 done
-mkdir "$root/tmp"
+mkdir "$root/tmp" "$root/run"
 mount -t tmpfs -o mode=1777 throwaway-tmp "$root/tmp"
+mount -t tmpfs -o mode=0755 throwaway-run "$root/run"
+mkdir -m 1777 "$root/run/lock"
 # What the test uses of the checkout and the build, which may lie below
 # the machine's /tmp.
 mkdir -p "$root/var/tmp/qel-packages"
@@ -172,12 +174,12 @@ stripped_with_symbols() {
   [ "$(dpkg-deb -c "${deb/_/-dbgsym_}" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')" = "$elves" ]
 }
 
-# Taken away, /etc, /var, /tmp and /usr show empty directories: nothing of the
-# machine's lies below them. (Only looked at: a write there, were it the
-# machine's, would change it.)
-check "below /etc, /var, /tmp and /usr lies nothing of the machine's" unshare --mount --propagation private bash -c '
-  for tree in /etc /var /tmp /usr; do umount -l "$tree" || exit 1; done
-  for tree in /etc /var /tmp /usr; do
+# Taken away, /etc, /var, /tmp, /run and /usr show empty directories: nothing
+# of the machine's lies below them. (Only looked at: a write there, were it
+# the machine's, would change it.)
+check "below /etc, /var, /tmp, /run and /usr lies nothing of the machine's" unshare --mount --propagation private bash -c '
+  for tree in /etc /var /tmp /run /usr; do umount -l "$tree" || exit 1; done
+  for tree in /etc /var /tmp /run /usr; do
     shopt -s dotglob nullglob
     entries=("$tree"/*)
     [ ${#entries[@]} = 0 ] || { echo "$tree shows ${entries[*]}"; exit 1; }

@@ -203,4 +203,54 @@ TEST_P(SandboxTest, UnmountingInsideRevealsNothingOfTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(, SandboxTest, testing::ValuesIn(kLayouts), ByTitle());
 
+// A backing directory that another user could have prepared is refused
+// before anything is made in it, and the process stays outside.
+struct Backing {
+    const char* title;
+    std::string prepare;  // shell commands, as root
+    std::string error;    // enter()'s sentence, after its start
+};
+
+const Backing kBackings[] = {
+    {"another user's", "mkdir /tmp/qeltest-backing && chown 65534 /tmp/qeltest-backing",
+     "/tmp/qeltest-backing is not a directory of the caller's own that no one else can write: "
+     "Operation not permitted"},
+    {"one others can write", "mkdir -m 0777 /tmp/qeltest-backing",
+     "/tmp/qeltest-backing is not a directory of the caller's own that no one else can write: "
+     "Operation not permitted"},
+    {"another user's link to a directory of root's",
+     "mkdir /tmp/qeltest-real && ln -s /tmp/qeltest-real /tmp/qeltest-backing && chown -h 65534 /tmp/qeltest-backing",
+     "opening /tmp/qeltest-backing (a symbolic link is on its way): Too many levels of symbolic links"},
+};
+
+class BackingTest : public testing::TestWithParam<Backing> {
+protected:
+    void TearDown() override { EXPECT_EQ(system("rm -rf /tmp/qeltest-backing /tmp/qeltest-real"), 0); }
+};
+
+TEST_P(BackingTest, IsRefusedUnlessTheCallersOwn) {
+    ASSERT_EQ(system(GetParam().prepare.c_str()), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        qel::sandbox::Options options = sandboxOptions();
+        options.backingDirectory = kBacking;
+        const std::string error = qel::sandbox::enter(options);
+        _exit(write(pipeFds[1], error.data(), error.size()) == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::string error;
+    caproiftcp::readWhole(pipeFds[0], caproiftcp::kNoReadLimit, &error);
+    close(pipeFds[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(error, "cannot set up the sandbox: " + GetParam().error);
+    EXPECT_EQ(system("test -z \"$(find /tmp/qeltest-backing/ /tmp/qeltest-real/ -mindepth 1 2>/dev/null)\""), 0)
+        << "made something in it";
+}
+
+INSTANTIATE_TEST_SUITE_P(, BackingTest, testing::ValuesIn(kBackings), ByTitle());
+
 }  // namespace
