@@ -25,14 +25,8 @@ namespace {
 constexpr const char* kTokenFile = CAPROIFTCP_TOKEN_FILE;
 using caproiftcp::kTokenVariable;
 
-std::string directoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-// The commands that make a token file as the documented install does.
-std::string makeTokenFile() {
-    return std::string("as root: install -d -m 0755 ") + directoryOf(kTokenFile) +
-           " && (umask 077; { tr -dc 'A-Za-z0-9' </dev/urandom | head -c 16; echo; } >" + kTokenFile +
-           ") && chgrp " + CAPROIFTCP_ADMIN_GROUP + " " + kTokenFile + " && chmod 0640 " + kTokenFile;
-}
+// The token tool writes a fresh token file, as the package's set-up does.
+std::string makeTokenFile() { return std::string("as root: ") + CAPROIFTCP_TOKEN_TOOL; }
 
 bool isTokenText(const std::string& text) { return caproiftcp::isToken(text.data(), text.size()); }
 
@@ -107,7 +101,7 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
             check.verdict = Verdict::kFault;
             check.text = file + " does not begin with a token of " + std::to_string(caproiftcp::kTokenLength) +
                          " letters or digits on a line of its own";
-            check.fix = "write a fresh token into it: " + makeTokenFile();
+            check.fix = "write a fresh token into it, " + makeTokenFile();
         }
     }
     if (check.verdict == Verdict::kOk) check.text = file + " is " + owned;

@@ -131,7 +131,7 @@ std::vector<Broken> brokenInstallations() {
     return {
         {"no token file", false, [=] { unlink(token.c_str()); }, {}, "token-file", "fault",
          "cannot be examined: No such file or directory; the copy command denies every install",
-         "install -d -m 0755"},
+         "as root: " CAPROIFTCP_TOKEN_TOOL},
         {"a token file its group may write", false, [=] { chmod(token.c_str(), 0660); }, {}, "token-file",
          "fault", "mode 0660: writable by its group, so the copy command refuses it",
          "chmod 0640 " + token},
@@ -140,7 +140,7 @@ std::vector<Broken> brokenInstallations() {
         {"a token file of another user", false, [=] { (void)chown(token.c_str(), 4321, kNobody); }, {},
          "token-file", "fault", "the copy command accepts only a file of root's", "chown root " + token},
         {"a token file without a token", false, [=] { writeFile(token, "short\n", 0640); }, {},
-         "token-file", "fault", "does not begin with a token of 16 letters or digits", "tr -dc"},
+         "token-file", "fault", "does not begin with a token of 16 letters or digits", CAPROIFTCP_TOKEN_TOOL},
         {"a malformed token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=short"},
          "token-source", "fault", "is set but is not 16 letters or digits", "unset QEL_COPY_ACCESS_TOKEN"},
         {"another token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=Another0Token123"},

@@ -203,6 +203,15 @@ check "the token file is root:$group 0640" \
 token=$(cat /etc/qel/copy-access-token)
 check "the token is one line of 16 letters or digits" \
   bash -c '[ "$(wc -l </etc/qel/copy-access-token)" = 1 ] && [[ $1 =~ ^[A-Za-z0-9]{16}$ ]]' - "$token"
+check "qelcacpy-token gives a new token, root:$group 0640, and names the group" bash -c '
+  /usr/sbin/qelcacpy-token && [ "$(cat /etc/qel/copy-access-token)" != "$1" ] &&
+  [ "$(stat -c "%U:%G %a" /etc/qel/copy-access-token)" = "root:$2 640" ] &&
+  [ "$(/usr/sbin/qelcacpy-token --group)" = "$2" ] && [ ! -e /etc/qel/copy-access-token.new ]' - "$token" "$group"
+check "and --if-missing keeps the one there" bash -c '
+  before=$(cat /etc/qel/copy-access-token) && /usr/sbin/qelcacpy-token --if-missing &&
+  [ "$(cat /etc/qel/copy-access-token)" = "$before" ]'
+check "man 8 qelcacpy-token" bash -c 'MANPAGER=cat man 8 qelcacpy-token 2>&1 | grep -q "^SYNOPSIS"'
+token=$(cat /etc/qel/copy-access-token)
 check "qelcacpy is root:$group 4750" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4750"
 check "through dpkg-statoverride" \
   equals "$(dpkg-statoverride --list /usr/bin/qelcacpy)" "root $group 4750 /usr/bin/qelcacpy"
