@@ -55,6 +55,7 @@ struct Broken {
     std::string verdict;  // "fault", "warning" or "ok"
     std::string says;     // in its text
     std::string fix;      // in its fix ("" for none expected)
+    std::vector<gid_t> groups = {};  // nobody's further groups
 };
 using qeltest::cases::operator<<;
 
@@ -103,11 +104,17 @@ protected:
         rmdir(kSuidDir);
     }
 
-    static Finished doctor(bool asNobody, const std::vector<std::string>& env) {
+    static Finished doctor(bool asNobody, const std::vector<std::string>& env,
+                           const std::vector<gid_t>& groups = {}) {
+        return qeltcp(asNobody, {"--json", "doctor"}, env, groups);
+    }
+
+    static Finished qeltcp(bool asNobody, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                           const std::vector<gid_t>& groups = {}) {
         std::vector<std::string> all = {kPath};
         all.insert(all.end(), env.begin(), env.end());
-        if (asNobody) return runProgramAs(kNobody, qeltcpPath(), {"--json", "doctor"}, all);
-        return runProgram(qeltcpPath(), {"--json", "doctor"}, all);
+        if (asNobody) return runProgramAs(kNobody, qeltcpPath(), args, all, groups);
+        return runProgram(qeltcpPath(), args, all);
     }
 
 private:
@@ -151,6 +158,12 @@ std::vector<Broken> brokenInstallations() {
         {"a user outside the token file's group", true, [=] { (void)chown(token.c_str(), 0, 4321); }, {},
          "token-group", "fault", "nobody is not in group group 4321 of " + token,
          "usermod -a -G group 4321 nobody"},
+        // The session has the group, the group database does not list the
+        // user in it: one started before the user was removed.
+        {"a session of a user since removed from the group", true, [=] { (void)chown(token.c_str(), 0, 4321); },
+         {}, "token-group", "fault",
+         "this session of nobody has group group 4321 of " + token + ", but the group database no longer lists",
+         "", {4321}},
         {"no copy command on the path", false, [] {}, {"PATH=/usr/bin:/bin"}, "copy-command-path", "fault",
          "qelcacpy is not on PATH", std::string("export PATH=") + QELTEST_BIN_DIR + ":$PATH"},
         {"a copy command that is not set-uid", true, [] { chmod(kInstalled, 0755); }, {},
@@ -234,13 +247,35 @@ class BrokenTest : public CliDoctorTest, public testing::WithParamInterface<Brok
 TEST_P(BrokenTest, TheDoctorNamesTheFaultAndItsFix) {
     const Broken& c = GetParam();
     c.breakIt();
-    const Finished run = doctor(c.asNobody, c.env);
+    const Finished run = doctor(c.asNobody, c.env, c.groups);
     EXPECT_EQ(run.status, c.verdict == "fault" ? 4 : 0) << run.out << run.err;
     const std::string check = checkOf(run.out, c.check);
     EXPECT_NE(check.find(R"("verdict":")" + c.verdict + R"(")"), std::string::npos) << check << "\n" << run.out;
     EXPECT_NE(check.find(c.says), std::string::npos) << check;
     if (!c.fix.empty()) {
         EXPECT_NE(check.find(c.fix), std::string::npos) << check;
+    }
+    services::removeTempCopies();
+    unlink("/tmp/qeltcp.lock");
+}
+
+// The doctor predicts the edit by the rules the edit follows: where it
+// finds a fault, an edit by the same user fails and leaves the file as it
+// was; where it finds none, the edit goes through.
+TEST_P(BrokenTest, AnEditFailsWhereTheDoctorFindsAFaultAndOnlyThere) {
+    const Broken& c = GetParam();
+    c.breakIt();
+    const Finished checked = doctor(c.asNobody, c.env, c.groups);
+    const bool faulted = checked.out.find(R"("verdict":"fault")") != std::string::npos;
+    const std::string before = readFile("/etc/services");
+    const Finished edit = qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003"}, c.env, c.groups);
+    if (faulted) {
+        EXPECT_NE(edit.status, 0) << "the doctor found a fault, and the edit went through:\n"
+                                  << checked.out << edit.out << edit.err;
+        EXPECT_EQ(readFile("/etc/services"), before);
+    } else {
+        EXPECT_EQ(edit.status, 0) << "the doctor found no fault, and the edit failed:\n"
+                                  << checked.out << edit.out << edit.err;
     }
     services::removeTempCopies();
     unlink("/tmp/qeltcp.lock");

@@ -61,10 +61,11 @@ std::string binDir() { return QELTEST_BIN_DIR; }
 std::string qeltcpPath() { return binDir() + "/qeltcp"; }
 
 Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env) {
+                      const std::vector<std::string>& env, const std::vector<gid_t>& groups) {
     Command command = commandFor(path, args, env);
-    command.inChild = [uid] {
-        if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) {
+    command.inChild = [uid, groups] {
+        if (setgroups(groups.size(), groups.data()) != 0 || setresgid(uid, uid, uid) != 0 ||
+            setresuid(uid, uid, uid) != 0) {
             _exit(126);
         }
     };

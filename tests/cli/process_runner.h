@@ -4,6 +4,8 @@
 #ifndef QELTEST_PROCESS_RUNNER_H
 #define QELTEST_PROCESS_RUNNER_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,10 +25,10 @@ struct Finished {
 Finished runProgram(const std::string& path, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {});
 
-// The same as the user `uid` (and its group of the same number), which
-// only root can do.
+// The same as the user `uid` (and its group of the same number), with the
+// further groups `groups`, which only root can do.
 Finished runProgramAs(unsigned uid, const std::string& path, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {}, const std::vector<gid_t>& groups = {});
 
 // This build's qeltcp.
 Finished runQeltcp(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
