@@ -64,6 +64,8 @@ CallReport predictedCall(Session& session, Operation operation, const Words& wor
     report.parts = caproiftcp::text::decode(operation, report.result, {prediction.fileRead, std::nullopt});
     report.servicesAfter = prediction.after(before);
     addDiff(report, &before, "");
+    // The real run's copy command installs whenever the file was read.
+    if (prediction.fileRead) report.installWouldFail = addInstallDiagnosis(report);
     if (auto notice = session.predictionNotice()) report.notices.push_back(*notice);
     return report;
 }
@@ -213,7 +215,10 @@ Ending endingOfCall(const CallReport& report) {
     end.words = report.words;
     end.status = statusOfCall(report);
     end.dryRun = report.dryRun;
-    end.changed = report.diff && !report.diff->empty();
+    end.changed = report.diff && !report.diff->empty() && !report.installWouldFail;
+    if (report.installWouldFail) {
+        end.message = "the real run would change nothing: the installation stops its copy command (the causes above)";
+    }
     return end;
 }
 

@@ -61,10 +61,11 @@ std::optional<EntryLine> presentLine(const std::string& services, const std::str
 // attempt.
 bool stepDone(Session& session, const CallReport& report, SetupReport& summary) {
     session.print(report);
-    if (report.outcome() == Outcome::kDone) return true;
-    summary.outcome = report.outcome();
+    if (report.outcome() == Outcome::kDone && !report.installWouldFail) return true;
+    summary.outcome = report.installWouldFail ? Outcome::kFailed : report.outcome();
     summary.end.status = statusOfCall(report);
     summary.stoppedAt = caproiftcp::text::operationName(report.operation);
+    if (report.installWouldFail) summary.end.message = endingOfCall(report).message;
     return false;
 }
 

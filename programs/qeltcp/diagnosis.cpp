@@ -62,17 +62,34 @@ std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
     return checks;
 }
 
+// Each fault as a notice that names it and its fix; whether there was one.
+bool addFaults(CallReport& report, const std::vector<Check>& checks) {
+    bool found = false;
+    for (const Check& check : checks) {
+        if (check.verdict != Verdict::kFault) continue;
+        report.notices.push_back(
+            {"cause", check.name + ": " + check.text + (check.fix.empty() ? "" : "; to mend it:"), check.fix});
+        found = true;
+    }
+    return found;
+}
+
 }  // namespace
+
+bool addInstallDiagnosis(CallReport& report) {
+    std::vector<Check> checks;
+    checkToken(checks);
+    checkCopyCommand(checks);
+    checkServicesFile(checks);
+    checkCopies(checks);
+    return addFaults(report, checks);
+}
 
 void addDiagnosis(CallReport& report) {
     if (report.outcome() != caproiftcp::text::Outcome::kFailed) return;
     for (const caproiftcp::text::ResultPart& part : report.parts) {
         if (part.outcome != caproiftcp::text::Outcome::kFailed) continue;
-        for (const Check& check : checksFor(part)) {
-            if (check.verdict != Verdict::kFault) continue;
-            report.notices.push_back({"cause", check.name + ": " + check.text + (check.fix.empty() ? "" : "; to mend it:"),
-                                      check.fix});
-        }
+        addFaults(report, checksFor(part));
     }
 }
 

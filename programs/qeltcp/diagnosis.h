@@ -13,6 +13,13 @@ namespace qeltcp {
 // Adds a "cause" notice, with the fix as its command, for each fault found.
 void addDiagnosis(CallReport& report);
 
+// Under --dry-run, for an edit whose real run would read the services file
+// and so have the copy command install a copy: the doctor's checks of what
+// that needs (the token, the copy command, the services file, the copy
+// names), which make an edit fail where they find a fault. Adds a "cause"
+// notice for each fault found; true when there is one.
+bool addInstallDiagnosis(CallReport& report);
+
 }  // namespace qeltcp
 
 #endif

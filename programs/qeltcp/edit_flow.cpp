@@ -75,6 +75,7 @@ std::optional<PassingCause> endOfCall(Session& session, const CallReport& report
     const Ending call = endingOfCall(report);
     end.status = call.status;
     end.changed = call.changed;
+    if (!call.message.empty()) end.message = call.message;
     return passingCause(report);
 }
 
@@ -113,7 +114,7 @@ std::optional<PassingCause> attemptInstall(
         }
     }
     CallReport report = call(foresight);
-    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+    if (report.outcome() == caproiftcp::text::Outcome::kDone && !report.installWouldFail) {
         if (auto notice = ephemeralNotice(install.port)) report.notices.push_back(*notice);
     }
     if (auto passing = endOfCall(session, report, end)) return passing;

@@ -51,8 +51,10 @@ std::string heading(const CallReport& report) {
     std::string words;
     for (const std::string& word : report.words) words += (words.empty() ? "" : " ") + shown(word);
     if (report.dryRun) words += " (dry run)";
-    return words + ": result " + std::to_string(report.result) + " (" +
-           outcomeName(report.outcome()) + ")\n";
+    // The edit in memory did what it should; the install it leads to would not.
+    const std::string outcome = report.installWouldFail ? "done in memory; the install would fail"
+                                                        : outcomeName(report.outcome());
+    return words + ": result " + std::to_string(report.result) + " (" + outcome + ")\n";
 }
 
 std::string diffText(const std::vector<DiffHunk>& hunks) {

@@ -126,6 +126,7 @@ std::string jsonCall(const CallReport& report) {
     json.key("operation").string(caproiftcp::text::operationName(report.operation));
     if (report.explainOnly) json.key("explainOnly").boolean(true);
     if (report.dryRun) json.key("dryRun").boolean(true);
+    if (report.installWouldFail) json.key("installWouldFail").boolean(true);
     if (!report.explainOnly) writeRequest(json, report);
     if (report.rangeList) writeRangeList(json, *report.rangeList);
     json.key("result").number(report.result);

@@ -61,6 +61,9 @@ struct CallReport {
     // After a copy command ended by a signal: whether it had installed the
     // new copy all the same (the file compared with it); nullopt otherwise.
     std::optional<bool> installedDespiteSignal;
+    // Under --dry-run: the doctor found a fault that would stop the real
+    // run's copy command (diagnosis.h), so the real run would fail.
+    bool installWouldFail = false;
     std::vector<Notice> notices;
     std::vector<std::string> trace;
 

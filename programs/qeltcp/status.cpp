@@ -55,6 +55,7 @@ const char* statusName(Status status) {
 }
 
 Status statusOfCall(const CallReport& report) {
+    if (report.dryRun && report.installWouldFail) return Status::kBroken;
     switch (report.outcome()) {
         case Outcome::kDone:
             if (report.operation == Operation::kAdd &&

@@ -34,7 +34,9 @@ const char* statusName(Status status);
 // another installer past its wait, or one that a signal ended before it
 // installed, is passing; one that a signal ended after it had installed
 // has done its job; a copy command that refused a line the copy adds has
-// refused; any other failure of an edit is the environment's.
+// refused; any other failure of an edit is the environment's. A dry run
+// whose real run the installation would stop (installWouldFail) is the
+// environment's too.
 Status statusOfCall(const CallReport& report);
 
 // The passing conditions that a call can fail on alone, when it is made

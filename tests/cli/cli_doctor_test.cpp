@@ -259,16 +259,20 @@ TEST_P(BrokenTest, TheDoctorNamesTheFaultAndItsFix) {
     unlink("/tmp/qeltcp.lock");
 }
 
-// The doctor predicts the edit by the rules the edit follows: where it
-// finds a fault, an edit by the same user fails and leaves the file as it
-// was; where it finds none, the edit goes through.
+// The doctor and the dry run predict the edit by the rules the edit
+// follows: where the doctor finds a fault, an edit by the same user fails
+// and leaves the file as it was; where it finds none, the edit goes
+// through; and the dry run ends as the edit does.
 TEST_P(BrokenTest, AnEditFailsWhereTheDoctorFindsAFaultAndOnlyThere) {
     const Broken& c = GetParam();
     c.breakIt();
     const Finished checked = doctor(c.asNobody, c.env, c.groups);
     const bool faulted = checked.out.find(R"("verdict":"fault")") != std::string::npos;
     const std::string before = readFile("/etc/services");
+    const Finished dry =
+        qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003", "--dry-run"}, c.env, c.groups);
     const Finished edit = qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003"}, c.env, c.groups);
+    EXPECT_EQ(dry.status, edit.status) << "the dry run:\n" << dry.out << dry.err << "the edit:\n" << edit.out;
     if (faulted) {
         EXPECT_NE(edit.status, 0) << "the doctor found a fault, and the edit went through:\n"
                                   << checked.out << edit.out << edit.err;

@@ -312,7 +312,7 @@ TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
 
 // The dry run of each command, then the real one: the dry run predicts
 // what the real run does, the plug-in's rules and all, and leaves no trace.
-// It needs no token, no copy command and no namespace.
+// It needs no namespace, and runs no copy command.
 struct DryRun {
     const char* title;
     std::string services;
@@ -352,15 +352,14 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
     const DryRun& c = GetParam();
     const BoundSocket listening(SOCK_STREAM, 50000);
     given(c.services);
-    token_.remove();
     std::vector<std::string> dry = c.command;
     dry.push_back("--dry-run");
     std::vector<std::string> args = {qeltcpPath()};
     args.insert(args.end(), dry.begin(), dry.end());
-    const std::vector<std::string> traced =
-        underStrace({"-e", "inject=unshare,setns:error=EPERM"}, args);
-    const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()},
-                                      {"PATH=/usr/bin:/bin"});
+    // No namespace, and no program started: not the copy command.
+    const std::vector<std::string> traced = underStrace(
+        {"-f", "-e", "inject=unshare,setns:error=EPERM", "-e", "inject=execve:error=EACCES:when=2+"}, args);
+    const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()});
     EXPECT_EQ(trial.err, "");
     EXPECT_EQ(readFile("/etc/services"), c.services);
     struct stat info;
@@ -370,12 +369,37 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
               std::string::npos)
         << trial.out;
 
-    token_.write(std::string(kToken) + "\n");
     const Finished real = runQeltcp(c.command);
     EXPECT_EQ(trial.status, real.status);
     EXPECT_EQ(withoutDryRun(trial.out), real.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(, DryRunTest, testing::ValuesIn(dryRuns()), ByTitle());
+
+// Where the real run would fail at its copy command, the dry run says so,
+// and why, with the real run's status: it does not claim the line would be
+// in place.
+TEST_F(CliEditTest, ADryRunOfAnEditThatWouldFailSaysSoAndWhy) {
+    token_.remove();
+    const Finished trial = runQeltcp({"add", "db3", "qelcdb3", "50003", "--dry-run"});
+    const Finished real = runQeltcp({"add", "db3", "qelcdb3", "50003"});
+    EXPECT_EQ(real.status, 4) << real.out;
+    EXPECT_EQ(trial.status, real.status) << trial.out;
+    EXPECT_EQ(firstLine(trial.out),
+              "add db3 qelcdb3 50003 (dry run): result 0 (done in memory; the install would fail)")
+        << trial.out;
+    EXPECT_NE(trial.out.find("add db3 qelcdb3 50003 (dry run): failed\n  the real run would change nothing"),
+              std::string::npos)
+        << trial.out;
+    const Finished json = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003", "--dry-run"});
+    EXPECT_NE(json.out.find(R"("installWouldFail":true)"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(R"({"kind":"cause","text":"token-file: )" CAPROIFTCP_TOKEN_FILE
+                            R"( cannot be examined: No such file or directory)"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find(R"("status":"broken","exitStatus":4,"changed":false,"dryRun":true)"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(readFile("/etc/services"), kServices);
+}
 
 }  // namespace

@@ -18,7 +18,7 @@ description:
     interface plug-in. The line is found by its instance comment.
   - Runs C(qeltcp --json); C(changed) is what qeltcp reports for
     C(/etc/services). Supports check mode (C(--dry-run), which needs no
-    namespace, token or copy command) and diff mode.
+    namespace and fails where the real run would) and diff mode.
   - A command that does not end done fails the task. When qeltcp says to
     try again later (status C(retry): others kept editing the file, or held
     the copy command's lock, through qeltcp's own attempts), the failure has
