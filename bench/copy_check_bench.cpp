@@ -1,8 +1,8 @@
 // The copy command's own work on the texts, at 1,000 to 100,000 lines: its
 // read of a file (into room of fstat's size, against reads in 64 KiB
 // pieces) and its lost-update check (the memcmp of the common start,
-// against the line-by-line check that the tests keep as their reference). The copy comments out a line in the middle and adds one, as a
-// change does. The files are made from the real Fedora one, as add_bench
+// against a plain line-by-line check, update_check_baseline.h). The copy
+// comments out a line in the middle and adds one, as a change does. The files are made from the real Fedora one, as add_bench
 // makes them, in a directory of /tmp.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "bench_texts.h"
 #include "common/descriptor_io.h"
 #include "update_check.h"
-#include "update_check_reference.h"
+#include "update_check_baseline.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void check(benchmark::State& state, bool memcmpFirst) {
     const Texts t = texts(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         const bool safe = memcmpFirst ? qelcacpy::isSafeUpdate(t.current, t.copy)
-                                      : qeltest::reference::isSafeUpdate(t.current, t.copy);
+                                      : qelbench::baseline::isSafeUpdate(t.current, t.copy);
         if (!safe) std::abort();
     }
 }

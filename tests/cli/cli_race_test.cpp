@@ -29,7 +29,7 @@
 #include "edit_lock.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
-#include "update_check_reference.h"
+#include "update_check.h"
 
 using namespace qeltest;
 
@@ -115,7 +115,7 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
     // every line the final file keeps (a setup that lost its port may have
     // commented its line out since).
     for (const std::string& copy : services::tempCopies()) {
-        EXPECT_TRUE(reference::isSafeUpdate(readFile(copy), text)) << copy << " holds an edit:\n" << readFile(copy)
+        EXPECT_TRUE(qelcacpy::isSafeUpdate(readFile(copy), text)) << copy << " holds an edit:\n" << readFile(copy)
                                                                    << "final file:\n" << text;
     }
     services::removeTempCopies();

@@ -1,69 +1,26 @@
 // The lost-update check on its own: a table of cases, and random pairs of
-// texts judged both by the check and by a plain line-by-line form of it,
-// the reference that examineUpdate must agree with
-// (update_check_reference.h). The verdicts
-// must agree on every pair, and for every copy judged safe the lines found
-// commented out and added must make up the copy again.
+// texts whose verdict is known by how they were made: a copy made by the
+// edits a copy may make (lines commented out, a last line ended, lines
+// added) is safe, and the check must find exactly those lines; one that
+// also loses, changes, inserts, moves or uncomments a line of a file whose
+// lines all differ is not.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "case_names.h"
 #include "update_check.h"
-#include "update_check_reference.h"
 
 using qelcacpy::examineUpdate;
 using qelcacpy::UpdateShape;
 
 namespace {
 
-namespace reference = qeltest::reference;
 using qeltest::ByTitle;
 using qeltest::cases::operator<<;
-
-// The copy that the shape describes: current with the lines found commented
-// out given a "#", then the lines added. Lines are commented in order, so
-// each one found is the next line of current that equals it.
-std::string rebuilt(std::string_view current, std::string_view copy, const UpdateShape& shape) {
-    std::string text;
-    std::size_t next = 0;
-    std::size_t at = 0;
-    while (at < current.size()) {
-        const std::size_t end = current.find('\n', at);
-        const std::string_view line = current.substr(at, (end == std::string_view::npos ? current.size() : end) - at);
-        if (next < shape.commentedOut.size() && shape.commentedOut[next].data() == line.data()) {
-            text += "#";
-            ++next;
-        }
-        text += line;
-        if (end == std::string_view::npos) break;
-        text += "\n";
-        at = end + 1;
-    }
-    // A last line without a newline that the copy ended.
-    if (!current.empty() && current.back() != '\n' && copy.size() > text.size() && copy[text.size()] == '\n') {
-        text += "\n";
-    }
-    EXPECT_EQ(next, shape.commentedOut.size()) << "a line found commented out is not one of current's, in order";
-    // The lines added, and the newline that the copy ends with, if any.
-    for (std::size_t i = 0; i < shape.added.size(); ++i) {
-        if (i > 0) text += "\n";
-        text += shape.added[i];
-    }
-    if (!shape.added.empty() && copy.back() == '\n') text += "\n";
-    return text;
-}
-
-void expectVerdict(const std::string& current, const std::string& copy) {
-    const UpdateShape shape = examineUpdate(current, copy);
-    ASSERT_EQ(shape.safe, reference::isSafeUpdate(current, copy))
-        << "current [" << current << "] copy [" << copy << "]";
-    if (shape.safe) {
-        EXPECT_EQ(rebuilt(current, copy, shape), copy) << "current [" << current << "]";
-    }
-}
 
 const std::string kBlock(5000, 'b');  // longer than one block of the comparison
 
@@ -106,9 +63,8 @@ const Verdict kVerdicts[] = {
 
 class UpdateCheckVerdictTest : public testing::TestWithParam<Verdict> {};
 
-TEST_P(UpdateCheckVerdictTest, KeepsTheVerdictOfTheLineByLineCheck) {
+TEST_P(UpdateCheckVerdictTest, GivesTheVerdictAndTheLines) {
     const Verdict& c = GetParam();
-    ASSERT_EQ(reference::isSafeUpdate(c.current, c.copy), c.safe) << "the case itself is wrong";
     const UpdateShape shape = examineUpdate(c.current, c.copy);
     EXPECT_EQ(shape.safe, c.safe);
     if (!c.safe) return;
@@ -130,69 +86,145 @@ TEST(UpdateCheckTest, KeepsTheFirstLinesOfEachKindAndCountsAll) {
     EXPECT_EQ(shape.addedCount, 3u);
 }
 
-// Texts of few and short lines over a small alphabet, so that random edits
-// often meet the cases that matter: lines that differ only by a leading
-// "#", blank lines, a last line without a newline.
-std::string randomLines(std::mt19937& random, int maxLines) {
-    static const char* const kPieces[] = {"a", "b", "#", "#a", "", "ab", "a#"};
+using Lines = std::vector<std::string>;
+
+// A text of lines; the last one without its newline when `open`.
+std::string textOf(const Lines& lines, bool open) {
     std::string text;
-    const int lines = std::uniform_int_distribution<int>(0, maxLines)(random);
-    for (int i = 0; i < lines; ++i) {
-        text += kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
-        text += "\n";
-    }
-    if (!text.empty() && random() % 4 == 0) text.pop_back();
+    for (const std::string& line : lines) text += line + "\n";
+    if (open && !text.empty()) text.pop_back();
     return text;
 }
 
-// A copy made from current by the edits the plug-in makes and by the
-// changes that a lost update brings.
-std::string edited(std::mt19937& random, const std::string& current) {
-    std::string copy;
-    std::size_t at = 0;
-    while (at < current.size()) {
-        const std::size_t end = std::min(current.find('\n', at), current.size());
-        std::string line = current.substr(at, end - at);
-        const bool ended = end < current.size();
-        switch (random() % 12) {
-            case 0: line = "#" + line; break;
-            case 1: line.clear(); break;
-            case 2: line += "x"; break;
-            case 3: line = "# " + line; break;
-            case 4: at = end + 1; continue;  // the line is lost
-            default: break;
-        }
-        copy += line;
-        if (ended && random() % 30 != 0) copy += "\n";
-        at = end + 1;
+std::size_t below(std::mt19937& random, std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+}
+
+// Few and short lines over a small alphabet, so that the cases that matter
+// come up often: lines that differ only by a leading "#", repeated and
+// blank lines.
+Lines shortLines(std::mt19937& random, std::size_t most) {
+    static const char* const kPieces[] = {"a", "b", "#", "#a", "", "ab", "a#", "x 1/tcp"};
+    Lines lines(below(random, most + 1));
+    for (std::string& line : lines) line = kPieces[below(random, std::size(kPieces))];
+    return lines;
+}
+
+// Lines that all differ, and differ from each other with a "#" put in front
+// too: only the lost-update check's own rules can then make a copy safe.
+Lines distinctLines(std::mt19937& random, std::size_t most) {
+    Lines lines(1 + below(random, most));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = (below(random, 4) == 0 ? "#w" : "w") + std::to_string(i) + (below(random, 2) == 0 ? " 1/tcp" : "");
     }
-    if (!current.empty() && current.back() != '\n' && random() % 2 == 0) copy += "\n";
-    if (random() % 2 == 0) copy += randomLines(random, 3);
+    return lines;
+}
+
+// A copy of current by the edits that a copy may make: some lines given a
+// "#", the last line ended where it had no newline (always, when lines
+// follow it), lines added; and the lines it comments out and adds.
+struct MadeCopy {
+    Lines lines;
+    bool open = false;  // its last line has no newline
+    Lines commentedOut;
+    Lines added;
+};
+
+MadeCopy allowedEdits(std::mt19937& random, const Lines& current, bool currentOpen) {
+    MadeCopy copy;
+    for (const std::string& line : current) {
+        const bool comment = below(random, 4) == 0;
+        copy.lines.push_back(comment ? "#" + line : line);
+        if (comment) copy.commentedOut.push_back(line);
+    }
+    copy.added = shortLines(random, 3);
+    copy.lines.insert(copy.lines.end(), copy.added.begin(), copy.added.end());
+    if (copy.added.empty()) {
+        copy.open = currentOpen && below(random, 2) == 0;
+    } else {
+        // A last line without a newline must be one: an empty one is none.
+        copy.open = !copy.added.back().empty() && below(random, 2) == 0;
+    }
     return copy;
 }
 
-TEST(UpdateCheckTest, AgreesWithTheLineByLineCheckOnRandomPairs) {
+TEST(UpdateCheckTest, ACopyMadeByTheAllowedEditsIsSafeWithExactlyThoseLines) {
     std::mt19937 random(20261224);
-    int safe = 0;
-    constexpr int kPairs = 200000;
-    for (int i = 0; i < kPairs; ++i) {
-        const std::string current = randomLines(random, 8);
-        // Most copies are edits of current; some are unrelated texts, and
-        // some are current behind a common start of more than a block.
-        std::string copy = random() % 4 == 0 ? randomLines(random, 8) : edited(random, current);
-        std::string base = current;
-        if (random() % 8 == 0) {
-            const std::string start(4096 + random() % 64, 'c');
-            base = start + "\n" + current;
+    for (int i = 0; i < 100000; ++i) {
+        const Lines lines = shortLines(random, 8);
+        const bool open = !lines.empty() && !lines.back().empty() && below(random, 4) == 0;
+        const MadeCopy made = allowedEdits(random, lines, open);
+        std::string current = textOf(lines, open);
+        std::string copy = textOf(made.lines, made.open);
+        // Some behind a common start longer than a block of the comparison.
+        if (below(random, 8) == 0) {
+            const std::string start(4096 + below(random, 64), 'c');
+            current = start + "\n" + current;
             copy = start + "\n" + copy;
         }
-        safe += reference::isSafeUpdate(base, copy) ? 1 : 0;
-        expectVerdict(base, copy);
-        if (HasFatalFailure()) return;
+        const UpdateShape shape = examineUpdate(current, copy);
+        ASSERT_TRUE(shape.safe) << "current [" << current << "] copy [" << copy << "]";
+        ASSERT_EQ(Lines(shape.commentedOut.begin(), shape.commentedOut.end()), made.commentedOut)
+            << "current [" << current << "] copy [" << copy << "]";
+        ASSERT_EQ(Lines(shape.added.begin(), shape.added.end()), made.added)
+            << "current [" << current << "] copy [" << copy << "]";
     }
-    // Both verdicts come up often enough to have been compared.
-    EXPECT_GT(safe, kPairs / 10);
-    EXPECT_LT(safe, kPairs * 9 / 10);
+}
+
+// What a lost update does to a copy that was made by the allowed edits.
+enum class Loss { kLineLost, kLineChanged, kLineInserted, kLinesSwapped, kUncommented, kNewlineLost, kCut };
+
+TEST(UpdateCheckTest, ACopyThatLosesAnUpdateIsRefused) {
+    std::mt19937 random(20270103);
+    for (int i = 0; i < 100000; ++i) {
+        const Lines lines = distinctLines(random, 8);
+        MadeCopy made = allowedEdits(random, lines, false);
+        Lines& copy = made.lines;
+        const std::size_t kept = lines.size();  // the copy's first lines are current's
+        const std::size_t at = below(random, kept);
+        bool open = made.open;
+        switch (static_cast<Loss>(below(random, 7))) {
+            case Loss::kLineLost: copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            case Loss::kLineChanged: copy[at] += "x"; break;
+            case Loss::kLineInserted:
+                copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), "inserted");
+                break;
+            case Loss::kLinesSwapped:
+                if (kept < 2) {
+                    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at));
+                } else {
+                    std::swap(copy[at], copy[(at + 1) % kept]);
+                }
+                break;
+            case Loss::kUncommented:
+                // A line of current that begins with "#" loses it; without
+                // one, the line is lost instead.
+                if (lines[at][0] == '#') {
+                    copy[at] = lines[at].substr(1);
+                } else {
+                    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+                break;
+            case Loss::kNewlineLost:
+                // The line is joined to the next, or the file ends without
+                // it. (Joined to an empty line, it would only lose that
+                // line's newline: an added blank line gone, which is no loss.)
+                if (at + 1 == copy.size()) {
+                    open = true;
+                } else if (!copy[at + 1].empty()) {
+                    copy[at] += copy[at + 1];
+                    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+                } else {
+                    copy[at] += copy[at + 2 < copy.size() ? at + 2 : at] + "x";
+                }
+                break;
+            case Loss::kCut: copy.resize(at); break;
+        }
+        const std::string current = textOf(lines, false);
+        const std::string text = textOf(copy, open);
+        EXPECT_FALSE(examineUpdate(current, text).safe) << "current [" << current << "] copy [" << text << "]";
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "update_check_reference.h"
+#include "update_check_baseline.h"
 
-namespace qeltest::reference {
+namespace qelbench::baseline {
 namespace {
 
 struct Line {
@@ -32,4 +32,4 @@ bool isSafeUpdate(std::string_view current, std::string_view copy) {
     return true;
 }
 
-}  // namespace qeltest::reference
+}  // namespace qelbench::baseline

@@ -1,16 +1,16 @@
 // A plain line-by-line form of the lost-update check: each line of the
 // current file against the next one of the copy, from the first line on.
-// It is the reference that examineUpdate must agree with, in the tests and
-// the benchmark.
-#ifndef QELTEST_UPDATE_CHECK_REFERENCE_H
-#define QELTEST_UPDATE_CHECK_REFERENCE_H
+// The baseline that copy_check_bench measures the copy command's check
+// against.
+#ifndef QELBENCH_UPDATE_CHECK_BASELINE_H
+#define QELBENCH_UPDATE_CHECK_BASELINE_H
 
 #include <string_view>
 
-namespace qeltest::reference {
+namespace qelbench::baseline {
 
 bool isSafeUpdate(std::string_view current, std::string_view copy);
 
-}  // namespace qeltest::reference
+}  // namespace qelbench::baseline
 
 #endif
