@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../copy_command/fake_cache_daemon.h"
 #include "case_names.h"
 #include "cli_edit_fixture.h"
+#include "fake_cache_daemon.h"
 #include "private_network.h"
 #include "process_runner.h"
 #include "requirements.h"

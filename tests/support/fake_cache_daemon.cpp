@@ -17,7 +17,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "copy_fixture.h"
 #include "sandbox_env.h"
 
 namespace qeltest {
