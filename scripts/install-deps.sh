@@ -31,6 +31,7 @@ packages=(
   e2fsprogs                     # mkfs.ext4: the copy command's test of an overlay /etc
   adduser passwd                # the package test's users and groups
   clang libclang-rt-14-dev      # fuzz targets
+  clang-tidy clang-format       # the checks of the code (tests/admin/check_tidy.sh, check_format.sh)
   valgrind libc6-dbg:i386       # memcheck of the i386 tests
   strace                        # fault injection into real processes
   bash-completion man-db        # the completion's test; man in the package test

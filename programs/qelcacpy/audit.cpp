@@ -181,7 +181,8 @@ Caller callerOfProcess() {
         std::strlen(found->pw_name) < sizeof caller.name) {
         std::strcpy(caller.name, found->pw_name);
     } else {
-        std::snprintf(caller.name, sizeof caller.name, "%u", static_cast<unsigned>(caller.uid));
+        // The field holds the widest user id: nothing is cut.
+        (void)std::snprintf(caller.name, sizeof caller.name, "%u", static_cast<unsigned>(caller.uid));
     }
     return caller;
 }

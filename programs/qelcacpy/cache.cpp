@@ -38,7 +38,8 @@ using caproiftcp::kCacheDaemonName;
 // terminal) cannot end the flush.
 [[noreturn]] void runDaemon(const char* path) {
     setpgid(0, 0);
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // Only SIGKILL and SIGSTOP, which are never anything else, refuse.
+    for (int sig = 1; sig < NSIG; ++sig) (void)signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,8 +126,9 @@ bool closeListedDescriptors() {
     const int listing = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const int fd = std::atoi(entry->d_name);
-        if (fd > 2 && fd != listing) close(fd);
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end == '\0' && fd > 2 && fd <= INT_MAX && fd != listing) close(static_cast<int>(fd));
     }
     closedir(dir);
     return true;

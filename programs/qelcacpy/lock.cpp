@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 // Between tries: often enough that a lock let go is taken within a fraction
 // of an install's time, seldom enough to cost nothing.
-constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
+constexpr long kRetryNanoseconds = 10'000'000;
 
 Step lockFailure(int error) {
     return fail(kCopyIoFailure, "cannot lock %s: %s", kServicesLockPath, std::strerror(error));

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxLine = 512;
 char line[kMaxLine] = CAPROIFTCP_COPY_REPORT_PREFIX;
 std::size_t lineSize = 0;
 
-void keep(const char* format, std::va_list args) {
+__attribute__((format(printf, 1, 0))) void keep(const char* format, std::va_list args) {
     if (lineSize != 0) return;
     char reason[kMaxLine];
     const int n = std::vsnprintf(reason, sizeof reason, format, args);

@@ -58,7 +58,8 @@ Step readChecked(const char* path, int fd, const struct stat& st, std::string* c
     if (read == WholeRead::kTooLarge) {
         return fail(kCopyBadSource, "%s is larger than %zu bytes", path, kMaxCopySize);
     }
-    if (std::memchr(copy->data(), '\0', copy->size()) != nullptr) {
+    // Looks for a NUL byte; it copies nothing that would need one.
+    if (std::memchr(copy->data(), '\0', copy->size()) != nullptr) {  // NOLINT(bugprone-not-null-terminated-result)
         return fail(kCopyBadSource, "%s holds a NUL byte", path);
     }
     return Step::done();

@@ -26,7 +26,7 @@ static_assert(decimalValue(CAPROIFTCP_COPY_LAST) == kCopyNameCount - 1,
 // Writes the copy name of number `n` (0 to kCopyNameCount - 1) into the
 // `size` bytes at `path`.
 inline void formatCopyPath(char* path, std::size_t size, int n) {
-    std::snprintf(path, size, "%s%d", kCopyPrefix, n);
+    (void)std::snprintf(path, size, "%s%d", kCopyPrefix, n);
 }
 
 // Whether `path` is one of the copy names.

@@ -8,7 +8,7 @@
 namespace caproiftcp {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 // Room for the next piece once `done` bytes are in: a chunk, but never
 // more than one byte past the limit. Written so that a limit of SIZE_MAX

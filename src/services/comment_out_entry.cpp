@@ -24,7 +24,8 @@ int32_t caProIfTcpCommentOutEntry(svceRecord* entry) {
     char* whole = static_cast<char*>(std::calloc(length + 2, 1));
     if (whole == nullptr) return kReaderNoMemoryForNode;
     whole[0] = '#';
-    std::memcpy(whole + 1, text, length);
+    // calloc left the end zero.
+    std::memcpy(whole + 1, text, length);  // NOLINT(bugprone-not-null-terminated-result)
     adoptLongLine(*entry, whole);
     return 0;
 }

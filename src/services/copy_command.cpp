@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "build_config.h"
+#include "common/copy_names.h"
 #include "common/shell_status.h"
 #include "interface/result_codes.h"
 #include "services/access_token.h"
@@ -20,7 +21,13 @@ namespace {
 
 // "qelcacpy" found on PATH, unless the build names another command or an
 // absolute path.
-constexpr const char* kCopyCommand = CAPROIFTCP_COPY_COMMAND;
+constexpr const char kCopyCommand[] = CAPROIFTCP_COPY_COMMAND;
+
+// The command line always fits: the command, the token and the longest
+// copy name, with their blanks and the end.
+static_assert(sizeof kCopyCommand + kTokenBufferSize + sizeof CAPROIFTCP_COPY_PREFIX CAPROIFTCP_COPY_LAST <=
+                  kPathBufferSize,
+              "the copy command's name leaves room for its command line");
 
 }  // namespace
 
@@ -38,9 +45,12 @@ int32_t runCopyCommand(const char* copyPath) {
     char token[kTokenBufferSize];
     if (!fetchAccessToken(token)) return kWriterNoAccessToken;
     char command[kPathBufferSize] = {};
-    std::snprintf(command, sizeof command, "%s %s %s", kCopyCommand, token, copyPath);
+    (void)std::snprintf(command, sizeof command, "%s %s %s", kCopyCommand, token, copyPath);
     explicit_bzero(token, sizeof token);
-    const int result = std::system(command);
+    // The command line is the copy command's interface. Nothing from outside
+    // reaches the shell: the token is letters and digits, the path one of
+    // the plug-in's own copy names, the command fixed by the build.
+    const int result = std::system(command);  // NOLINT(cert-env33-c)
     explicit_bzero(command, sizeof command);
     return commandStatus(result);
 }

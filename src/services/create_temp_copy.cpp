@@ -37,7 +37,7 @@ Creation createExclusive(const char* path, std::FILE** stream) {
     *stream = fdopen(fd, "w");
     if (*stream != nullptr) return kCreated;
     close(fd);
-    std::remove(path);
+    (void)std::remove(path);  // the file just made, empty; the failure is fdopen's
     return kCreationFailed;
 }
 

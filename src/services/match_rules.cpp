@@ -14,13 +14,14 @@ bool passesNameRule(const svceRecord& entry, const char* serviceName) {
 
 bool passesPortTextRule(const svceRecord& entry, uint32_t port) {
     char text[11];  // the widest "%u" of 32 bits
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(port));
+    (void)std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(port));
     return std::strcmp(entry.port, text) == 0;
 }
 
 bool portNumberOf(const svceRecord& entry, uint32_t* port) {
     // Five characters at most: atoi cannot overflow here.
-    const int number = std::atoi(entry.port);
+    // The rule is atoi's reading of the text, whatever follows the digits.
+    const int number = std::atoi(entry.port);  // NOLINT(cert-err34-c)
     if (number < 0) return false;
     *port = static_cast<uint32_t>(number);
     return true;

@@ -43,7 +43,7 @@ int32_t loadText(const char* path, char** text, std::size_t* size) {
     if (file == nullptr) return kReaderCannotOpen;
     const int32_t read = readWhole(file, text, size);
     if (read != 0) {
-        std::fclose(file);
+        (void)std::fclose(file);  // failed already: the read's code is the one to give
         return read;
     }
     if (std::fclose(file) != 0) {
@@ -70,7 +70,7 @@ int32_t backupCode(int outcome) {
 using namespace caproiftcp;
 
 int32_t caProIfTcpReadFile(char* servicesPath, char* backupPath, svceRecord** list) {
-    std::snprintf(servicesPath, kPathBufferSize, "%s", kServicesPath);
+    (void)std::snprintf(servicesPath, kPathBufferSize, "%s", kServicesPath);  // a short constant
     char* text = nullptr;
     std::size_t size = 0;
     const int32_t loaded = loadText(servicesPath, &text, &size);
