@@ -10,15 +10,6 @@
 
 namespace qeltcp {
 
-const char* verdictName(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::kOk: return "ok";
-        case Verdict::kWarning: return "warning";
-        case Verdict::kFault: return "fault";
-    }
-    return "fault";
-}
-
 std::string modeText(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -31,9 +22,9 @@ std::string resultNote(int result) { return " (result " + std::to_string(result)
 
 std::string statusNote(int status) { return " (status " + std::to_string(status) + ")"; }
 
-void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks) {
+void checkPlugin(const std::string& pluginOption, std::vector<Check>& checks) {
     Check check{"plugin", Verdict::kOk, "", ""};
-    const std::string path = chosenPluginPath(globals.pluginPath);
+    const std::string path = chosenPluginPath(pluginOption);
     try {
         const LoadedPlugin plugin(path);
         for (caproiftcp::text::Operation operation :
@@ -52,9 +43,9 @@ void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks) {
     checks.push_back(check);
 }
 
-std::vector<Check> runChecks(const GlobalOptions& globals) {
+std::vector<Check> runChecks(const std::string& pluginOption) {
     std::vector<Check> checks;
-    checkPlugin(globals, checks);
+    checkPlugin(pluginOption, checks);
     checkToken(checks);
     checkCopyCommand(checks);
     checkServicesFile(checks);

@@ -1,6 +1,4 @@
-// qeltcp doctor's checks of the installation, each with what it found and,
-// for a fault, how to mend it. Each check has a name that stays (JSON
-// "check"); a fault is what makes edits fail, a warning what may.
+// qeltcp doctor's checks of the installation (check.h), by part.
 #ifndef QELTCP_DOCTOR_H
 #define QELTCP_DOCTOR_H
 
@@ -9,28 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
+#include "check.h"
 #include "user_names.h"
 
 namespace qeltcp {
 
-enum class Verdict { kOk, kWarning, kFault };
-
-struct Check {
-    std::string name;  // "token-file", "copy-command-setuid", ...
-    Verdict verdict = Verdict::kOk;
-    std::string text;  // what was found
-    std::string fix;   // what to do about it; empty for none
-};
-
-// "ok", "warning", "fault".
-const char* verdictName(Verdict verdict);
-
-// Every check, in the order they are shown.
-std::vector<Check> runChecks(const GlobalOptions& globals);
+// Every check, in the order they are shown. `pluginOption` is --plugin as
+// given (empty: the plug-in is chosen as an edit chooses it).
+std::vector<Check> runChecks(const std::string& pluginOption);
 
 // The checks of each part.
-void checkPlugin(const GlobalOptions& globals, std::vector<Check>& checks);
+void checkPlugin(const std::string& pluginOption, std::vector<Check>& checks);
 void checkToken(std::vector<Check>& checks);
 void checkCopyCommand(std::vector<Check>& checks);
 void checkServicesFile(std::vector<Check>& checks);

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "doctor.h"
+#include "check.h"
 #include "interface/result_text.h"
 #include "services_diff.h"
 #include "services_file.h"
