@@ -1,6 +1,5 @@
-// The plug-in's temporary copies (/tmp/services.0 to /tmp/services.999)
-// around an editing call: the ones that appeared during it and are this
-// run's own, and the others that lie there.
+// The plug-in's temporary copies (copies.h) around an editing call: the
+// ones that appeared during it and are this run's own.
 //
 // The plug-in does not say which names it took. A copy is this run's own
 // when it appeared during the call, is a regular file of the effective
@@ -15,36 +14,15 @@
 #ifndef QELTCP_COPY_WATCH_H
 #define QELTCP_COPY_WATCH_H
 
-#include <sys/types.h>
-
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "copies.h"
 #include "text_edit.h"
 
 namespace qeltcp {
-
-struct CopyFile {
-    std::string path;
-    uid_t owner = 0;
-    time_t modified = 0;
-    ino_t inode = 0;
-    bool regular = false;
-};
-
-// Every entry at a copy name, in the order of the names' numbers.
-std::vector<CopyFile> listCopies();
-
-// Copies as messages name them: the effective user's own files by their
-// paths, and the rest as "PATH of USER" ("PATH (not a file) of USER").
-struct CopySplit {
-    std::vector<std::string> mine;
-    std::vector<std::string> others;
-};
-CopySplit splitCopies(const std::vector<CopyFile>& copies);
 
 // What an edit would make of a backup: the new copy, as its edit of the
 // backup, or nullopt.
@@ -73,9 +51,6 @@ public:
 private:
     std::vector<CopyFile> before_;
 };
-
-// Removes the files; the paths of those that could not be removed.
-std::vector<std::string> removeCopies(const std::vector<CopyFile>& copies);
 
 }  // namespace qeltcp
 

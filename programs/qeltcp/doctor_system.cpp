@@ -9,11 +9,11 @@
 #include "common/cache_daemon.h"
 #include "common/copy_names.h"
 #include "common/proposed_ports.h"
-#include "copy_watch.h"
+#include "copies.h"
 #include "doctor.h"
 #include "edit_lock.h"
 #include "ephemeral.h"
-#include "leftovers.h"
+#include "listed_names.h"
 #include "services_file.h"
 #include "text_file.h"
 

@@ -8,11 +8,11 @@
 
 #include "common/copy_names.h"
 #include "interface/result_codes.h"
+#include "listed_names.h"
 
 namespace qeltcp {
 namespace {
 
-constexpr std::size_t kNamesShown = 4;
 constexpr time_t kInUseSeconds = 60;
 
 // The file after a copy command that a signal ended: installed or not.
@@ -63,17 +63,6 @@ std::optional<Notice> othersNotice() {
 }
 
 }  // namespace
-
-std::string namesOf(const std::vector<std::string>& paths) {
-    std::string text;
-    const std::size_t shown = std::min(paths.size(), kNamesShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += i + 1 == shown && shown == paths.size() ? " and " : ", ";
-        text += paths[i];
-    }
-    if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " more";
-    return text;
-}
 
 void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
                   const std::optional<TextEdit>& expected, const EditOf& edit, bool alone) {

@@ -26,10 +26,6 @@ void settleCopies(CallReport& report, const CopyWatch& watch, const std::string&
 // a minute (younger ones may be another run's, in use); says which.
 std::optional<Notice> cleanOldCopies();
 
-// "/tmp/services.3 and /tmp/services.4", at most a few names and the count
-// of the rest.
-std::string namesOf(const std::vector<std::string>& paths);
-
 }  // namespace qeltcp
 
 #endif
