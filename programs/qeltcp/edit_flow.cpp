@@ -7,6 +7,13 @@
 #include "guard_rails.h"
 
 namespace qeltcp {
+namespace {
+
+Notice noticeOf(const EditLockFault& fault) {
+    return {fault.kind, fault.text + (fault.fix.empty() ? "" : "; to mend it:"), fault.fix};
+}
+
+}  // namespace
 
 std::optional<PassingCause> attemptLocked(
     Session& session, std::vector<Notice>& lockNotices,
@@ -14,7 +21,10 @@ std::optional<PassingCause> attemptLocked(
     std::optional<EditLock> lock;
     if (!session.dryRun()) {
         lock.emplace();
-        if (!lock->notices().empty()) lockNotices = lock->notices();
+        if (!lock->faults().empty()) {
+            lockNotices.clear();
+            for (const EditLockFault& fault : lock->faults()) lockNotices.push_back(noticeOf(fault));
+        }
     }
     session.setEditLockHeld(lock && lock->held());
     std::optional<PassingCause> passing = attempt(servicesText());

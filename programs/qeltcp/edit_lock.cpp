@@ -52,10 +52,6 @@ EditLockFault withoutLock(const std::string& path, const std::string& why, const
             fix};
 }
 
-Notice noticeOf(const EditLockFault& fault) {
-    return {fault.kind, fault.text + (fault.fix.empty() ? "" : "; to mend it:"), fault.fix};
-}
-
 std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -215,22 +211,21 @@ EditLockPlace findEditLock(const EditLockFiles& files, bool make) {
 
 EditLock::EditLock(std::chrono::milliseconds deadline, const EditLockFiles& files) {
     const EditLockPlace place = findEditLock(files, true);
-    for (const EditLockFault& fault : place.faults) notices_.push_back(noticeOf(fault));
+    faults_ = place.faults;
     const int fd = place.fd;
     if (fd < 0) return;
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            notices_.push_back(
-                noticeOf(withoutLock(place.path, std::string("it cannot be locked (") + std::strerror(errno) + ")")));
+            faults_.push_back(withoutLock(place.path, std::string("it cannot be locked (") + std::strerror(errno) + ")"));
             close(fd);
             return;
         }
         if (std::chrono::steady_clock::now() >= end) {
-            notices_.push_back(noticeOf(withoutLock(
+            faults_.push_back(withoutLock(
                 place.path, "another program has held it for " +
                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(deadline).count()) +
-                                " s")));
+                                " s"));
             close(fd);
             return;
         }

@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
-
 namespace qeltcp {
 
 inline constexpr std::chrono::seconds kEditLockDeadline{30};
@@ -67,11 +65,11 @@ public:
     bool held() const { return fd_ >= 0; }
     // What the run should be told of the lock: the fallback's cost, why
     // the lock is not held; empty when all is as it should be.
-    const std::vector<Notice>& notices() const { return notices_; }
+    const std::vector<EditLockFault>& faults() const { return faults_; }
 
 private:
     int fd_ = -1;
-    std::vector<Notice> notices_;
+    std::vector<EditLockFault> faults_;
 };
 
 }  // namespace qeltcp
