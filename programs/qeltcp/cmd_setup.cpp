@@ -14,7 +14,7 @@
 #include "calls.h"
 #include "commands.h"
 #include "edit_flow.h"
-#include "ephemeral.h"
+#include "ephemeral_notice.h"
 #include "range_options.h"
 #include "service_db.h"
 #include "services_file.h"

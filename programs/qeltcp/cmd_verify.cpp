@@ -2,7 +2,7 @@
 #include "args.h"
 #include "calls.h"
 #include "commands.h"
-#include "ephemeral.h"
+#include "ephemeral_notice.h"
 #include "range_options.h"
 #include "services_file.h"
 #include "values.h"

@@ -3,7 +3,7 @@
 
 #include "common/copy_report.h"
 #include "edit_lock.h"
-#include "ephemeral.h"
+#include "ephemeral_notice.h"
 #include "guard_rails.h"
 
 namespace qeltcp {

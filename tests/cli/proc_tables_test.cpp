@@ -15,6 +15,7 @@
 
 #include "bound_ports.h"
 #include "ephemeral.h"
+#include "ephemeral_notice.h"
 
 namespace qeltcp {
 
