@@ -11,7 +11,7 @@
 #include "build_config.h"
 #include "common/shell_status.h"
 #include "doctor.h"
-#include "plugin_loader.h"
+#include "program_directory.h"
 #include "text_file.h"
 
 namespace qeltcp {

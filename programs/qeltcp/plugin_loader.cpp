@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "build_config.h"
 #include "errors.h"
+#include "program_directory.h"
 
 namespace qeltcp {
 namespace {
@@ -30,12 +29,6 @@ bool hasSlot(const proIfTable& table, Operation operation) {
         case Operation::kDelete: return table.del != nullptr;
     }
     return false;
-}
-
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The ELF class and machine of a shared object, as named to people.
@@ -89,14 +82,6 @@ std::string loadFailure(const std::string& path, const char* dlopenError) {
 }
 
 }  // namespace
-
-std::string programDirectory() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) throw Failure("cannot find the program's own directory: /proc/self/exe unreadable");
-    path[n] = '\0';
-    return parentOf(path);
-}
 
 std::string defaultPluginPath() {
     const std::filesystem::path fixed = CAPROIFTCP_QELTCP_PLUGIN;

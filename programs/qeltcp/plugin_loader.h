@@ -11,9 +11,6 @@
 
 namespace qeltcp {
 
-// The directory of the running program, from /proc/self/exe.
-std::string programDirectory();
-
 // The plug-in this build of qeltcp loads unless told otherwise: the one
 // installed with it (by default LIBDIR/libcaproiftcp.so, found relative to
 // qeltcp's own directory), or an absolute path fixed by the build.

@@ -13,7 +13,7 @@
 #include "common/shell_status.h"
 #include "common/token_form.h"
 #include "errors.h"
-#include "plugin_loader.h"
+#include "program_directory.h"
 #include "sandbox.h"
 #include "text_file.h"
 
