@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "session_options.h"
+
 namespace qeltcp {
 
-struct GlobalOptions {
-    std::string pluginPath;  // empty: the plug-in installed beside qeltcp
-    bool json = false;
-    std::optional<uint32_t> traceFlags;
+// The session's options, and those that ask for a text instead of a run.
+struct GlobalOptions : SessionOptions {
     bool help = false;
     bool version = false;
 };

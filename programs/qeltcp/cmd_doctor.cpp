@@ -9,7 +9,7 @@ int doctorCommand(const CommandArgs& /*parsed*/, Session& session) {
     DoctorReport report;
     report.end.command = "doctor";
     report.end.words = {"doctor"};
-    report.checks = runChecks(session.globals().pluginPath);
+    report.checks = runChecks(session.options().pluginPath);
     for (const Check& check : report.checks) {
         if (check.verdict == Verdict::kFault) report.end.status = Status::kBroken;
     }

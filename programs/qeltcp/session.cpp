@@ -10,10 +10,10 @@
 
 namespace qeltcp {
 
-Session::Session(const GlobalOptions& globals) : globals_(globals) {}
+Session::Session(const SessionOptions& options) : options_(options) {}
 
 std::optional<Notice> Session::predictionNotice() const {
-    const std::string chosen = chosenPluginPath(globals_.pluginPath);
+    const std::string chosen = chosenPluginPath(options_.pluginPath);
     if (chosen == defaultPluginPath()) return std::nullopt;
     return Notice{"prediction",
                   "predicted with the operations built into this qeltcp, which are those of the "
@@ -24,8 +24,8 @@ std::optional<Notice> Session::predictionNotice() const {
 
 void Session::loadPlugin() {
     if (plugin_ != nullptr) return;
-    if (globals_.traceFlags) trace_ = std::make_unique<TraceCapture>(*globals_.traceFlags);
-    plugin_ = std::make_unique<LoadedPlugin>(chosenPluginPath(globals_.pluginPath));
+    if (options_.traceFlags) trace_ = std::make_unique<TraceCapture>(*options_.traceFlags);
+    plugin_ = std::make_unique<LoadedPlugin>(chosenPluginPath(options_.pluginPath));
 }
 
 const proIfTable& Session::tableFor(caproiftcp::text::Operation operation) {
@@ -45,44 +45,44 @@ std::vector<std::string> Session::takeTrace() {
 
 void Session::emit(const std::string& text) {
     // People get a blank line between reports; scripts get one object a line.
-    if (printedBefore_ && !globals_.json) std::fputs("\n", stdout);
+    if (printedBefore_ && !options_.json) std::fputs("\n", stdout);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     printedBefore_ = true;
 }
 
 void Session::print(const CallReport& report) {
-    emit(globals_.json ? jsonCall(report) : humanCall(report));
+    emit(options_.json ? jsonCall(report) : humanCall(report));
 }
 
 void Session::say(const std::string& text) {
-    if (globals_.json) return;
+    if (options_.json) return;
     emit(wrappedLine("", text));
 }
 
 int Session::finish(const Ending& end) {
-    const std::string text = globals_.json ? jsonEnding(end) : humanEnding(end);
+    const std::string text = options_.json ? jsonEnding(end) : humanEnding(end);
     if (!text.empty()) emit(text);
     return exitCodeOf(end.status);
 }
 
 int Session::finish(const ShowReport& report) {
-    emit(globals_.json ? jsonShow(report) : humanShow(report));
+    emit(options_.json ? jsonShow(report) : humanShow(report));
     return exitCodeOf(report.end.status);
 }
 
 int Session::finish(const SetupReport& report) {
-    emit(globals_.json ? jsonSetup(report) : humanSetup(report));
+    emit(options_.json ? jsonSetup(report) : humanSetup(report));
     return exitCodeOf(report.end.status);
 }
 
 int Session::finish(const ListReport& report) {
-    emit(globals_.json ? jsonList(report) : humanList(report));
+    emit(options_.json ? jsonList(report) : humanList(report));
     return exitCodeOf(report.end.status);
 }
 
 int Session::finish(const DoctorReport& report) {
-    emit(globals_.json ? jsonDoctor(report) : humanDoctor(report));
+    emit(options_.json ? jsonDoctor(report) : humanDoctor(report));
     return exitCodeOf(report.end.status);
 }
 

@@ -1,4 +1,4 @@
-// One run of qeltcp as the host of the plug-in: the global options, the
+// One run of qeltcp as the host of the plug-in: its options, the
 // plug-in (loaded when the first call needs it), the trace capture, and
 // the printing of reports in the chosen form.
 #ifndef QELTCP_SESSION_H
@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
 #include "plugin_loader.h"
 #include "report.h"
+#include "session_options.h"
 #include "trace_capture.h"
 
 namespace qeltcp {
 
 class Session {
 public:
-    explicit Session(const GlobalOptions& globals);
+    explicit Session(const SessionOptions& options);
 
     // For --dry-run: the editing calls from now on are predicted in memory
     // by the plug-in's own operations, and nothing is written.
@@ -59,13 +59,13 @@ public:
     int finish(const ListReport& report);
     int finish(const DoctorReport& report);
 
-    const GlobalOptions& globals() const { return globals_; }
+    const SessionOptions& options() const { return options_; }
 
 private:
     void loadPlugin();
     void emit(const std::string& text);
 
-    GlobalOptions globals_;
+    SessionOptions options_;
     std::unique_ptr<TraceCapture> trace_;
     std::unique_ptr<LoadedPlugin> plugin_;
     bool dryRun_ = false;
