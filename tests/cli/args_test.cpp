@@ -9,7 +9,7 @@
 
 #include "args.h"
 #include "case_names.h"
-#include "commands.h"
+#include "command_table.h"
 #include "errors.h"
 
 namespace {
