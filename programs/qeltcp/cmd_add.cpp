@@ -1,9 +1,10 @@
 // qeltcp add: the instance's line into /etc/services.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
+#include "edit_call.h"
 #include "edit_flow.h"
 #include "prediction.h"
+#include "records.h"
 #include "values.h"
 
 namespace qeltcp {

@@ -1,9 +1,10 @@
 // qeltcp change: move an instance's line to another name or port.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
+#include "edit_call.h"
 #include "edit_flow.h"
 #include "prediction.h"
+#include "records.h"
 #include "service_db.h"
 #include "services_file.h"
 #include "values.h"

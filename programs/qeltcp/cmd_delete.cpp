@@ -1,10 +1,11 @@
 // qeltcp delete: comment out a service's tcp line.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
+#include "edit_call.h"
 #include "edit_flow.h"
 #include "guard_rails.h"
 #include "prediction.h"
+#include "records.h"
 #include "service_db.h"
 #include "services_file.h"
 #include "values.h"

@@ -1,8 +1,8 @@
 // qeltcp gen: a free service name and port for an instance.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
 #include "ephemeral_notice.h"
+#include "lookups.h"
 #include "range_options.h"
 #include "services_file.h"
 #include "values.h"

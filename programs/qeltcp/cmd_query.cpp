@@ -1,7 +1,7 @@
 // qeltcp query: the host's canonical name and address, a service's port.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
+#include "lookups.h"
 #include "values.h"
 
 namespace qeltcp {

@@ -11,10 +11,11 @@
 // generation, having commented its line out again in the second case. So
 // does a setup whose verify finds the proposal taken a moment after gen.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
+#include "edit_call.h"
 #include "edit_flow.h"
 #include "ephemeral_notice.h"
+#include "lookups.h"
 #include "range_options.h"
 #include "service_db.h"
 #include "services_file.h"

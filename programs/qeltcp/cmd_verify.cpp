@@ -1,8 +1,8 @@
 // qeltcp verify: the verdict on a service name and port.
 #include "args.h"
-#include "calls.h"
 #include "commands.h"
 #include "ephemeral_notice.h"
+#include "lookups.h"
 #include "range_options.h"
 #include "services_file.h"
 #include "values.h"

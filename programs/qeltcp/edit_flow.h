@@ -10,7 +10,7 @@
 #include <string>
 
 #include "attempts.h"
-#include "calls.h"
+#include "edit_call.h"
 #include "prediction.h"
 #include "report.h"
 #include "services_file.h"

@@ -1,5 +1,5 @@
-// Making the plug-in calls and reporting them.
-#include "calls.h"
+// Making the editing calls and reporting them.
+#include "edit_call.h"
 
 #include <functional>
 #include <utility>
@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "leftovers.h"
 #include "prediction.h"
+#include "records.h"
 #include "services_file.h"
 #include "stderr_capture.h"
 #include "text_file.h"
@@ -17,26 +18,6 @@ namespace qeltcp {
 namespace {
 
 using caproiftcp::text::Operation;
-
-Field text(const std::string& name, const std::string& value) { return {name, value}; }
-Field number(const std::string& name, int64_t value) { return {name, value}; }
-
-// The request is taken before the call: the plug-in may write into the
-// fields it was given.
-template <typename Call>
-CallReport call(Session& session, Operation operation, const Words& words,
-                std::vector<Field> request, Call&& makeCall) {
-    CallReport report;
-    report.operation = operation;
-    report.words = words;
-    report.request = std::move(request);
-    report.dryRun = session.dryRun();
-    const proIfTable& table = session.tableFor(operation);
-    report.result = makeCall(table);
-    report.parts = caproiftcp::text::decode(operation, report.result);
-    report.trace = session.takeTrace();
-    return report;
-}
 
 void addDiff(CallReport& report, const std::string* before, const std::string& error) {
     if (before != nullptr && report.servicesAfter) {
@@ -108,7 +89,7 @@ CallReport editCall(Session& session, Operation operation, const Words& words,
     const CopyWatch watch;
     StderrCapture capture;
     const bool capturing = capture.capturing();
-    CallReport report = call(session, operation, words, std::move(request), makeCall);
+    CallReport report = callPlugin(session, operation, words, std::move(request), makeCall);
     report.copyCommandOutput = capture.finish();
     if (capturing) known.copyCommandRan = !report.copyCommandOutput.empty();
     report.parts = caproiftcp::text::decode(operation, report.result, known);
@@ -124,62 +105,13 @@ CallReport editCall(Session& session, Operation operation, const Words& words,
     return report;
 }
 
-std::vector<RangeNode> nodesOf(const RangeList& list) {
-    std::vector<RangeNode> nodes;
-    for (const svceRangeRecord& node : list.nodes()) {
-        nodes.push_back({fieldText(node.serviceName), node.portLow, node.portHigh});
-    }
-    return nodes;
-}
-
 std::vector<Field> editFields(const tcpipRecord& record) {
-    return {text("instanceName", fieldText(record.instanceName)),
-            text("serviceName", fieldText(record.serviceName)), number("port", record.port),
-            number("suppressComment", record.suppressComment)};
+    return {textField("instanceName", fieldText(record.instanceName)),
+            textField("serviceName", fieldText(record.serviceName)), numberField("port", record.port),
+            numberField("suppressComment", record.suppressComment)};
 }
 
 }  // namespace
-
-CallReport callQuery(Session& session, tcpipRecord& record, const Words& words) {
-    std::vector<Field> request = {number("protocol", record.protocol),
-                                  text("hostName", fieldText(record.hostName)),
-                                  text("serviceName", fieldText(record.serviceName))};
-    CallReport report = call(session, Operation::kQuery, words, std::move(request),
-                             [&](const proIfTable& table) { return table.query(&record); });
-    report.written = {text("hostName", fieldText(record.hostName)),
-                      text("hostAddress", fieldText(record.hostAddress)),
-                      number("port", record.port)};
-    return report;
-}
-
-CallReport callGen(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
-                   const std::string& rangeOrigin) {
-    CallReport report = call(session, Operation::kGen, words,
-                             {text("instanceName", fieldText(record.instanceName))},
-                             [&](const proIfTable& table) {
-                                 record.rangeList = list.head();
-                                 return table.gen(&record);
-                             });
-    report.rangeList = nodesOf(list);
-    report.rangeOrigin = rangeOrigin;
-    report.written = {text("serviceName", fieldText(record.serviceName)),
-                      number("port", record.port)};
-    return report;
-}
-
-CallReport callVerify(Session& session, tcpipRecord& record, RangeList& list, const Words& words,
-                      const std::string& rangeOrigin) {
-    CallReport report = call(session, Operation::kVerify, words,
-                             {text("serviceName", fieldText(record.serviceName)),
-                              number("port", record.port)},
-                             [&](const proIfTable& table) {
-                                 record.rangeList = list.head();
-                                 return table.verify(&record);
-                             });
-    report.rangeList = nodesOf(list);
-    report.rangeOrigin = rangeOrigin;
-    return report;
-}
 
 CallReport callAdd(Session& session, tcpipRecord& record, const Words& words,
                    const Foresight* foresight) {
@@ -193,7 +125,7 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
     std::vector<Field> newRequest = editFields(newRecord);
     CallReport report =
         editCall(session, Operation::kChange, words,
-                 {text("serviceName", fieldText(oldRecord.serviceName)), number("port", oldRecord.port)},
+                 {textField("serviceName", fieldText(oldRecord.serviceName)), numberField("port", oldRecord.port)},
                  foresight,
                  [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); },
                  [&](const std::string& text) { return predictChange(text, oldRecord, newRecord); });
@@ -204,22 +136,9 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words,
                       const Foresight* foresight) {
     return editCall(session, Operation::kDelete, words,
-                    {text("serviceName", fieldText(record.serviceName))}, foresight,
+                    {textField("serviceName", fieldText(record.serviceName))}, foresight,
                     [&](const proIfTable& table) { return table.del(&record); },
                     [&](const std::string& text) { return predictDelete(text, record); });
-}
-
-Ending endingOfCall(const CallReport& report) {
-    Ending end;
-    end.command = caproiftcp::text::operationName(report.operation);
-    end.words = report.words;
-    end.status = statusOfCall(report);
-    end.dryRun = report.dryRun;
-    end.changed = report.diff && !report.diff->empty() && !report.installWouldFail;
-    if (report.installWouldFail) {
-        end.message = "the real run would change nothing: the installation stops its copy command (the causes above)";
-    }
-    return end;
 }
 
 }  // namespace qeltcp
