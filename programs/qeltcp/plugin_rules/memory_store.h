@@ -6,12 +6,12 @@
 //
 // This library is built without exceptions, like the plug-in; nothing of
 // it throws.
-#ifndef QELTCP_RULES_MEMORY_STORE_H
-#define QELTCP_RULES_MEMORY_STORE_H
+#ifndef QELTCP_MEMORY_STORE_H
+#define QELTCP_MEMORY_STORE_H
 
 #include <cstddef>
 
-namespace qeltcp::rules {
+namespace qeltcp {
 
 struct MemoryFile {
     const char* text = nullptr;  // the services file as the reader is to see it
@@ -27,6 +27,6 @@ struct MemoryFile {
 // call (nullptr: none; the reader then fails as on a file it cannot open).
 void useMemoryFile(MemoryFile* file);
 
-}  // namespace qeltcp::rules
+}  // namespace qeltcp
 
 #endif

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "rules/memory_store.h"
+#include "memory_store.h"
 
 namespace qeltcp {
 namespace {
@@ -12,13 +12,13 @@ namespace {
 // the operations read them only, but take them by pointer.
 template <typename Call>
 Prediction predict(const std::string& services, Call&& call) {
-    rules::MemoryFile file;
+    MemoryFile file;
     file.text = services.data();
     file.size = services.size();
-    rules::useMemoryFile(&file);
+    useMemoryFile(&file);
     Prediction prediction;
     prediction.result = call();
-    rules::useMemoryFile(nullptr);
+    useMemoryFile(nullptr);
     prediction.fileRead = file.read;
     if (file.written != nullptr) {
         prediction.edit = TextEdit::between(services, std::string_view(file.written, file.writtenSize));

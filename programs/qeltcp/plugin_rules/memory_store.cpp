@@ -2,7 +2,7 @@
 // the plug-in's results: the reader's for an empty text or one with a NUL
 // byte, the writer's 16 when the copy equals the file (as the copy command
 // reports it) and 0 otherwise, as an installation that succeeds.
-#include "rules/memory_store.h"
+#include "memory_store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "services/services_file.h"
 #include "services/temp_copy.h"
 
-namespace qeltcp::rules {
+namespace qeltcp {
 namespace {
 
 // The one file of a prediction; qeltcp predicts one operation at a time.
@@ -64,9 +64,9 @@ std::FILE* openOutput(Output* output) {
 
 void useMemoryFile(MemoryFile* file) { g_file = file; }
 
-}  // namespace qeltcp::rules
+}  // namespace qeltcp
 
-using qeltcp::rules::g_file;
+using qeltcp::g_file;
 
 int32_t caProIfTcpReadFile(char* servicesPath, char* /*backupPath*/, svceRecord** list) {
     std::snprintf(servicesPath, caproiftcp::kPathBufferSize, "%s", caproiftcp::kServicesPath);
@@ -80,10 +80,10 @@ int32_t caProIfTcpReadFile(char* servicesPath, char* /*backupPath*/, svceRecord*
 }
 
 int32_t caProIfTcpWriteFile(char* /*servicesPath*/, char* /*backupPath*/, svceRecord** list) {
-    qeltcp::rules::Output output;
-    output.capacity = qeltcp::rules::linesSize(*list);
+    qeltcp::Output output;
+    output.capacity = qeltcp::linesSize(*list);
     output.text = static_cast<char*>(std::malloc(output.capacity + 1));  // +1: never a block of 0
-    std::FILE* stream = output.text != nullptr ? qeltcp::rules::openOutput(&output) : nullptr;
+    std::FILE* stream = output.text != nullptr ? qeltcp::openOutput(&output) : nullptr;
     int written = stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list)
                                     : caproiftcp::kTempCopyWriteFailed;
     caProIfTcpFreeMemory(list);
