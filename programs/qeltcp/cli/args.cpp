@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "errors.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 namespace {

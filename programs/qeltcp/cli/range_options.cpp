@@ -1,8 +1,8 @@
 // The range-list options.
 #include "range_options.h"
 
-#include "bound_ports.h"
 #include "common/proposed_ports.h"
+#include "listening_ports.h"
 #include "registered_ports.h"
 
 namespace qeltcp {
@@ -34,14 +34,14 @@ std::vector<OptionDef> rangeOptionDefs(bool listening) {
     return defs;
 }
 
-RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidBoundByDefault) {
+RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault) {
     RangeRequest request;
     request.taken = collectTaken(args.values("taken"), args.values("taken-file"));
     if (args.has("avoid-listening") && args.has("no-avoid-listening")) {
         args.fail("--avoid-listening and --no-avoid-listening exclude each other");
     }
-    request.avoidBound = args.has("avoid-listening") ||
-                         (avoidBoundByDefault && !args.has("no-avoid-listening"));
+    request.avoidListening = args.has("avoid-listening") ||
+                         (avoidListeningByDefault && !args.has("no-avoid-listening"));
     return request;
 }
 
@@ -50,7 +50,7 @@ RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
     addToList(list, request.taken);
     std::vector<std::string> sources;
     if (!request.taken.empty()) sources.push_back(std::to_string(request.taken.size()) + " given");
-    if (request.avoidBound) {
+    if (request.avoidListening) {
         const std::vector<PortRange> listening = listeningPortRanges();
         for (const PortRange& range : listening) list.add("", range.low, range.high);
         sources.push_back(portsText(portCount(listening)) +

@@ -12,19 +12,19 @@
 
 namespace qeltcp {
 
-// The options to accept; `listening` adds the bound-port options.
+// The options to accept; `listening` adds --avoid-listening and its negation.
 std::vector<OptionDef> rangeOptionDefs(bool listening);
 
 struct RangeRequest {
     std::vector<TakenItem> taken;
-    bool avoidBound = false;
+    bool avoidListening = false;
 };
 
 // Checks the --taken items and reads the taken-files now, so that bad input stops
 // the command before anything is called.
-RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidBoundByDefault);
+RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault);
 
-// The list for the call, with the bound ports read now; `origin` says for
+// The list for the call, with the listening ports read now; `origin` says for
 // people where its nodes came from.
 RangeList buildRangeList(const RangeRequest& request, std::string* origin);
 

@@ -3,7 +3,7 @@
 
 #include "errors.h"
 #include "text_file.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 namespace {

@@ -1,5 +1,5 @@
 // The range list as the command line gives it: --taken ITEM and
-// --taken-file F, and the ports bound on this machine.
+// --taken-file F.
 //
 // An ITEM is NAME (a service name in use), PORT, LOW-HIGH (ports in use), or
 // NAME=PORT or NAME=LOW-HIGH (a name together with its ports).

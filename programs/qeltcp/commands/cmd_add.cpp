@@ -5,7 +5,7 @@
 #include "edit_flow.h"
 #include "prediction.h"
 #include "records.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 

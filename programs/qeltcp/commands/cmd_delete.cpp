@@ -8,7 +8,7 @@
 #include "records.h"
 #include "service_db.h"
 #include "services_file.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 namespace {

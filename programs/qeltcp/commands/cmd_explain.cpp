@@ -2,7 +2,7 @@
 #include "args.h"
 #include "commands.h"
 #include "status.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 

@@ -5,7 +5,7 @@
 #include "lookups.h"
 #include "range_options.h"
 #include "services_file.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 

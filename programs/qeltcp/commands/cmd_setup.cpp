@@ -20,7 +20,7 @@
 #include "service_db.h"
 #include "services_file.h"
 #include "text_file.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 namespace {

@@ -5,7 +5,7 @@
 #include "errors.h"
 #include "service_db.h"
 #include "services_file.h"
-#include "values.h"
+#include "value_checks.h"
 
 namespace qeltcp {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "bound_ports.h"
+#include "listening_ports.h"
 
 namespace qeltcp {
 

@@ -2,8 +2,8 @@
 // ranges for the range list: from the kernel's socket diagnostics over
 // netlink, or, where those cannot be had, from its tables /proc/net/tcp
 // and tcp6.
-#ifndef QELTCP_BOUND_PORTS_H
-#define QELTCP_BOUND_PORTS_H
+#ifndef QELTCP_LISTENING_PORTS_H
+#define QELTCP_LISTENING_PORTS_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The listening ports, by netlink first: one dump the kernel has already
 // filtered costs a fraction of formatting and parsing every socket of the
 // machine as text in /proc.
-#include "bound_ports.h"
+#include "listening_ports.h"
 
 #include <algorithm>
 #include <cstdlib>

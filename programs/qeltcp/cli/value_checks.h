@@ -1,8 +1,8 @@
 // Checks of single values from the command line: ports, names, flags and
 // result codes. Each returns the value or throws UsageError with a message
 // that names what is wrong with it.
-#ifndef QELTCP_VALUES_H
-#define QELTCP_VALUES_H
+#ifndef QELTCP_VALUE_CHECKS_H
+#define QELTCP_VALUE_CHECKS_H
 
 #include <cstdint>
 #include <string>

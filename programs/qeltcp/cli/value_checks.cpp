@@ -1,5 +1,5 @@
 // Checks of single command-line values.
-#include "values.h"
+#include "value_checks.h"
 
 #include <cerrno>
 #include <cstdlib>
