@@ -34,7 +34,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
         return attemptInstall(
             session, services, end, install,
             [&](const std::string& before) { return predictAdd(before, record); },
-            [&](const Foresight& foresight) { return callAdd(session, record, words, &foresight); });
+            [&](const AttemptText& attempt) { return callAdd(session, record, words, &attempt); });
     });
 }
 

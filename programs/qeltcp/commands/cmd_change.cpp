@@ -77,7 +77,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
                    std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
     const Install install{"change", wanted.service, wanted.port, old.service, parsed.has("force")};
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
         // The file's lines are let go before the change is predicted and
         // made: beside the plug-in's list they would hold the file twice over.
         std::optional<std::string> already;
@@ -110,8 +110,8 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         return attemptInstall(
             session, services, end, install,
             [&](const std::string& before) { return predictChange(before, oldRecord, newRecord); },
-            [&](const Foresight& foresight) {
-                return callChange(session, oldRecord, newRecord, words, &foresight);
+            [&](const AttemptText& attempt) {
+                return callChange(session, oldRecord, newRecord, words, &attempt);
             });
     });
 }

@@ -37,7 +37,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
     start.command = "delete";
     start.words = {"delete", service};
     start.dryRun = session.dryRun();
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<PassingCause> {
+    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
         if (alreadyGone(services, service)) {
             end.status = Status::kAlready;
             end.message = service + " has no live tcp line in /etc/services and no tcp entry in the "
@@ -46,9 +46,9 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
         }
         tcpipRecord record = emptyRecord();
         setField(record.serviceName, service);
-        Foresight foresight{services, std::nullopt};
+        AttemptText attempt{services, std::nullopt};
         if (!force) {
-            const Prediction& prediction = foresight.prediction.emplace(predictDelete(services, record));
+            const Prediction& prediction = attempt.prediction.emplace(predictDelete(services, record));
             if (prediction.edit) {
                 if (const auto why = lineRefusal("the delete", services, *prediction.edit)) {
                     refuse(end, *why);
@@ -56,7 +56,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
                 }
             }
         }
-        return endOfCall(session, callDelete(session, record, start.words, &foresight), end);
+        return endOfCall(session, callDelete(session, record, start.words, &attempt), end);
     });
 }
 

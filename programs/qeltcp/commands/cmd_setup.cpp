@@ -75,12 +75,12 @@ struct Steps {
     const RangeRequest& ranges;
     bool noComment;
 
-    std::optional<PassingCause> attempt(const std::string& services, SetupReport& summary) const;
-    std::optional<PassingCause> yield(const EntryLine& other, const std::string& service,
+    std::optional<TransientCause> attempt(const std::string& services, SetupReport& summary) const;
+    std::optional<TransientCause> retract(const EntryLine& other, const std::string& service,
                                      uint32_t port, SetupReport& summary) const;
 };
 
-std::optional<PassingCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
+std::optional<TransientCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
     const std::vector<EntryLine> lines = instanceLines(services, summary.instanceName);
     if (const auto line = registeredLine(lines)) {
         summary.end.status = Status::kAlready;
@@ -117,16 +117,16 @@ std::optional<PassingCause> Steps::attempt(const std::string& services, SetupRep
     }
     Words words = {"add", summary.instanceName, service, port};
     if (noComment) words.push_back("--no-comment");
-    const Foresight read{services, std::nullopt};
+    const AttemptText read{services, std::nullopt};
     const CallReport added = callAdd(session, record, words, &read);
     if (!stepDone(session, added, summary)) {
-        return passingCause(added);
+        return transientCause(added);
     }
     summary.end.changed = true;
     const std::string after = added.servicesAfter.value_or("");
     if (!summary.end.dryRun) {
         if (const auto other = earlierHolder(after, service, record.port)) {
-            return yield(*other, service, record.port, summary);
+            return retract(*other, service, record.port, summary);
         }
     }
     summary.line = presentLine(after, service, record.port);
@@ -136,21 +136,21 @@ std::optional<PassingCause> Steps::attempt(const std::string& services, SetupRep
 
 // Another program took the port between the proposal and the install: the
 // new line goes again (commented out), and setup starts over.
-std::optional<PassingCause> Steps::yield(const EntryLine& other, const std::string& service,
+std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::string& service,
                                         uint32_t port, SetupReport& summary) const {
     const std::string cause = "port " + std::to_string(port) + " went to " + other.name + " (" +
                               quoted(other) + ") while this setup ran";
     session.say(cause + "; " + service + "'s line is commented out again");
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
-    // Others edit the file just now: a conflict here is likely, and passes.
+    // Others edit the file just now: a conflict here is likely, and transient.
     Attempts deletes(session);
     for (;;) {
         deletes.pause();
         const CallReport deleted = callDelete(session, record, {"delete", service});
         if (stepDone(session, deleted, summary)) return cause;
-        const std::optional<PassingCause> passing = passingCause(deleted);
-        if (!passing || !deletes.another(*passing)) break;
+        const std::optional<TransientCause> transient = transientCause(deleted);
+        if (!transient || !deletes.another(*transient)) break;
     }
     summary.end.message = cause + ", and " + service + "'s line could not be commented out again";
     return std::nullopt;

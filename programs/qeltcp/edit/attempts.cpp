@@ -7,7 +7,7 @@
 
 namespace qeltcp {
 
-bool Attempts::another(const PassingCause& cause) {
+bool Attempts::another(const TransientCause& cause) {
     reasons_.push_back(cause.why);
     if (cause.busyLock) ++busyLocks_;
     if (number_ >= kMax || busyLocks_ >= kMaxBusyLock) return false;

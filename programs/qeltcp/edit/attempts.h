@@ -1,4 +1,4 @@
-// The attempts of an editing command. An attempt that ends in a passing
+// The attempts of an editing command. An attempt that ends in a transient
 // condition (the copy command found the file changed under it, or its lock
 // held by another installer; or another program took the port while the
 // install ran) is made again from reading the file, after a short random
@@ -17,11 +17,11 @@
 
 namespace qeltcp {
 
-// Why an attempt ended in a passing condition, in words; and whether that
+// Why an attempt ended in a transient condition, in words; and whether that
 // was the copy command's lock, held by another installer for as long as
 // the copy command waits for it.
-struct PassingCause {
-    PassingCause(std::string words, bool lockBusy = false) : why(std::move(words)), busyLock(lockBusy) {}
+struct TransientCause {
+    TransientCause(std::string words, bool lockBusy = false) : why(std::move(words)), busyLock(lockBusy) {}
     std::string why;
     bool busyLock;
 };
@@ -40,9 +40,9 @@ public:
     explicit Attempts(Session& session) : session_(session) {}
 
     int number() const { return number_; }
-    // After a passing failure, its cause: true while attempts are left,
+    // After a transient failure, its cause: true while attempts are left,
     // saying so to people; false when they have run out.
-    bool another(const PassingCause& cause);
+    bool another(const TransientCause& cause);
     // Before an attempt after the first: the short random wait.
     void pause();
     // One notice for the ending that tells the attempts, when there were

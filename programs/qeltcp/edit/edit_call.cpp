@@ -60,23 +60,23 @@ CallReport predictedCall(Session& session, Operation operation, const Words& wor
 // error), and what the copies it left hold.
 template <typename Call, typename Predict>
 CallReport editCall(Session& session, Operation operation, const Words& words,
-                    std::vector<Field> request, const Foresight* foresight, Call&& makeCall,
+                    std::vector<Field> request, const AttemptText* attempt, Call&& makeCall,
                     Predict&& predict) {
     // A dry run works on the text its attempt read, which it always has.
     if (session.dryRun()) {
-        return predictedCall(session, operation, words, std::move(request), foresight->services,
+        return predictedCall(session, operation, words, std::move(request), attempt->services,
                              [&]() -> Prediction {
-                                 if (foresight->prediction) return *foresight->prediction;
-                                 return predict(foresight->services);
+                                 if (attempt->prediction) return *attempt->prediction;
+                                 return predict(attempt->services);
                              });
     }
     std::string error;
     std::optional<std::string> read = readWholeFile(kServicesPath, &error);
-    const bool foreseen = foresight != nullptr && read && *read == foresight->services;
-    if (foreseen) read.reset();
-    const std::string* before = foreseen ? &foresight->services : read ? &*read : nullptr;
+    const bool unchanged = attempt != nullptr && read && *read == attempt->services;
+    if (unchanged) read.reset();
+    const std::string* before = unchanged ? &attempt->services : read ? &*read : nullptr;
     const auto predictBefore = [&]() -> Prediction {
-        if (foreseen && foresight->prediction) return *foresight->prediction;
+        if (unchanged && attempt->prediction) return *attempt->prediction;
         return predict(*before);
     };
     caproiftcp::text::Known known;
@@ -114,19 +114,19 @@ std::vector<Field> editFields(const tcpipRecord& record) {
 }  // namespace
 
 CallReport callAdd(Session& session, tcpipRecord& record, const Words& words,
-                   const Foresight* foresight) {
-    return editCall(session, Operation::kAdd, words, editFields(record), foresight,
+                   const AttemptText* attempt) {
+    return editCall(session, Operation::kAdd, words, editFields(record), attempt,
                     [&](const proIfTable& table) { return table.add(&record); },
                     [&](const std::string& text) { return predictAdd(text, record); });
 }
 
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
-                      const Words& words, const Foresight* foresight) {
+                      const Words& words, const AttemptText* attempt) {
     std::vector<Field> newRequest = editFields(newRecord);
     CallReport report =
         editCall(session, Operation::kChange, words,
                  {textField("serviceName", fieldText(oldRecord.serviceName)), numberField("port", oldRecord.port)},
-                 foresight,
+                 attempt,
                  [&](const proIfTable& table) { return table.change(&oldRecord, &newRecord); },
                  [&](const std::string& text) { return predictChange(text, oldRecord, newRecord); });
     report.newRequest = std::move(newRequest);
@@ -134,9 +134,9 @@ CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& new
 }
 
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words,
-                      const Foresight* foresight) {
+                      const AttemptText* attempt) {
     return editCall(session, Operation::kDelete, words,
-                    {textField("serviceName", fieldText(record.serviceName))}, foresight,
+                    {textField("serviceName", fieldText(record.serviceName))}, attempt,
                     [&](const proIfTable& table) { return table.del(&record); },
                     [&](const std::string& text) { return predictDelete(text, record); });
 }

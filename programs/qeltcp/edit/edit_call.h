@@ -20,17 +20,17 @@ namespace qeltcp {
 // call on that text. While the file is still that text the call takes both
 // over: the file's text is held once across the plug-in's call, and the
 // edit is predicted once. A dry run needs one: it predicts on that text.
-struct Foresight {
+struct AttemptText {
     const std::string& services;
     std::optional<Prediction> prediction;
 };
 
 CallReport callAdd(Session& session, tcpipRecord& record, const Words& words,
-                   const Foresight* foresight = nullptr);
+                   const AttemptText* attempt = nullptr);
 CallReport callChange(Session& session, tcpipRecord& oldRecord, tcpipRecord& newRecord,
-                      const Words& words, const Foresight* foresight = nullptr);
+                      const Words& words, const AttemptText* attempt = nullptr);
 CallReport callDelete(Session& session, tcpipRecord& record, const Words& words,
-                      const Foresight* foresight = nullptr);
+                      const AttemptText* attempt = nullptr);
 
 }  // namespace qeltcp
 

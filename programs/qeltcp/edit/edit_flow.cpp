@@ -15,9 +15,9 @@ Notice noticeOf(const EditLockFault& fault) {
 
 }  // namespace
 
-std::optional<PassingCause> attemptLocked(
+std::optional<TransientCause> attemptLocked(
     Session& session, std::vector<Notice>& lockNotices,
-    const std::function<std::optional<PassingCause>(const std::string&)>& attempt) {
+    const std::function<std::optional<TransientCause>(const std::string&)>& attempt) {
     std::optional<EditLock> lock;
     if (!session.dryRun()) {
         lock.emplace();
@@ -27,9 +27,9 @@ std::optional<PassingCause> attemptLocked(
         }
     }
     session.setEditLockHeld(lock && lock->held());
-    std::optional<PassingCause> passing = attempt(servicesText());
+    std::optional<TransientCause> transient = attempt(servicesText());
     session.setEditLockHeld(false);
-    return passing;
+    return transient;
 }
 
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
@@ -60,15 +60,15 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
     return other;
 }
 
-std::optional<PassingCause> passingCause(const CallReport& report) {
-    const std::optional<Passing> passing = passingFailure(report);
-    if (!passing) return std::nullopt;
+std::optional<TransientCause> transientCause(const CallReport& report) {
+    const std::optional<Transient> transient = transientFailure(report);
+    if (!transient) return std::nullopt;
     const std::string result = " (result " + std::to_string(report.result) + ")";
-    switch (*passing) {
-        case Passing::kConflict:
-            return PassingCause("the copy command found /etc/services changed by another program since the "
+    switch (*transient) {
+        case Transient::kConflict:
+            return TransientCause("the copy command found /etc/services changed by another program since the "
                                 "plug-in read it" + result);
-        case Passing::kBusyLock: break;
+        case Transient::kBusyLock: break;
     }
     // The copy command's own words say how long it waited, and for what.
     std::string words = "another installer held it for as long as the copy command waits";
@@ -77,16 +77,16 @@ std::optional<PassingCause> passingCause(const CallReport& report) {
         const std::string prefix = caproiftcp::kCopyReportPrefix;
         if (words.compare(0, prefix.size(), prefix) == 0) words.erase(0, prefix.size());
     }
-    return PassingCause("the copy command could not have its lock: " + words + result, true);
+    return TransientCause("the copy command could not have its lock: " + words + result, true);
 }
 
-std::optional<PassingCause> endOfCall(Session& session, const CallReport& report, Ending& end) {
+std::optional<TransientCause> endOfCall(Session& session, const CallReport& report, Ending& end) {
     session.print(report);
     const Ending call = endingOfCall(report);
     end.status = call.status;
     end.changed = call.changed;
     if (!call.message.empty()) end.message = call.message;
-    return passingCause(report);
+    return transientCause(report);
 }
 
 namespace {
@@ -105,16 +105,16 @@ std::string sharedPort(const EntryLine& other, const Install& install) {
 
 }  // namespace
 
-std::optional<PassingCause> attemptInstall(
+std::optional<TransientCause> attemptInstall(
     Session& session, const std::string& services, Ending& end, const Install& install,
     const std::function<Prediction(const std::string& services)>& predict,
-    const std::function<CallReport(const Foresight& foresight)>& call) {
-    Foresight foresight{services, std::nullopt};
+    const std::function<CallReport(const AttemptText& attempt)>& call) {
+    AttemptText attempt{services, std::nullopt};
     if (!install.force) {
         std::vector<std::string> names = {install.service};
         if (!install.oldService.empty()) names.insert(names.begin(), install.oldService);
         std::optional<std::string> why = portRefusal(install.port, names);
-        const Prediction& prediction = foresight.prediction.emplace(predict(services));
+        const Prediction& prediction = attempt.prediction.emplace(predict(services));
         if (!why && prediction.edit) {
             why = lineRefusal(std::string("the ") + install.verb, services, *prediction.edit);
         }
@@ -123,11 +123,11 @@ std::optional<PassingCause> attemptInstall(
             return std::nullopt;
         }
     }
-    CallReport report = call(foresight);
+    CallReport report = call(attempt);
     if (report.outcome() == caproiftcp::text::Outcome::kDone && !report.installWouldFail) {
         if (auto notice = ephemeralNotice(install.port)) report.notices.push_back(*notice);
     }
-    if (auto passing = endOfCall(session, report, end)) return passing;
+    if (auto transient = endOfCall(session, report, end)) return transient;
     if (end.status == Status::kDone && !end.dryRun && !install.force && report.servicesAfter) {
         if (const auto other =
                 earlierHolder(*report.servicesAfter, install.service, install.port, install.oldService)) {

@@ -1,6 +1,6 @@
 // The course of an editing command: attempts, each under the edit lock (not
 // under --dry-run) and on the text of /etc/services as it is at its start,
-// made again while they end in a passing condition and attempts are left;
+// made again while they end in a transient condition and attempts are left;
 // and the checks around an install that those attempts share.
 #ifndef QELTCP_EDIT_FLOW_H
 #define QELTCP_EDIT_FLOW_H
@@ -19,19 +19,19 @@
 namespace qeltcp {
 
 // One attempt: given the file's text, it fills in the command's report
-// (which starts each attempt as it came) and returns the cause of a passing
+// (which starts each attempt as it came) and returns the cause of a transient
 // failure, or nullopt when the attempt is the last.
 template <typename Report>
-using Attempt = std::function<std::optional<PassingCause>(const std::string& services, Report& report)>;
+using Attempt = std::function<std::optional<TransientCause>(const std::string& services, Report& report)>;
 
 inline Ending& endingOf(Ending& end) { return end; }
 inline Ending& endingOf(SetupReport& report) { return report.end; }
 
-// Runs one attempt with the lock held (none under --dry-run): the passing
+// Runs one attempt with the lock held (none under --dry-run): the transient
 // cause, or nullopt. Notes a lock that could not be had.
-std::optional<PassingCause> attemptLocked(
+std::optional<TransientCause> attemptLocked(
     Session& session, std::vector<Notice>& lockNotices,
-    const std::function<std::optional<PassingCause>(const std::string&)>& attempt);
+    const std::function<std::optional<TransientCause>(const std::string&)>& attempt);
 
 // The attempts' and the lock's notices, and the count, into the ending.
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
@@ -46,9 +46,9 @@ int runAttempts(Session& session, const Report& start, const Attempt<Report>& at
     for (;;) {
         attempts.pause();
         report = start;
-        const std::optional<PassingCause> passing = attemptLocked(
+        const std::optional<TransientCause> transient = attemptLocked(
             session, lockNotices, [&](const std::string& services) { return attempt(services, report); });
-        if (!passing || !attempts.another(*passing)) break;
+        if (!transient || !attempts.another(*transient)) break;
     }
     endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotices);
     return session.finish(report);
@@ -64,13 +64,13 @@ void refuse(Ending& end, const std::string& why);
 std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
                                        uint32_t port, const std::string& also = "");
 
-// The passing cause of a call that failed on a passing condition alone
-// (passingFailure), nullopt for any other call.
-std::optional<PassingCause> passingCause(const CallReport& report);
+// The transient cause of a call that failed on a transient condition alone
+// (transientFailure), nullopt for any other call.
+std::optional<TransientCause> transientCause(const CallReport& report);
 
 // The end of an attempt's call: its report printed, its status and whether
-// it changed the file into the ending, and its passing cause.
-std::optional<PassingCause> endOfCall(Session& session, const CallReport& report, Ending& end);
+// it changed the file into the ending, and its transient cause.
+std::optional<TransientCause> endOfCall(Session& session, const CallReport& report, Ending& end);
 
 // An add or a change: the line it puts in for `service` on `port`.
 struct Install {
@@ -86,10 +86,10 @@ struct Install {
 // port's notice, and after the install the line of another name that the
 // services database gives the port to, which another program put in
 // meanwhile.
-std::optional<PassingCause> attemptInstall(
+std::optional<TransientCause> attemptInstall(
     Session& session, const std::string& services, Ending& end, const Install& install,
     const std::function<Prediction(const std::string& services)>& predict,
-    const std::function<CallReport(const Foresight& foresight)>& call);
+    const std::function<CallReport(const AttemptText& attempt)>& call);
 
 }  // namespace qeltcp
 

@@ -19,14 +19,14 @@ bool isLookup(Operation operation) {
 
 // Statuses of the copy command that pass: others were editing the file,
 // or installing.
-std::optional<Passing> passingOf(const ResultPart& part) {
+std::optional<Transient> transientOf(const ResultPart& part) {
     if (part.source != Source::kCopyCommand) return std::nullopt;
-    if (part.value == caproiftcp::kCopyConflict) return Passing::kConflict;
-    if (part.value == caproiftcp::kCopyBusy) return Passing::kBusyLock;
+    if (part.value == caproiftcp::kCopyConflict) return Transient::kConflict;
+    if (part.value == caproiftcp::kCopyBusy) return Transient::kBusyLock;
     return std::nullopt;
 }
 
-bool isPassing(const ResultPart& part) { return passingOf(part).has_value(); }
+bool isTransient(const ResultPart& part) { return transientOf(part).has_value(); }
 
 }  // namespace
 
@@ -78,19 +78,19 @@ Status statusOfCall(const CallReport& report) {
         return Status::kDone;
     }
     for (const ResultPart& part : report.parts) {
-        if (part.outcome == Outcome::kFailed && !isPassing(part)) return Status::kBroken;
+        if (part.outcome == Outcome::kFailed && !isTransient(part)) return Status::kBroken;
     }
     return Status::kRetry;
 }
 
-std::optional<Passing> passingFailure(const CallReport& report) {
+std::optional<Transient> transientFailure(const CallReport& report) {
     if (isLookup(report.operation) || report.outcome() != Outcome::kFailed) return std::nullopt;
-    std::optional<Passing> passing;
+    std::optional<Transient> transient;
     for (const ResultPart& part : report.parts) {
-        if (part.outcome == Outcome::kFailed && !isPassing(part)) return std::nullopt;
-        if (!passing) passing = passingOf(part);
+        if (part.outcome == Outcome::kFailed && !isTransient(part)) return std::nullopt;
+        if (!transient) transient = transientOf(part);
     }
-    return passing;
+    return transient;
 }
 
 }  // namespace qeltcp
