@@ -11,9 +11,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "errors.h"
 #include "value_checks.h"
@@ -21,33 +23,28 @@
 namespace qeltcp {
 namespace {
 
-const std::vector<OptionDef> kGlobalDefs = {
-    {"plugin", "PATH", "the plug-in to load (default: $QELTCP_PLUGIN, else the\none installed with this program)"},
-    {"json", nullptr, "one JSON object a line instead of text (docs/cli.md)"},
-    {"trace", "FLAGS",
-     "trace flags for the plug-in (0x40a: entry, exit and\nerror probes); its trace lines are shown with each call"},
-    {"help", nullptr, "this text; with a command, the command's", false, 'h'},
-    {"version", nullptr, "the version"},
-};
+const std::vector<OptionDef> kGlobalDefs = {kPlugin, kJson, kTrace, kHelp, kVersion};
 
-void applyGlobal(GlobalOptions& globals, const std::string& name, const std::string& value) {
-    if (name == "plugin") {
+bool same(const OptionDef& a, const OptionDef& b) { return std::strcmp(a.name, b.name) == 0; }
+
+void applyGlobal(GlobalOptions& globals, const OptionDef& def, const std::string& value) {
+    if (same(def, kPlugin)) {
         if (value.empty()) throw UsageError("--plugin needs a path");
         globals.pluginPath = value;
-    } else if (name == "json") {
+    } else if (same(def, kJson)) {
         globals.json = true;
-    } else if (name == "trace") {
+    } else if (same(def, kTrace)) {
         globals.traceFlags = parseTraceFlags(value);
-    } else if (name == "help") {
+    } else if (same(def, kHelp)) {
         globals.help = true;
-    } else if (name == "version") {
+    } else if (same(def, kVersion)) {
         globals.version = true;
     }
 }
 
 bool isGlobal(const OptionDef& def) {
     for (const OptionDef& global : kGlobalDefs) {
-        if (std::strcmp(global.name, def.name) == 0) return true;
+        if (same(global, def)) return true;
     }
     return false;
 }
@@ -167,9 +164,9 @@ bool mentionsJson(int argc, char** argv) {
         if (std::strncmp(word, "--", 2) != 0 || word[2] == '\0') return false;
         const char* prefix = word + 2;
         const std::size_t length = std::strlen(prefix);
-        if (length > 4 || std::strncmp("json", prefix, length) != 0) return false;
+        if (length > std::strlen(kJson.name) || std::strncmp(kJson.name, prefix, length) != 0) return false;
         for (const OptionDef& def : kGlobalDefs) {
-            if (std::strcmp(def.name, "json") != 0 && std::strncmp(def.name, prefix, length) == 0) return false;
+            if (!same(def, kJson) && std::strncmp(def.name, prefix, length) == 0) return false;
         }
         return true;
     };
@@ -184,9 +181,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (words.empty()) words.push_back("qeltcp");
     CommandLine line;
     Handlers on;
-    on.option = [&](const OptionDef& def, const std::string& value) {
-        applyGlobal(line.globals, def.name, value);
-    };
+    on.option = [&](const OptionDef& def, const std::string& value) { applyGlobal(line.globals, def, value); };
     on.operand = [](const std::string&) { return false; };
     on.fail = [](const std::string& message) {
         // Most likely a command's option put in front of the command.
@@ -207,6 +202,7 @@ CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::stri
                              GlobalOptions& globals) {
     CommandArgs parsed;
     parsed.synopsis_ = shape.synopsis;
+    for (const OptionDef& option : shape.options) parsed.accepted_.emplace_back(option.name);
     std::vector<OptionDef> defs = shape.options;
     defs.insert(defs.end(), kGlobalDefs.begin(), kGlobalDefs.end());
 
@@ -215,7 +211,7 @@ CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::stri
     Handlers on;
     on.option = [&](const OptionDef& def, const std::string& value) {
         if (isGlobal(def)) {
-            applyGlobal(globals, def.name, value);
+            applyGlobal(globals, def, value);
         } else {
             parsed.values_.emplace(def.name, value);
         }
@@ -242,15 +238,23 @@ CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::stri
     return parsed;
 }
 
-std::optional<std::string> CommandArgs::value(const std::string& option) const {
+std::optional<std::string> CommandArgs::value(const OptionDef& option) const {
     const std::vector<std::string> all = values(option);
     if (all.empty()) return std::nullopt;
     return all.back();
 }
 
-std::vector<std::string> CommandArgs::values(const std::string& option) const {
+bool CommandArgs::takes(const OptionDef& option) const {
+    return std::find(accepted_.begin(), accepted_.end(), option.name) != accepted_.end();
+}
+
+std::vector<std::string> CommandArgs::values(const OptionDef& option) const {
+    if (!takes(option)) {
+        throw std::logic_error(std::string("the command ") + synopsis_.substr(0, synopsis_.find(' ')) +
+                               " takes no --" + option.name);
+    }
     std::vector<std::string> all;
-    const auto [first, last] = values_.equal_range(option);
+    const auto [first, last] = values_.equal_range(option.name);
     for (auto it = first; it != last; ++it) all.push_back(it->second);
     return all;
 }

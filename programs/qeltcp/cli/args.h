@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "session_options.h"
 
 namespace qeltcp {
@@ -25,17 +26,6 @@ namespace qeltcp {
 struct GlobalOptions : SessionOptions {
     bool help = false;
     bool version = false;
-};
-
-// An option, as its parser takes it and as --help and the synopsis show it.
-struct OptionDef {
-    const char* name;         // without the leading "--"
-    const char* placeholder;  // the value's name, "ITEM"; nullptr for an option without one
-    const char* help;         // its lines in --help, "\n" between them
-    bool repeatable = false;  // may be given more than once, each value counting
-    char shortName = '\0';    // "-n" for 'n'; '\0' for none
-
-    bool takesValue() const { return placeholder != nullptr; }
 };
 
 // The options that may stand anywhere on the line.
@@ -56,11 +46,17 @@ class CommandArgs {
 public:
     CommandArgs() = default;
 
-    bool has(const std::string& option) const { return values_.count(option) != 0; }
+    // Each takes one of the command's own options (options.h), and throws
+    // std::logic_error for an option the command does not take, which it
+    // could never have been given.
+    bool has(const OptionDef& option) const { return !values(option).empty(); }
+    // Whether the command takes the option at all, for options that some
+    // of the commands that share them lack.
+    bool takes(const OptionDef& option) const;
     // The last value given for the option; nullopt when it was not given.
-    std::optional<std::string> value(const std::string& option) const;
+    std::optional<std::string> value(const OptionDef& option) const;
     // Every value given for the option, in command-line order.
-    std::vector<std::string> values(const std::string& option) const;
+    std::vector<std::string> values(const OptionDef& option) const;
     const std::string& operand(std::size_t i) const { return operands_.at(i); }
     std::size_t operandCount() const { return operands_.size(); }
     // Arguments after "--", for commands that run another command.
@@ -74,6 +70,7 @@ private:
                                         GlobalOptions& globals);
 
     std::string synopsis_;
+    std::vector<std::string> accepted_;  // the names of the command's options
     std::multimap<std::string, std::string> values_;
     std::vector<std::string> operands_;
     std::vector<std::string> rest_;

@@ -11,22 +11,6 @@
 namespace qeltcp {
 namespace {
 
-const OptionDef kNoComment{"no-comment", nullptr,
-                           "end the line after \"/tcp\", without the instance comment"};
-const OptionDef kForce{"force", nullptr,
-                       "edit also a line that is no instance line (one without\n"
-                       "the instance comment), and take port 0 or a port that the\n"
-                       "services database gives another name",
-                       false, 'f'};
-const OptionDef kClean{"clean", nullptr,
-                       "first remove the copies of yours older than a minute that\n"
-                       "earlier runs left in /tmp (this run's own are removed anyway)"};
-const OptionDef kDryRun{"dry-run", nullptr,
-                        "predict it with the plug-in's own operations on the text of\n"
-                        "/etc/services in memory, and show the result and the diff;\n"
-                        "nothing is written",
-                        false, 'n'};
-
 std::vector<OptionDef> joined(std::vector<OptionDef> first, const std::vector<OptionDef>& more) {
     first.insert(first.end(), more.begin(), more.end());
     return first;
@@ -34,10 +18,7 @@ std::vector<OptionDef> joined(std::vector<OptionDef> first, const std::vector<Op
 
 const std::vector<Command> kCommands = {
     {Verb::kQuery, "query", "", 0, 0,
-     {{"host", "H", "the host to look up (default: this host)"},
-      {"service", "S", "also look up the tcp port of service S"},
-      {"ipv4", nullptr, "resolve to IPv4 addresses only"},
-      {"ipv6", nullptr, "resolve to IPv6 addresses only"}},
+     {kHost, kService, kIpv4, kIpv6},
      "", "canonical host name, numeric address and a service's tcp port",
      "Example:\n  qeltcp query --service qelcdb1\n"},
     {Verb::kGen, "gen", "INSTANCE", 1, 1, rangeOptionDefs(true), "",
@@ -50,12 +31,7 @@ const std::vector<Command> kCommands = {
     {Verb::kAdd, "add", "INSTANCE SERVICE PORT", 3, 3, {kNoComment, kForce, kClean, kDryRun}, "",
      "append the instance's line to /etc/services", ""},
     {Verb::kChange, "change", "OLD_SERVICE OLD_PORT NEW_SERVICE NEW_PORT", 4, 4,
-     {{"instance", "I",
-       "the instance named in the new line's comment (default:\n"
-       "the one in the present line's comment; a present line\n"
-       "without one gives a new line without one)",
-       false, 'i'},
-      kNoComment, kForce, kClean, kDryRun},
+     {kInstance, kNoComment, kForce, kClean, kDryRun},
      "", "move an instance's line to another name or port", ""},
     {Verb::kDelete, "delete", "SERVICE", 1, 1, {kForce, kClean, kDryRun}, "", "comment out the service's tcp line",
      "The line stays in the file behind a \"#\".\n"},
@@ -84,8 +60,7 @@ const std::vector<Command> kCommands = {
      "0x-hex. The exit status is the one that result would give.\n"
      "\nExample:\n  qeltcp explain add 1040\n"},
     {Verb::kSandbox, "sandbox", "", 0, 0,
-     {{"services", "FILE", "start from a copy of FILE"},
-      {"keep", "DIR", "keep the scratch /etc/services as DIR/services"}},
+     {kServices, kKeep},
      "[-- COMMAND...]", "run COMMAND (or a shell) where /etc/services is a scratch copy",
      "In the sandbox /etc/services is a scratch copy of this machine's (or of FILE),\n"
      "/tmp is private, qeltcp's own directory with the copy command qelcacpy comes\n"

@@ -15,33 +15,19 @@ std::string portsText(std::size_t count) {
 }  // namespace
 
 std::vector<OptionDef> rangeOptionDefs(bool listening) {
-    std::vector<OptionDef> defs = {
-        {"taken", "ITEM",
-         "count ITEM as taken besides the services database:\n"
-         "NAME, PORT, LOW-HIGH, NAME=PORT or NAME=LOW-HIGH",
-         true, 't'},
-        {"taken-file", "F",
-         "read one ITEM a line from F (blank lines and # comments\nare passed over)", true},
-    };
-    if (listening) {
-        defs.push_back({"avoid-listening", nullptr,
-                        "count every TCP port that a socket on this machine\n"
-                        "listens on as taken, and the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that\n"
-                        "the services database lists"});
-        defs.push_back({"no-avoid-listening", nullptr,
-                        "count only the services database and the items given"});
-    }
+    std::vector<OptionDef> defs = {kTaken, kTakenFile};
+    if (listening) defs.insert(defs.end(), {kAvoidListening, kNoAvoidListening});
     return defs;
 }
 
 RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault) {
     RangeRequest request;
-    request.taken = collectTaken(args.values("taken"), args.values("taken-file"));
-    if (args.has("avoid-listening") && args.has("no-avoid-listening")) {
+    request.taken = collectTaken(args.values(kTaken), args.values(kTakenFile));
+    if (!args.takes(kAvoidListening)) return request;
+    if (args.has(kAvoidListening) && args.has(kNoAvoidListening)) {
         args.fail("--avoid-listening and --no-avoid-listening exclude each other");
     }
-    request.avoidListening = args.has("avoid-listening") ||
-                         (avoidListeningByDefault && !args.has("no-avoid-listening"));
+    request.avoidListening = args.has(kAvoidListening) || (avoidListeningByDefault && !args.has(kNoAvoidListening));
     return request;
 }
 

@@ -21,7 +21,8 @@ struct RangeRequest {
 };
 
 // Checks the --taken items and reads the taken-files now, so that bad input stops
-// the command before anything is called.
+// the command before anything is called. For a command that takes
+// --avoid-listening, `avoidListeningByDefault` says what counts without it.
 RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault);
 
 // The list for the call, with the listening ports read now; `origin` says for

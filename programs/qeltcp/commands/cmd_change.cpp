@@ -65,10 +65,10 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
                    parsePort("old port", parsed.operand(1))};
     const Pair wanted{checkServiceName("new service name", parsed.operand(2)),
                       parsePort("new port", parsed.operand(3))};
-    const std::optional<std::string> instance = parsed.value("instance");
+    const std::optional<std::string> instance = parsed.value(kInstance);
     if (instance) checkInstanceName(*instance);
-    if (parsed.has("dry-run")) session.startDryRun();
-    if (parsed.has("clean")) session.cleanCopies();
+    if (parsed.has(kDryRun)) session.startDryRun();
+    if (parsed.has(kClean)) session.cleanCopies();
     session.require({caproiftcp::text::Operation::kChange});
 
     Ending start;
@@ -76,7 +76,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     start.words = {"change", old.service, std::to_string(old.port), wanted.service,
                    std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
-    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has("force")};
+    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce)};
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
         // The file's lines are let go before the change is predicted and
         // made: beside the plug-in's list they would hold the file twice over.
@@ -86,8 +86,8 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
             const std::vector<EntryLine> lines = entryLines(services);
             already = alreadyMoved(lines, old, wanted);
             if (!already) {
-                comment = instance ? NewComment{*instance, parsed.has("no-comment")}
-                                   : commentFromPresentLine(lines, old, parsed.has("no-comment"));
+                comment = instance ? NewComment{*instance, parsed.has(kNoComment)}
+                                   : commentFromPresentLine(lines, old, parsed.has(kNoComment));
             }
         }
         if (already) {

@@ -28,9 +28,9 @@ bool alreadyGone(const std::string& services, const std::string& service) {
 
 int deleteCommand(const CommandArgs& parsed, Session& session) {
     const std::string service = checkServiceName("service name", parsed.operand(0));
-    const bool force = parsed.has("force");
-    if (parsed.has("dry-run")) session.startDryRun();
-    if (parsed.has("clean")) session.cleanCopies();
+    const bool force = parsed.has(kForce);
+    if (parsed.has(kDryRun)) session.startDryRun();
+    if (parsed.has(kClean)) session.cleanCopies();
     session.require({caproiftcp::text::Operation::kDelete});
 
     Ending start;

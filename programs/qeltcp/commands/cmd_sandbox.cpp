@@ -24,7 +24,7 @@ namespace {
 
 std::string sourceServices(const CommandArgs& parsed) {
     std::string error;
-    if (const auto file = parsed.value("services")) {
+    if (const auto file = parsed.value(kServices)) {
         const auto text = readWholeFile(*file, &error);
         if (!text) throw UsageError("cannot read services file " + *file + ": " + error);
         return *text;
@@ -89,14 +89,14 @@ void announce(const TrialSandbox& sandbox, const std::string& rawSource, const s
 
 int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
     const std::string services = sourceServices(parsed);
-    const std::string keep = parsed.value("keep").value_or("");
+    const std::string keep = parsed.value(kKeep).value_or("");
     // Opened now: inside the sandbox it may be out of sight (below /tmp or
     // /etc), but the descriptor still reaches it.
     const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
 
     const TrialSandbox sandbox = enterTrialSandbox(services);
     setenv("QELTCP_SANDBOX", "1", 1);
-    announce(sandbox, parsed.value("services").value_or(kServicesPath), keep);
+    announce(sandbox, parsed.value(kServices).value_or(kServicesPath), keep);
     const int status = runChild(parsed.rest());
     if (keptIn) keepScratchCopy(*keptIn);
     return status;

@@ -164,13 +164,13 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     start.instanceName = checkInstanceName(parsed.operand(0));
     start.end.words = {"setup", start.instanceName};
     const RangeRequest ranges = rangeRequestOf(parsed, true);
-    if (parsed.has("dry-run")) session.startDryRun();
-    if (parsed.has("clean")) session.cleanCopies();
+    if (parsed.has(kDryRun)) session.startDryRun();
+    if (parsed.has(kClean)) session.cleanCopies();
     start.end.dryRun = session.dryRun();
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kDelete});
 
-    const Steps steps{session, ranges, parsed.has("no-comment")};
+    const Steps steps{session, ranges, parsed.has(kNoComment)};
     return runAttempts<SetupReport>(session, start, [&](const std::string& services, SetupReport& summary) {
         return steps.attempt(services, summary);
     });
