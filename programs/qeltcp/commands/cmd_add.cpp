@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "edit_call.h"
 #include "edit_flow.h"
-#include "prediction.h"
 #include "records.h"
 #include "value_checks.h"
 
@@ -31,10 +30,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     start.dryRun = session.dryRun();
     const Install install{"add", service, port, "", parsed.has(kForce)};
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) {
-        return attemptInstall(
-            session, services, end, install,
-            [&](const std::string& before) { return predictAdd(before, record); },
-            [&](const AttemptText& attempt) { return callAdd(session, record, words, &attempt); });
+        return attemptInstall(session, services, end, install, addEdit(record, words));
     });
 }
 

@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "edit_call.h"
 #include "edit_flow.h"
-#include "prediction.h"
 #include "records.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -107,12 +106,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
         if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
         if (comment.suppressed) words.push_back("--no-comment");
 
-        return attemptInstall(
-            session, services, end, install,
-            [&](const std::string& before) { return predictChange(before, oldRecord, newRecord); },
-            [&](const AttemptText& attempt) {
-                return callChange(session, oldRecord, newRecord, words, &attempt);
-            });
+        return attemptInstall(session, services, end, install, changeEdit(oldRecord, newRecord, words));
     });
 }
 

@@ -3,8 +3,6 @@
 #include "commands.h"
 #include "edit_call.h"
 #include "edit_flow.h"
-#include "guard_rails.h"
-#include "prediction.h"
 #include "records.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -46,17 +44,7 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
         }
         tcpipRecord record = emptyRecord();
         setField(record.serviceName, service);
-        AttemptText attempt{services, std::nullopt};
-        if (!force) {
-            const Prediction& prediction = attempt.prediction.emplace(predictDelete(services, record));
-            if (prediction.edit) {
-                if (const auto why = lineRefusal("the delete", services, *prediction.edit)) {
-                    refuse(end, *why);
-                    return std::nullopt;
-                }
-            }
-        }
-        return endOfCall(session, callDelete(session, record, start.words, &attempt), end);
+        return attemptDelete(session, services, end, deleteEdit(record, start.words), force);
     });
 }
 

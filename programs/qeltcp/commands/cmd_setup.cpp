@@ -118,7 +118,7 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
     Words words = {"add", summary.instanceName, service, port};
     if (noComment) words.push_back("--no-comment");
     const AttemptText read{services, std::nullopt};
-    const CallReport added = callAdd(session, record, words, &read);
+    const CallReport added = editCall(session, addEdit(record, words), &read);
     if (!stepDone(session, added, summary)) {
         return transientCause(added);
     }
@@ -147,7 +147,7 @@ std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::
     Attempts deletes(session);
     for (;;) {
         deletes.pause();
-        const CallReport deleted = callDelete(session, record, {"delete", service});
+        const CallReport deleted = editCall(session, deleteEdit(record, {"delete", service}));
         if (stepDone(session, deleted, summary)) return cause;
         const std::optional<TransientCause> transient = transientCause(deleted);
         if (!transient || !deletes.another(*transient)) break;

@@ -103,27 +103,31 @@ std::string sharedPort(const EntryLine& other, const Install& install) {
            install.service + " " + port + " " + install.service + " NEW_PORT";
 }
 
+// The guard rail on the edit as predicted on the attempt's text, which the
+// call then takes over: a line it would comment out that is no instance
+// line.
+std::optional<std::string> lineRail(const char* verb, const Edit& edit, AttemptText& attempt) {
+    const Prediction& prediction = attempt.prediction.emplace(edit.predict(attempt.services));
+    if (!prediction.edit) return std::nullopt;
+    return lineRefusal(std::string("the ") + verb, attempt.services, *prediction.edit);
+}
+
 }  // namespace
 
-std::optional<TransientCause> attemptInstall(
-    Session& session, const std::string& services, Ending& end, const Install& install,
-    const std::function<Prediction(const std::string& services)>& predict,
-    const std::function<CallReport(const AttemptText& attempt)>& call) {
+std::optional<TransientCause> attemptInstall(Session& session, const std::string& services, Ending& end,
+                                             const Install& install, const Edit& edit) {
     AttemptText attempt{services, std::nullopt};
     if (!install.force) {
         std::vector<std::string> names = {install.service};
         if (!install.oldService.empty()) names.insert(names.begin(), install.oldService);
         std::optional<std::string> why = portRefusal(install.port, names);
-        const Prediction& prediction = attempt.prediction.emplace(predict(services));
-        if (!why && prediction.edit) {
-            why = lineRefusal(std::string("the ") + install.verb, services, *prediction.edit);
-        }
+        if (!why) why = lineRail(install.verb, edit, attempt);
         if (why) {
             refuse(end, *why);
             return std::nullopt;
         }
     }
-    CallReport report = call(attempt);
+    CallReport report = editCall(session, edit, &attempt);
     if (report.outcome() == caproiftcp::text::Outcome::kDone && !report.installWouldFail) {
         if (auto notice = ephemeralNotice(install.port)) report.notices.push_back(*notice);
     }
@@ -135,6 +139,18 @@ std::optional<TransientCause> attemptInstall(
         }
     }
     return std::nullopt;
+}
+
+std::optional<TransientCause> attemptDelete(Session& session, const std::string& services, Ending& end,
+                                            const Edit& edit, bool force) {
+    AttemptText attempt{services, std::nullopt};
+    if (!force) {
+        if (const std::optional<std::string> why = lineRail("delete", edit, attempt)) {
+            refuse(end, *why);
+            return std::nullopt;
+        }
+    }
+    return endOfCall(session, editCall(session, edit, &attempt), end);
 }
 
 }  // namespace qeltcp

@@ -1,7 +1,27 @@
-// The course of an editing command: attempts, each under the edit lock (not
-// under --dry-run) and on the text of /etc/services as it is at its start,
-// made again while they end in a transient condition and attempts are left;
-// and the checks around an install that those attempts share.
+// The course of an editing command, in the steps an edit takes:
+//
+//   attempt      runAttempts: attempts made again, after a short random
+//                wait, while they end in a transient condition and
+//                attempts are left (attempts.h);
+//   lock         attemptLocked: each under the edit lock (not under
+//                --dry-run), on the text of /etc/services as it is at its
+//                start;
+//   guard rails  attemptInstall, attemptDelete: the refusals that --force
+//                overrides (guard_rails.h), on the port and on the edit as
+//                predicted on that text;
+//   prediction   the edit predicted on the text the call works on, the
+//                guard rails' prediction while the file is still theirs;
+//   call         the plug-in's call, or under --dry-run its prediction;
+//   copy watch   the copies the call left that are this run's own
+//                (copy_watch.h);
+//   settle       those removed, a copy command ended by a signal judged by
+//                them, the others named (leftovers.h);
+//   diagnosis    the doctor's checks that bear on a failure, or on a dry
+//                run's install (diagnosis.h).
+//
+// editCall (edit_call.h) makes the steps from the prediction on; after it,
+// an install's attempt looks for a line of another name that took its port
+// meanwhile.
 #ifndef QELTCP_EDIT_FLOW_H
 #define QELTCP_EDIT_FLOW_H
 
@@ -11,7 +31,6 @@
 
 #include "attempts.h"
 #include "edit_call.h"
-#include "prediction.h"
 #include "report.h"
 #include "services_file.h"
 #include "session.h"
@@ -86,10 +105,13 @@ struct Install {
 // port's notice, and after the install the line of another name that the
 // services database gives the port to, which another program put in
 // meanwhile.
-std::optional<TransientCause> attemptInstall(
-    Session& session, const std::string& services, Ending& end, const Install& install,
-    const std::function<Prediction(const std::string& services)>& predict,
-    const std::function<CallReport(const AttemptText& attempt)>& call);
+std::optional<TransientCause> attemptInstall(Session& session, const std::string& services, Ending& end,
+                                             const Install& install, const Edit& edit);
+
+// One attempt of a delete on `services`: the guard rail on the predicted
+// edit (unless `force`), and the call.
+std::optional<TransientCause> attemptDelete(Session& session, const std::string& services, Ending& end,
+                                            const Edit& edit, bool force);
 
 }  // namespace qeltcp
 

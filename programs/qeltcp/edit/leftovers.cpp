@@ -64,13 +64,13 @@ std::optional<Notice> othersNotice() {
 
 }  // namespace
 
-void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
-                  const std::optional<TextEdit>& expected, const EditOf& edit, bool alone) {
+bool mayHaveLeftCopies(const CallReport& report) {
     const int32_t code = caproiftcp::fileCode(report.result);
-    // After an installation the writer has removed both copies itself.
-    if (code == 0 || code == caproiftcp::kWriterInstalledUnchanged) return;
-    const std::vector<OwnCopy> own = watch.own(servicesBefore, expected, edit, alone);
-    if (code == caproiftcp::kWriterCommandKilled) judgeSignal(report, own);
+    return code != 0 && code != caproiftcp::kWriterInstalledUnchanged;
+}
+
+void settleCopies(CallReport& report, const std::vector<OwnCopy>& own) {
+    if (caproiftcp::fileCode(report.result) == caproiftcp::kWriterCommandKilled) judgeSignal(report, own);
     std::vector<CopyFile> files;
     for (const OwnCopy& copy : own) files.push_back(copy.file);
     if (!files.empty()) {

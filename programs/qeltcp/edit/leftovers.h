@@ -15,12 +15,14 @@
 
 namespace qeltcp {
 
-// The call's own copies settled and the others named, into the report's
-// notices; sets its installedDespiteSignal for a copy command ended by a
-// signal.
-// `alone`: the edit lock was held through the call.
-void settleCopies(CallReport& report, const CopyWatch& watch, const std::string& servicesBefore,
-                  const std::optional<TextEdit>& expected, const EditOf& edit, bool alone);
+// Whether the call may have left copies of its own: after an installation
+// the writer has removed both itself.
+bool mayHaveLeftCopies(const CallReport& report);
+
+// The call's own copies (CopyWatch::own) settled and the others named,
+// into the report's notices; sets its installedDespiteSignal for a copy
+// command ended by a signal.
+void settleCopies(CallReport& report, const std::vector<OwnCopy>& own);
 
 // --clean, before a call: removes the effective user's copies older than
 // a minute (younger ones may be another run's, in use); says which.
