@@ -1,6 +1,4 @@
 // qeltcp list: every instance line of /etc/services, live and commented out.
-#include <cstdio>
-
 #include "args.h"
 #include "commands.h"
 #include "services_file.h"

@@ -95,7 +95,6 @@ int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
     const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
 
     const TrialSandbox sandbox = enterTrialSandbox(services);
-    setenv("QELTCP_SANDBOX", "1", 1);
     announce(sandbox, parsed.value(kServices).value_or(kServicesPath), keep);
     const int status = runChild(parsed.rest());
     if (keptIn) keepScratchCopy(*keptIn);
