@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "service_db.h"
 #include "services_file.h"
+#include "text_file.h"
 #include "value_checks.h"
 
 namespace qeltcp {
@@ -15,9 +16,11 @@ int showCommand(const CommandArgs& parsed, Session& session) {
     report.serviceName = checkServiceName("service name", parsed.operand(0));
 
     std::string error;
-    const auto lines = readServicesLines(&error);
-    if (!lines) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
-    report.lines = entryLinesNamed(*lines, report.serviceName);
+    const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
+    if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
+    forEachEntryLine(*text, [&](const EntryLine& line) {
+        if (line.hasName(report.serviceName)) report.lines.push_back(line);
+    });
     report.tcpPort = databasePort(report.serviceName, "tcp");
     report.udpPort = databasePort(report.serviceName, "udp");
     report.end.words = {"show", report.serviceName};

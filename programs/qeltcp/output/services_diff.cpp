@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/byte_runs.h"
+#include "text_file.h"
 
 namespace qeltcp {
 namespace {
@@ -81,18 +82,6 @@ std::size_t LineText::linesBefore(std::size_t at) const {
         ++next;
     }
     return count;
-}
-
-// The lines of `bytes`; text behind the last newline is a line of its own.
-Lines linesOf(std::string_view bytes) {
-    Lines lines;
-    while (!bytes.empty()) {
-        const std::size_t newline = bytes.find('\n');
-        lines.push_back(bytes.substr(0, newline));
-        if (newline == std::string_view::npos) break;
-        bytes.remove_prefix(newline + 1);
-    }
-    return lines;
 }
 
 // The furthest x on each diagonal k from -d to d after d edits: one slice of
@@ -191,8 +180,8 @@ Middle middleOf(const LineText& a, const LineText& b) {
     // newlines lie at the same places.
     std::size_t tail = commonSuffix(a, b, a.size() - head, b.size() - head);
     while (tail > 0 && !(startsLine(a, a.size() - tail) && startsLine(b, b.size() - tail))) --tail;
-    return {a.linesBefore(head), linesOf(a.slice(head, a.size() - tail)),
-            linesOf(b.slice(head, b.size() - tail))};
+    return {a.linesBefore(head), lineViews(a.slice(head, a.size() - tail)),
+            lineViews(b.slice(head, b.size() - tail))};
 }
 
 }  // namespace

@@ -13,12 +13,6 @@
 
 namespace qeltcp {
 
-std::optional<std::vector<std::string>> readServicesLines(std::string* error) {
-    const std::optional<std::string> text = readWholeFile(kServicesPath, error);
-    if (!text) return std::nullopt;
-    return splitLines(*text);
-}
-
 std::string servicesText(const char* consequence) {
     std::string error;
     std::optional<std::string> text = readWholeFile(kServicesPath, &error);
@@ -73,15 +67,10 @@ bool EntryLine::hasPortNumber(uint32_t wanted) const {
 }
 
 void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit) {
-    const std::string_view all = text;
     std::size_t number = 0;
-    for (std::size_t start = 0; start < all.size();) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        if (const std::optional<EntryLine> entry = parseEntryLine(++number, all.substr(start, end - start))) {
-            visit(*entry);
-        }
-        start = end + 1;
-    }
+    forEachLine(text, [&](std::string_view line) {
+        if (const std::optional<EntryLine> entry = parseEntryLine(++number, line)) visit(*entry);
+    });
 }
 
 // With room for every line taken at once: a file of 100,000 lines has that
@@ -102,16 +91,6 @@ bool isInstanceLine(const EntryLine& line) { return line.isTcp() && instanceOfCo
 
 std::string quoted(const EntryLine& line) {
     return "line " + std::to_string(line.number) + ", \"" + line.text + "\"";
-}
-
-std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
-                                       const std::string& name) {
-    std::vector<EntryLine> found;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::optional<EntryLine> entry = parseEntryLine(i + 1, lines[i]);
-        if (entry && entry->hasName(name)) found.push_back(*entry);
-    }
-    return found;
 }
 
 bool isLiveTcpLine(const EntryLine& line, uint32_t port) {

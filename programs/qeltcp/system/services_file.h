@@ -33,9 +33,6 @@ struct EntryLine {
     bool hasPortNumber(uint32_t wanted) const;
 };
 
-// The lines of /etc/services; nullopt with `error` when it cannot be read.
-std::optional<std::vector<std::string>> readServicesLines(std::string* error);
-
 // The text of /etc/services; throws Failure (the environment is broken)
 // when it cannot be read, naming why and `consequence`.
 std::string servicesText(const char* consequence = "without it nothing can be checked or changed");
@@ -46,10 +43,6 @@ std::vector<EntryLine> entryLines(const std::string& text);
 // The same lines one at a time, none kept: a search of a large file holds
 // a line, not the file's lines.
 void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit);
-
-// The entry lines whose name is `name`, commented out or not, in file order.
-std::vector<EntryLine> entryLinesNamed(const std::vector<std::string>& lines,
-                                       const std::string& name);
 
 // Whether the line is one that the plug-in's change counts for `port`: a
 // tcp line, not commented out, whose port text reads as `port`.
