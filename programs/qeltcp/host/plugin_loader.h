@@ -32,7 +32,6 @@ public:
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
     const proIfTable& table() const { return table_; }
-    const std::string& path() const { return path_; }
 
     // Throws Failure when the table has no entry point for the operation.
     void require(caproiftcp::text::Operation operation) const;
