@@ -10,7 +10,21 @@
 
 namespace qeltcp {
 
-enum class Verb { kQuery, kGen, kVerify, kAdd, kChange, kDelete, kSetup, kShow, kList, kDoctor, kExplain, kSandbox };
+// What a command does; commands.h runs each.
+enum class Verb {
+    kQuery,
+    kGen,
+    kVerify,
+    kAdd,
+    kChange,
+    kDelete,
+    kSetup,
+    kShow,
+    kList,
+    kDoctor,
+    kExplain,
+    kSandbox,
+};
 
 // A subcommand. Its options are the one list from which its parser, its
 // synopsis and its --help are all made.

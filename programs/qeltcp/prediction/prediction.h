@@ -1,9 +1,9 @@
 // What an editing operation of the plug-in would do to a services file,
 // computed in memory by the plug-in's own operations (compiled into qeltcp
-// with an in-memory reader and writer, plugin_rules/): the result it would return
-// and the file it would have installed, assuming the copy command installs
-// it. Nothing is written, no copy command runs, no namespace is needed.
-// The services database is asked as the plug-in asks it.
+// with an in-memory reader and writer, plugin_rules/): the result it would
+// return and the file it would have installed, assuming the copy command
+// installs it. Nothing is written, no copy command runs, no namespace is
+// needed. The services database is asked as the plug-in asks it.
 //
 // The file it would install is held as its edit of the text it was made
 // of: the caller keeps that text anyway, and a prediction held across the
