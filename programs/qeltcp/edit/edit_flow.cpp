@@ -1,4 +1,5 @@
-// Running the attempts of an editing command.
+// Running the attempts of an editing command, under the lock and behind
+// the guard rails.
 #include "edit_flow.h"
 
 #include "common/copy_report.h"
