@@ -41,7 +41,7 @@ public:
             if (line.globals.version) return printVersion();
             json_ = line.globals.json;
             Session session(line.globals);
-            return command->run(args, session);
+            return runCommand(*command, args, session);
         } catch (const UsageError& error) {
             return usage(line.command, error.what());
         } catch (const Failure& error) {

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "case_names.h"
-#include "commands.h"
+#include "command_table.h"
 #include "errors.h"
 
 namespace {
@@ -60,8 +61,8 @@ TEST_P(SpellingTest, GivesTheSameLine) {
     const Parsed parsed = parse(GetParam().words);
     EXPECT_EQ(parsed.command, "add");
     EXPECT_TRUE(parsed.globals.json);
-    EXPECT_TRUE(parsed.args.has("dry-run"));
-    EXPECT_TRUE(parsed.args.has("no-comment"));
+    EXPECT_TRUE(parsed.args.has(kDryRun));
+    EXPECT_TRUE(parsed.args.has(kNoComment));
     EXPECT_EQ(operands(parsed.args), kAdd);
 }
 
@@ -69,29 +70,38 @@ INSTANTIATE_TEST_SUITE_P(, SpellingTest, testing::ValuesIn(kSpellings), qeltest:
 
 TEST(ArgsTest, ShortOptionsBundleAndTakeTheirValueJoinedOrApart) {
     const Parsed parsed = parse({"setup", "-nt50000", "-t", "qelcx", "db1", "--taken=7-9", "-h"});
-    EXPECT_TRUE(parsed.args.has("dry-run"));
+    EXPECT_TRUE(parsed.args.has(kDryRun));
     EXPECT_TRUE(parsed.globals.help);
-    EXPECT_EQ(parsed.args.values("taken"), (std::vector<std::string>{"50000", "qelcx", "7-9"}));
+    EXPECT_EQ(parsed.args.values(kTaken), (std::vector<std::string>{"50000", "qelcx", "7-9"}));
     EXPECT_EQ(operands(parsed.args), std::vector<std::string>{"db1"});
 }
 
 TEST(ArgsTest, AfterTheDoubleDashEveryWordIsAnOperand) {
     const Parsed change = parse({"change", "-i", "db1", "--", "-a", "1", "--json", "2"});
-    EXPECT_EQ(change.args.value("instance"), "db1");
+    EXPECT_EQ(change.args.value(kInstance), "db1");
     EXPECT_FALSE(change.globals.json);
     EXPECT_EQ(operands(change.args), (std::vector<std::string>{"-a", "1", "--json", "2"}));
     // A value may be "--" itself; the sandbox's command comes after the next one.
     const Parsed sandbox = parse({"sandbox", "--keep", "--", "--json", "--", "sh", "-c", "x"});
-    EXPECT_EQ(sandbox.args.value("keep"), "--");
+    EXPECT_EQ(sandbox.args.value(kKeep), "--");
     EXPECT_TRUE(sandbox.globals.json);
     EXPECT_EQ(sandbox.args.rest(), (std::vector<std::string>{"sh", "-c", "x"}));
+}
+
+// Options are asked for by their constants; one that the command does not
+// take could never have been given, and asking for it is a mistake.
+TEST(ArgsTest, AnOptionTheCommandDoesNotTakeCannotBeAskedFor) {
+    const Parsed parsed = parse({"delete", "-f", "qelcdb1"});
+    EXPECT_TRUE(parsed.args.has(kForce));
+    EXPECT_THROW(parsed.args.has(kNoComment), std::logic_error);
+    EXPECT_THROW(parsed.args.value(kJson), std::logic_error);
 }
 
 TEST(ArgsTest, PosixlyCorrectChangesNothing) {
     ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
     const Parsed parsed = parse({"add", "db1", "qelcdb1", "50001", "--dry-run"});
     unsetenv("POSIXLY_CORRECT");
-    EXPECT_TRUE(parsed.args.has("dry-run"));
+    EXPECT_TRUE(parsed.args.has(kDryRun));
     EXPECT_EQ(operands(parsed.args), kAdd);
 }
 

@@ -150,9 +150,9 @@ TEST_F(EditFixture, AnEditLockHeldPastItsDeadlineIsDoneWithout) {
     const qeltcp::EditLock lock(std::chrono::seconds(1));
     close(holder);
     EXPECT_FALSE(lock.held());
-    ASSERT_EQ(lock.notices().size(), 1u);
-    EXPECT_NE(lock.notices()[0].text.find("another program has held it for 1 s"), std::string::npos)
-        << lock.notices()[0].text;
+    ASSERT_EQ(lock.faults().size(), 1u);
+    EXPECT_NE(lock.faults()[0].text.find("another program has held it for 1 s"), std::string::npos)
+        << lock.faults()[0].text;
     unlink(path.c_str());
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "bound_ports.h"
+#include "listening_ports.h"
 #include "private_network.h"
 #include "sock_diag.h"
 

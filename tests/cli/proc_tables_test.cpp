@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "bound_ports.h"
 #include "ephemeral.h"
+#include "ephemeral_notice.h"
+#include "listening_ports.h"
 
 namespace qeltcp {
 

@@ -1,0 +1,60 @@
+// The range-list options.
+#include "range_options.h"
+
+#include "common/proposed_ports.h"
+#include "listening_ports.h"
+#include "registered_ports.h"
+
+namespace qeltcp {
+namespace {
+
+std::string portsText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " port" : " ports");
+}
+
+}  // namespace
+
+std::vector<OptionDef> rangeOptionDefs(bool listening) {
+    std::vector<OptionDef> defs = {kTaken, kTakenFile};
+    if (listening) defs.insert(defs.end(), {kAvoidListening, kNoAvoidListening});
+    return defs;
+}
+
+RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault) {
+    RangeRequest request;
+    request.taken = collectTaken(args.values(kTaken), args.values(kTakenFile));
+    if (!args.takes(kAvoidListening)) return request;
+    if (args.has(kAvoidListening) && args.has(kNoAvoidListening)) {
+        args.fail("--avoid-listening and --no-avoid-listening exclude each other");
+    }
+    request.avoidListening = args.has(kAvoidListening) || (avoidListeningByDefault && !args.has(kNoAvoidListening));
+    return request;
+}
+
+RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
+    RangeList list;
+    addToList(list, request.taken);
+    std::vector<std::string> sources;
+    if (!request.taken.empty()) sources.push_back(std::to_string(request.taken.size()) + " given");
+    if (request.avoidListening) {
+        const std::vector<PortRange> listening = listeningPortRanges();
+        for (const PortRange& range : listening) list.add("", range.low, range.high);
+        sources.push_back(portsText(portCount(listening)) +
+                          " that sockets on this machine listen on");
+        // Without these, a listening port could push gen onto a registered one.
+        const std::vector<PortRange> registered = registeredPortRanges();
+        for (const PortRange& range : registered) list.add("", range.low, range.high);
+        if (!registered.empty()) {
+            sources.push_back(portsText(portCount(registered)) +
+                              " from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database holds");
+        }
+    }
+    origin->clear();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i > 0) *origin += i + 1 == sources.size() ? ", and " : ", ";
+        *origin += sources[i];
+    }
+    return list;
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,30 @@
+// qeltcp gen: a free service name and port for an instance.
+#include "args.h"
+#include "commands.h"
+#include "ephemeral_notice.h"
+#include "lookups.h"
+#include "range_options.h"
+#include "services_file.h"
+#include "value_checks.h"
+
+namespace qeltcp {
+
+int genCommand(const CommandArgs& parsed, Session& session) {
+    const std::string instance = checkInstanceName(parsed.operand(0));
+    const RangeRequest ranges = rangeRequestOf(parsed, false);
+
+    servicesText("the services database cannot answer from it, so every name and port would "
+                 "look free");
+    std::string origin;
+    RangeList list = buildRangeList(ranges, &origin);
+    tcpipRecord record = emptyRecord();
+    setField(record.instanceName, instance);
+    CallReport report = callGen(session, record, list, {"gen", instance}, origin);
+    if (report.outcome() == caproiftcp::text::Outcome::kDone) {
+        if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
+    }
+    session.print(report);
+    return session.finish(endingOfCall(report));
+}
+
+}  // namespace qeltcp

@@ -1,0 +1,179 @@
+// qeltcp setup: the whole job for a new instance in one command: generate
+// a name and port, verify them, add the line, and show it; or show the line
+// the instance has already.
+//
+// Two setups at the same moment on one machine may propose the same port.
+// qeltcp runs hold the edit lock across their steps, so that does not
+// happen among them; a setup that runs beside another host of the plug-in
+// can still lose: its install may find the file changed (a conflict), or,
+// when the other install came before its read, succeed behind a line of
+// another name on the same port. Either way it starts again from
+// generation, having commented its line out again in the second case. So
+// does a setup whose verify finds the proposal taken a moment after gen.
+#include "args.h"
+#include "commands.h"
+#include "edit_call.h"
+#include "edit_flow.h"
+#include "ephemeral_notice.h"
+#include "lookups.h"
+#include "range_options.h"
+#include "service_db.h"
+#include "services_file.h"
+#include "text_file.h"
+#include "value_checks.h"
+
+namespace qeltcp {
+namespace {
+
+using caproiftcp::text::Outcome;
+
+// The instance's live tcp lines, by their comment.
+std::vector<EntryLine> instanceLines(const std::string& services, const std::string& instance) {
+    std::vector<EntryLine> found;
+    for (const EntryLine& line : entryLines(services)) {
+        if (!line.commentedOut && isInstanceLine(line) && instanceOfComment(line.text) == instance) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// The line of the instance that the services database answers for: its
+// name registered for tcp on that very port.
+std::optional<EntryLine> registeredLine(const std::vector<EntryLine>& lines) {
+    for (const EntryLine& line : lines) {
+        if (databasePort(line.name, "tcp") == portOf(line)) return line;
+    }
+    return std::nullopt;
+}
+
+// The instance's tcp line now: the last one of its name and port that is
+// not commented out.
+std::optional<EntryLine> presentLine(const std::string& services, const std::string& service,
+                                     uint32_t port) {
+    std::optional<EntryLine> found;
+    for (const EntryLine& line : entryLines(services)) {
+        if (line.hasName(service) && isLiveTcpLine(line, port)) found = line;
+    }
+    return found;
+}
+
+// Prints the step's report; false when it did not succeed, which ends the
+// attempt.
+bool stepDone(Session& session, const CallReport& report, SetupReport& summary) {
+    session.print(report);
+    if (report.outcome() == Outcome::kDone && !report.installWouldFail) return true;
+    summary.outcome = report.installWouldFail ? Outcome::kFailed : report.outcome();
+    summary.end.status = statusOfCall(report);
+    summary.stoppedAt = caproiftcp::text::operationName(report.operation);
+    if (report.installWouldFail) summary.end.message = endingOfCall(report).message;
+    return false;
+}
+
+struct Steps {
+    Session& session;
+    const RangeRequest& ranges;
+    bool noComment;
+
+    std::optional<TransientCause> attempt(const std::string& services, SetupReport& summary) const;
+    std::optional<TransientCause> retract(const EntryLine& other, const std::string& service,
+                                     uint32_t port, SetupReport& summary) const;
+};
+
+std::optional<TransientCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
+    const std::vector<EntryLine> lines = instanceLines(services, summary.instanceName);
+    if (const auto line = registeredLine(lines)) {
+        summary.end.status = Status::kAlready;
+        summary.end.message = summary.instanceName + " is set up already: " + line->name + " on port " +
+                              std::to_string(portOf(*line));
+        summary.line = line;
+        return std::nullopt;
+    }
+    if (!lines.empty()) {
+        refuse(summary.end, summary.instanceName + " has " + quoted(lines[0]) +
+                                ", but the services database does not answer " + lines[0].name +
+                                " with that port; mend or delete that line first");
+        return std::nullopt;
+    }
+
+    std::string origin;
+    RangeList list = buildRangeList(ranges, &origin);
+    tcpipRecord record = emptyRecord();
+    setField(record.instanceName, summary.instanceName);
+    record.suppressComment = noComment ? 1 : 0;
+    if (!stepDone(session, callGen(session, record, list, {"gen", summary.instanceName}, origin),
+                  summary)) {
+        return std::nullopt;
+    }
+    const std::string service = fieldText(record.serviceName);
+    const std::string port = std::to_string(record.port);
+    const CallReport verified = callVerify(session, record, list, {"verify", service, port}, origin);
+    if (!stepDone(session, verified, summary)) {
+        // gen asked the same database and list a moment before: what it
+        // proposed is taken now only if another program took it between.
+        if (summary.end.status != Status::kRefused) return std::nullopt;
+        return service + " on port " + port + " was taken between gen and verify (result " +
+               std::to_string(verified.result) + ")";
+    }
+    Words words = {"add", summary.instanceName, service, port};
+    if (noComment) words.push_back("--no-comment");
+    const AttemptText read{services, std::nullopt};
+    const CallReport added = editCall(session, addEdit(record, words), &read);
+    if (!stepDone(session, added, summary)) {
+        return transientCause(added);
+    }
+    summary.end.changed = true;
+    const std::string after = added.servicesAfter.value_or("");
+    if (!summary.end.dryRun) {
+        if (const auto other = earlierHolder(after, service, record.port)) {
+            return retract(*other, service, record.port, summary);
+        }
+    }
+    summary.line = presentLine(after, service, record.port);
+    if (auto notice = ephemeralNotice(record.port)) summary.end.notices.push_back(*notice);
+    return std::nullopt;
+}
+
+// Another program took the port between the proposal and the install: the
+// new line goes again (commented out), and setup starts over.
+std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::string& service,
+                                        uint32_t port, SetupReport& summary) const {
+    const std::string cause = "port " + std::to_string(port) + " went to " + other.name + " (" +
+                              quoted(other) + ") while this setup ran";
+    session.say(cause + "; " + service + "'s line is commented out again");
+    tcpipRecord record = emptyRecord();
+    setField(record.serviceName, service);
+    // Others edit the file just now: a conflict here is likely, and transient.
+    Attempts deletes(session);
+    for (;;) {
+        deletes.pause();
+        const CallReport deleted = editCall(session, deleteEdit(record, {"delete", service}));
+        if (stepDone(session, deleted, summary)) return cause;
+        const std::optional<TransientCause> transient = transientCause(deleted);
+        if (!transient || !deletes.another(*transient)) break;
+    }
+    summary.end.message = cause + ", and " + service + "'s line could not be commented out again";
+    return std::nullopt;
+}
+
+}  // namespace
+
+int setupCommand(const CommandArgs& parsed, Session& session) {
+    SetupReport start;
+    start.end.command = "setup";
+    start.instanceName = checkInstanceName(parsed.operand(0));
+    start.end.words = {"setup", start.instanceName};
+    const RangeRequest ranges = rangeRequestOf(parsed, true);
+    if (parsed.has(kDryRun)) session.startDryRun();
+    if (parsed.has(kClean)) session.cleanCopies();
+    start.end.dryRun = session.dryRun();
+    session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
+                     caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kDelete});
+
+    const Steps steps{session, ranges, parsed.has(kNoComment)};
+    return runAttempts<SetupReport>(session, start, [&](const std::string& services, SetupReport& summary) {
+        return steps.attempt(services, summary);
+    });
+}
+
+}  // namespace qeltcp
