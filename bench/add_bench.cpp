@@ -57,8 +57,7 @@ namespace qelbench {
 namespace {
 
 enum Way { kAdd, kFloor, kCopy, kQeltcp, kLookup, kAugtool, kWays };
-constexpr std::array<const char*, kWays> kWayNames = {"add",    "floor",  "copy",
-                                                      "qeltcp", "lookup", "augtool"};
+constexpr std::array<const char*, kWays> kWayNames = {"add", "floor", "copy", "qeltcp", "lookup", "augtool"};
 
 using Round = std::array<double, kWays>;  // seconds; NaN for what was not run
 
@@ -115,8 +114,7 @@ std::string spread(const std::vector<double>& v, int decimals) {
     const bool few = v.size() < 4;
     const double lo = few ? *std::min_element(v.begin(), v.end()) : quantile(v, 0.25);
     const double hi = few ? *std::max_element(v.begin(), v.end()) : quantile(v, 0.75);
-    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, quantile(v, 0.5), decimals, lo,
-                  decimals, hi);
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, quantile(v, 0.5), decimals, lo, decimals, hi);
     return text;
 }
 
@@ -140,8 +138,7 @@ const char* fileSystemOf(const char* path) {
 
 std::vector<Round> measure(const Settings& s, const proIfTable& table, const std::string& text) {
     std::vector<Round> rounds;
-    std::printf("  %zu lines, %zu bytes; ms of each run, in the order run:\n", lineCount(text),
-                text.size());
+    std::printf("  %zu lines, %zu bytes; ms of each run, in the order run:\n", lineCount(text), text.size());
     for (int round = -1; round < s.runs; ++round) {  // round -1 is the warm-up
         const bool withAugtool = !s.augtool.empty() && round >= 0 && round < s.augtoolRuns;
         const int ways = withAugtool ? kWays : kAugtool;
@@ -153,9 +150,7 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
             switch (way) {
                 case kAdd: r[way] = pluginAdd(table, text); break;
                 case kFloor: r[way] = floorAdd(text, "floor_install"); break;
-                case kCopy:
-                    r[way] = floorAdd(text, std::string(CAPROIFTCP_COPY_COMMAND) + " " + kToken);
-                    break;
+                case kCopy: r[way] = floorAdd(text, std::string(CAPROIFTCP_COPY_COMMAND) + " " + kToken); break;
                 case kQeltcp: r[way] = qeltcpAdd(QELTCP_PATH, text); break;
                 case kLookup: r[way] = nameLookup(text); break;
                 default: r[way] = augtoolAdd(s.augtool, text); break;
@@ -170,12 +165,10 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
 }
 
 // One row of the summary for each length, written to `out`.
-void summarise(FILE* out, const char* fileSystem, const std::string& text,
-               const std::vector<Round>& rounds) {
-    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem,
-                 lineCount(text), text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
-                 spread(ratios(rounds, kAdd, kFloor), 2).c_str(),
-                 spread(ratios(rounds, kCopy, kFloor), 2).c_str(),
+void summarise(FILE* out, const char* fileSystem, const std::string& text, const std::vector<Round>& rounds) {
+    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem, lineCount(text),
+                 text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
+                 spread(ratios(rounds, kAdd, kFloor), 2).c_str(), spread(ratios(rounds, kCopy, kFloor), 2).c_str(),
                  spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
                  spread(differences(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
                  spread(ratios(rounds, kAugtool, kAdd), 0).c_str(),
@@ -199,8 +192,8 @@ void measureIn(const Settings& s, const std::string& fileSystem, const std::stri
         die("/etc is on " + std::string(etcFs) + " and /tmp on " + tmpFs + ", not both on " +
             (fileSystem == "tmpfs" ? "tmpfs" : "a disk"));
     }
-    std::printf("%s: /etc and /tmp on %s%s%s\n", fileSystem.c_str(), etcFs,
-                backing.empty() ? "" : " in ", backing.c_str());
+    std::printf("%s: /etc and /tmp on %s%s%s\n", fileSystem.c_str(), etcFs, backing.empty() ? "" : " in ",
+                backing.c_str());
     // The real copy command and the floor's program first on the search
     // path, the token from the sandbox's token file only.
     const char* path = std::getenv("PATH");
@@ -214,8 +207,7 @@ void measureIn(const Settings& s, const std::string& fileSystem, const std::stri
 
 // Runs measureIn in a child, which has the sandbox to itself; its summary
 // rows come back through a pipe.
-std::string measureOn(const Settings& s, const std::string& fileSystem,
-                      const std::vector<std::string>& texts) {
+std::string measureOn(const Settings& s, const std::string& fileSystem, const std::vector<std::string>& texts) {
     std::string backing;
     if (fileSystem == "disk") {
         std::string pattern = s.diskDir + "/add_bench.XXXXXX";
@@ -301,9 +293,9 @@ Settings settingsOf(int argc, char** argv) {
     // build: it is never needed to build or to test.
     if (!augtool.empty()) {
         const char* path = std::getenv("PATH");
-        const std::vector<std::string> dirs =
-            augtool.find('/') != std::string::npos ? std::vector<std::string>{""}
-                                                   : listOf(path != nullptr ? path : "", ':');
+        const std::vector<std::string> dirs = augtool.find('/') != std::string::npos
+                                                  ? std::vector<std::string>{""}
+                                                  : listOf(path != nullptr ? path : "", ':');
         for (const std::string& dir : dirs) {
             const std::string candidate = dir.empty() ? augtool : dir + "/" + augtool;
             if (access(candidate.c_str(), X_OK) == 0) {
@@ -326,8 +318,7 @@ int main(int argc, char** argv) {
     std::string text = readText(s.file, &error);
     if (!error.empty()) {
         const char* all = std::getenv("QELTEST_REQUIRE_ALL");
-        std::fprintf(stderr, "add_bench: %s (the real services files lie beside the checkout)\n",
-                     error.c_str());
+        std::fprintf(stderr, "add_bench: %s (the real services files lie beside the checkout)\n", error.c_str());
         return all != nullptr && std::strcmp(all, "1") == 0 ? 1 : 77;
     }
     if (text.empty() || text.back() != '\n') text += '\n';

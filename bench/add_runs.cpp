@@ -80,8 +80,8 @@ void freshServices(const std::string& text) {
 void checkAdded(const std::string& path, const std::string& original, const char* who) {
     const std::string after = readOrDie(path);
     const std::string added = after.size() > original.size() ? after.substr(original.size()) : "";
-    const bool ok = after.compare(0, original.size(), original) == 0 &&
-                    lineCount(added) == 1 && added.find(kService) != std::string::npos &&
+    const bool ok = after.compare(0, original.size(), original) == 0 && lineCount(added) == 1 &&
+                    added.find(kService) != std::string::npos &&
                     added.find(std::to_string(kPort) + "/tcp") != std::string::npos;
     if (!ok) die(std::string(who) + " did not leave the file with the entry appended");
 }
@@ -152,10 +152,9 @@ void prepareAugtool() {
     mkdir(kAugRoot, 0755);
     mkdir((std::string(kAugRoot) + "/etc").c_str(), 0755);
     const std::string entry = "/files/etc/services/service-name";
-    writeFile(kAugCommands, "set " + entry + "[last()+1] " + kService + "\n" + "set " + entry +
-                                "[last()]/port " + std::to_string(kPort) + "\n" + "set " + entry +
-                                "[last()]/protocol tcp\n" + "set " + entry + "[last()]/#comment \"" +
-                                kComment + "\"\n" + "save\n");
+    writeFile(kAugCommands, "set " + entry + "[last()+1] " + kService + "\n" + "set " + entry + "[last()]/port " +
+                                std::to_string(kPort) + "\n" + "set " + entry + "[last()]/protocol tcp\n" + "set " +
+                                entry + "[last()]/#comment \"" + kComment + "\"\n" + "save\n");
 }
 
 double pluginAdd(const proIfTable& table, const std::string& text) {
@@ -193,17 +192,15 @@ double floorAdd(const std::string& text, const std::string& installer) {
 double augtoolAdd(const std::string& augtool, const std::string& text) {
     const std::string file = std::string(kAugRoot) + "/etc/services";
     writeFlushed(file, text);
-    const double seconds = runProcess({augtool, "-r", kAugRoot, "-A", "-t",
-                                       "Services.lns incl /etc/services", "-f", kAugCommands},
-                                      "augtool");
+    const double seconds = runProcess(
+        {augtool, "-r", kAugRoot, "-A", "-t", "Services.lns incl /etc/services", "-f", kAugCommands}, "augtool");
     checkAdded(file, text, "augtool");
     return seconds;
 }
 
 double qeltcpAdd(const std::string& qeltcp, const std::string& text) {
     freshServices(text);
-    const double seconds =
-        runProcess({qeltcp, "add", kInstance, kService, std::to_string(kPort)}, "qeltcp add");
+    const double seconds = runProcess({qeltcp, "add", kInstance, kService, std::to_string(kPort)}, "qeltcp add");
     checkAdded(kServices, text, "qeltcp add");
     return seconds;
 }

@@ -2,8 +2,8 @@
 // read of a file (into room of fstat's size, against reads in 64 KiB
 // pieces) and its lost-update check (the memcmp of the common start,
 // against a plain line-by-line check, update_check_baseline.h). The copy
-// comments out a line in the middle and adds one, as a change does. The files are made from the real Fedora one, as add_bench
-// makes them, in a directory of /tmp.
+// comments out a line in the middle and adds one, as a change does. The files are made from the real Fedora one, as
+// add_bench makes them, in a directory of /tmp.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>

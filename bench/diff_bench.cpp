@@ -44,8 +44,7 @@ std::string source() {
 
 void writeText(const std::string& path, const std::string& text) {
     FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
-        std::fclose(out) != 0) {
+    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
         std::abort();
     }
 }

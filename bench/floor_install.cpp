@@ -30,8 +30,8 @@ bool readAll(const char* path, std::string* out) {
     if (fd < 0) return false;
     struct stat st;
     const bool read = fstat(fd, &st) == 0 &&
-                      caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, out,
-                                            static_cast<std::size_t>(st.st_size)) == caproiftcp::WholeRead::kOk;
+                      caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, out, static_cast<std::size_t>(st.st_size)) ==
+                          caproiftcp::WholeRead::kOk;
     const int error = errno;
     close(fd);
     errno = error;

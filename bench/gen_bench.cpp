@@ -164,8 +164,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    benchmark::RegisterBenchmark("Generation", BM_Generation, loadPlugin())
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Generation", BM_Generation, loadPlugin())->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareLookups", BM_BareLookups)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Paired", BM_Paired, loadPlugin())->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -22,9 +22,7 @@ constexpr std::ptrdiff_t kMaxEdits = 256;
 struct Reach {
     std::vector<std::ptrdiff_t> x;
 
-    std::ptrdiff_t at(std::ptrdiff_t d, std::ptrdiff_t k) const {
-        return x[static_cast<std::size_t>(k + d)];
-    }
+    std::ptrdiff_t at(std::ptrdiff_t d, std::ptrdiff_t k) const { return x[static_cast<std::size_t>(k + d)]; }
 };
 
 Reach sliceOf(const std::vector<std::ptrdiff_t>& v, std::ptrdiff_t offset, std::ptrdiff_t d) {
@@ -38,9 +36,7 @@ std::vector<Reach> searchPaths(const Lines& a, const Lines& b) {
     const auto m = static_cast<std::ptrdiff_t>(b.size());
     const std::ptrdiff_t offset = n + m + 1;
     std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * offset + 1), 0);
-    const auto slot = [&](std::ptrdiff_t k) -> std::ptrdiff_t& {
-        return v[static_cast<std::size_t>(offset + k)];
-    };
+    const auto slot = [&](std::ptrdiff_t k) -> std::ptrdiff_t& { return v[static_cast<std::size_t>(offset + k)]; };
     const auto line = [](const Lines& lines, std::ptrdiff_t i) -> const std::string& {
         return lines[static_cast<std::size_t>(i)];
     };
@@ -104,8 +100,7 @@ std::pair<std::size_t, std::size_t> sharedEnds(const Lines& before, const Lines&
 }
 
 Lines middle(const Lines& lines, std::size_t head, std::size_t tail) {
-    return Lines(lines.begin() + static_cast<std::ptrdiff_t>(head),
-                 lines.end() - static_cast<std::ptrdiff_t>(tail));
+    return Lines(lines.begin() + static_cast<std::ptrdiff_t>(head), lines.end() - static_cast<std::ptrdiff_t>(tail));
 }
 
 }  // namespace

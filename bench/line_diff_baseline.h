@@ -12,8 +12,7 @@
 
 namespace qelbench::baseline {
 
-std::vector<qeltcp::DiffHunk> diffLines(const std::vector<std::string>& before,
-                                        const std::vector<std::string>& after);
+std::vector<qeltcp::DiffHunk> diffLines(const std::vector<std::string>& before, const std::vector<std::string>& after);
 
 }  // namespace qelbench::baseline
 

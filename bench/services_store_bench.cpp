@@ -43,17 +43,15 @@ std::string servicesText(int lines) {
         } else if (i % 50 == 7) {
             std::snprintf(line, sizeof line, "\n");
         } else {
-            std::snprintf(line, sizeof line, "service-%06d   %5d/%s   # The service number %d\n", i,
-                          1024 + i % 64000, i % 2 == 0 ? "tcp" : "udp", i);
+            std::snprintf(line, sizeof line, "service-%06d   %5d/%s   # The service number %d\n", i, 1024 + i % 64000,
+                          i % 2 == 0 ? "tcp" : "udp", i);
         }
         text += line;
     }
     return text;
 }
 
-void writeServices(int lines) {
-    std::ofstream(kServices, std::ios::binary | std::ios::trunc) << servicesText(lines);
-}
+void writeServices(int lines) { std::ofstream(kServices, std::ios::binary | std::ios::trunc) << servicesText(lines); }
 
 void removeCopy(const char* path) { std::remove(path); }
 

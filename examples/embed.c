@@ -5,8 +5,10 @@
  * host and of a service's port, and a proposal of a service name and port
  * for a new instance. The host owns every record it passes.
  *
- *   cc -std=c11 $(pkg-config --cflags caproiftcp) embed.c $(pkg-config --libs caproiftcp) -o embed
- *   ./embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so" SERVICE INSTANCE
+ *   cc -std=c11 $(pkg-config --cflags caproiftcp) embed.c $(pkg-config --libs
+ * caproiftcp) -o embed
+ *   ./embed "$(pkg-config --variable=plugindir caproiftcp)/libcaproiftcp.so"
+ * SERVICE INSTANCE
  */
 #include <dlfcn.h>
 #include <inttypes.h>
@@ -30,8 +32,8 @@ static void query(const proIfTable *table, const char *service) {
     memset(&record, 0, sizeof record); /* empty hostName: this host */
     set_field(record.serviceName, sizeof record.serviceName, service);
     int32_t result = table->query(&record);
-    printf("query: result %" PRId32 ", host %s, address %s, port %" PRIu32 "\n", result,
-           record.hostName, record.hostAddress, record.port);
+    printf("query: result %" PRId32 ", host %s, address %s, port %" PRIu32 "\n",
+           result, record.hostName, record.hostAddress, record.port);
 }
 
 static void propose(const proIfTable *table, const char *instance) {

@@ -136,15 +136,15 @@ typedef struct tcpipRecord {
  */
 typedef struct proIfTable proIfTable;
 struct proIfTable {
-    int32_t (*init)(void *ignored, proIfTable *table);   /* slot 0 */
-    int32_t (*query)(tcpipRecord *record);               /* slot 1 */
-    int32_t (*gen)(tcpipRecord *record);                 /* slot 2 */
-    int32_t (*verify)(tcpipRecord *record);              /* slot 3 */
-    int32_t (*add)(tcpipRecord *record);                 /* slot 4 */
+    int32_t (*init)(void *ignored, proIfTable *table); /* slot 0 */
+    int32_t (*query)(tcpipRecord *record);             /* slot 1 */
+    int32_t (*gen)(tcpipRecord *record);               /* slot 2 */
+    int32_t (*verify)(tcpipRecord *record);            /* slot 3 */
+    int32_t (*add)(tcpipRecord *record);               /* slot 4 */
     int32_t (*change)(tcpipRecord *oldRecord,
-                      tcpipRecord *newRecord);           /* slot 5 */
-    int32_t (*del)(tcpipRecord *record);                 /* slot 6 */
-    int32_t (*term)(void);                               /* slot 7 */
+                      tcpipRecord *newRecord); /* slot 5 */
+    int32_t (*del)(tcpipRecord *record);       /* slot 6 */
+    int32_t (*term)(void);                     /* slot 7 */
 };
 
 /*
@@ -209,8 +209,10 @@ CAPROIFTCP_API int32_t caProIfTcpTerm(void);
 
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define CAPROIFTCP_STATIC_ASSERT(condition, what) static_assert(condition, what)
-#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#define CAPROIFTCP_STATIC_ASSERT(condition, what) _Static_assert(condition, what)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && \
+    __STDC_VERSION__ >= 201112L
+#define CAPROIFTCP_STATIC_ASSERT(condition, what) \
+    _Static_assert(condition, what)
 #else
 /* C99 and C++98: a typedef of an array whose size is negative when the
  * condition fails, named after the line so that each is a name of its own. */
@@ -220,10 +222,10 @@ CAPROIFTCP_API int32_t caProIfTcpTerm(void);
     typedef char CAPROIFTCP_CHECK_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
 
-#define CAPROIFTCP_CHECK(type, field, i386, x86_64)                      \
-    CAPROIFTCP_STATIC_ASSERT(offsetof(type, field) ==                     \
-                                 (sizeof(void *) == 4 ? (i386) : (x86_64)), \
-                             #type "." #field " is at its agreed offset")
+#define CAPROIFTCP_CHECK(type, field, i386, x86_64)                         \
+    CAPROIFTCP_STATIC_ASSERT(                                               \
+        offsetof(type, field) == (sizeof(void *) == 4 ? (i386) : (x86_64)), \
+        #type "." #field " is at its agreed offset")
 
 #if defined(__i386__) || defined(__x86_64__)
 CAPROIFTCP_CHECK(svceRangeRecord, serviceName, 177, 177);

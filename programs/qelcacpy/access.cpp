@@ -78,8 +78,7 @@ Step checkCaller(gid_t group) {
 Step checkTokenFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        return fail(kCopyAccessDenied, "cannot examine the access token file %s: %s", kTokenPath,
-                    std::strerror(errno));
+        return fail(kCopyAccessDenied, "cannot examine the access token file %s: %s", kTokenPath, std::strerror(errno));
     }
     switch (caproiftcp::tokenFileFault(st.st_mode, st.st_uid)) {
         case caproiftcp::TokenFileFault::kNotRegular:
@@ -87,8 +86,7 @@ Step checkTokenFile(int fd) {
         case caproiftcp::TokenFileFault::kNotRoots:
             return fail(kCopyAccessDenied, "the access token file %s is not owned by root", kTokenPath);
         case caproiftcp::TokenFileFault::kWritable:
-            return fail(kCopyAccessDenied, "the access token file %s is writable by group or others",
-                        kTokenPath);
+            return fail(kCopyAccessDenied, "the access token file %s is writable by group or others", kTokenPath);
         case caproiftcp::TokenFileFault::kReadableByOthers:
             return fail(kCopyAccessDenied,
                         "the access token file %s is readable by others; give it to root and the group that "
@@ -106,16 +104,14 @@ Step checkTokenFile(int fd) {
 Step readAcceptedToken(char (&token)[kTokenLineMax + 1]) {
     UniqueFd fd(open(kTokenPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
-        return fail(kCopyAccessDenied, "cannot open the access token file %s: %s", kTokenPath,
-                    std::strerror(errno));
+        return fail(kCopyAccessDenied, "cannot open the access token file %s: %s", kTokenPath, std::strerror(errno));
     }
     const Step checked = checkTokenFile(fd.get());
     if (!checked.isDone()) return checked;
     std::string text;
     const WholeRead read = readWhole(fd.get(), kTokenLineMax, &text);
     if (read == WholeRead::kFailed) {
-        return fail(kCopyAccessDenied, "cannot read the access token file %s: %s", kTokenPath,
-                    std::strerror(errno));
+        return fail(kCopyAccessDenied, "cannot read the access token file %s: %s", kTokenPath, std::strerror(errno));
     }
     const std::size_t size = std::min(text.size(), kTokenLineMax);
     const bool wellFormed = caproiftcp::isTokenLine(text.data(), size);

@@ -69,7 +69,8 @@ bool hasEntryForm(std::string_view line) {
 
 // The number of the line that begins at `offset` of copy, from 1.
 std::size_t lineNumber(std::string_view copy, std::size_t offset) {
-    return 1 + static_cast<std::size_t>(std::count(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 +
+           static_cast<std::size_t>(std::count(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 Step checkLine(const char* path, std::string_view copy, std::string_view line) {

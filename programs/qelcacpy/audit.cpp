@@ -118,7 +118,8 @@ void beginMessage(Message* message, int severity) {
     char stamp[32] = {};
     const time_t now = time(nullptr);
     struct tm local;
-    if (localtime_r(&now, &local) == nullptr || strftime(stamp, sizeof stamp, "%b %e %T ", &local) == 0) stamp[0] = '\0';
+    if (localtime_r(&now, &local) == nullptr || strftime(stamp, sizeof stamp, "%b %e %T ", &local) == 0)
+        stamp[0] = '\0';
     message->addFormatted("<%d>%sqelcacpy[%ld]: ", LOG_AUTHPRIV | severity, stamp, static_cast<long>(getpid()));
     message->beginBody();
 }
@@ -132,7 +133,8 @@ void addCaller(Message* message, const Caller& caller, const char* copyPath) {
 // over or only counted by the check, are counted.
 void addLines(Message* message, const UpdateShape& shape) {
     std::size_t named = 0;
-    for (const auto& [key, lines] : {std::pair{" commented=", &shape.commentedOut}, std::pair{" appended=", &shape.added}}) {
+    for (const auto& [key, lines] :
+         {std::pair{" commented=", &shape.commentedOut}, std::pair{" appended=", &shape.added}}) {
         for (const std::string_view line : *lines) {
             // Room is kept for the count.
             if (message->bodySize() + std::strlen(key) + quotedSize(line) + 16 > kMaxBody) continue;

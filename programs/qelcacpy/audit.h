@@ -12,18 +12,18 @@ namespace qelcacpy {
 // Who runs the command, as the audit names it: taken at the start, as the
 // command takes root's ids for itself later (identity.h).
 struct Caller {
-    uid_t uid = 0;      // the real user id
+    uid_t uid = 0;        // the real user id
     char name[256] = {};  // its login name, or its number where it has none
 };
 Caller callerOfProcess();
 
 struct AuditRecord {
     const Caller& caller;
-    const char* copyPath;       // the path given, when it is a copy name; else null
-    int status;                 // the exit status
-    const char* reason;         // the reason kept, if any; else ""
-    const UpdateShape& shape;   // what the copy does, once the check has found it
-    bool announced;             // announceInstall has named the lines already
+    const char* copyPath;      // the path given, when it is a copy name; else null
+    int status;                // the exit status
+    const char* reason;        // the reason kept, if any; else ""
+    const UpdateShape& shape;  // what the copy does, once the check has found it
+    bool announced;            // announceInstall has named the lines already
 };
 
 // Logs, under the authpriv facility as set-id programs that change system

@@ -47,8 +47,8 @@ using caproiftcp::kCacheDaemonName;
     if (null < 0) _exit(126);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
     if (null > 2) close(null);
-    char* const argv[] = {const_cast<char*>(kCacheDaemonName), const_cast<char*>("-i"),
-                          const_cast<char*>("services"), nullptr};
+    char* const argv[] = {const_cast<char*>(kCacheDaemonName), const_cast<char*>("-i"), const_cast<char*>("services"),
+                          nullptr};
     char* const envp[] = {nullptr};
     execve(path, argv, envp);
     _exit(127);
@@ -69,8 +69,9 @@ Waited waitUntil(pid_t pid, Clock::time_point deadline, int* status) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return Waited::kTimedOut;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-        const timespec timeout = {static_cast<time_t>(seconds.count()),
-                                  static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        const timespec timeout = {
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
         if (sigtimedwait(&child, nullptr, &timeout) < 0 && errno != EAGAIN && errno != EINTR) return Waited::kFailed;
     }
 }
@@ -104,7 +105,8 @@ void flushServicesCache() {
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     if (sigprocmask(SIG_BLOCK, &child, &before) != 0) {
-        warn("installed, but cannot wait for %s to flush its services cache: %s", kCacheDaemonName, std::strerror(errno));
+        warn("installed, but cannot wait for %s to flush its services cache: %s", kCacheDaemonName,
+             std::strerror(errno));
         return;
     }
     const pid_t pid = fork();
@@ -116,18 +118,20 @@ void flushServicesCache() {
         const Waited waited = waitUntil(pid, Clock::now() + std::chrono::seconds(kCacheFlushSeconds), &status);
         if (waited == Waited::kTimedOut) {
             endChild(pid);
-            warn("installed, but %s -i services did not end within %d seconds and was ended; lookups may see the "
-                 "old services file for a while",
-                 path.c_str(), kCacheFlushSeconds);
+            warn(
+                "installed, but %s -i services did not end within %d seconds and was ended; lookups may see the "
+                "old services file for a while",
+                path.c_str(), kCacheFlushSeconds);
         } else if (waited == Waited::kFailed) {
             const int error = errno;
             endChild(pid);
-            warn("installed, but waiting for %s -i services failed: %s; it was ended, and lookups may see the old "
-                 "services file for a while",
-                 path.c_str(), std::strerror(error));
+            warn(
+                "installed, but waiting for %s -i services failed: %s; it was ended, and lookups may see the old "
+                "services file for a while",
+                path.c_str(), std::strerror(error));
         } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            warn("installed, but %s -i services %s; lookups may see the old services file for a while",
-                 path.c_str(), endOf(status).c_str());
+            warn("installed, but %s -i services %s; lookups may see the old services file for a while", path.c_str(),
+                 endOf(status).c_str());
         }
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -94,8 +94,7 @@ Step raiseLimits() {
 // Signals that the process's own faults raise, which must still end it;
 // SIGKILL and SIGSTOP cannot be ignored, and an ignored SIGCHLD would take
 // away the status of the children it waits for.
-constexpr int kNotIgnored[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGSEGV, SIGBUS,
-                               SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGABRT};
+constexpr int kNotIgnored[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 bool isIgnorable(int sig) {
     for (int kept : kNotIgnored) {

@@ -41,8 +41,7 @@ Step ioFailure(const char* what, const char* path, int error) {
 Step copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
     struct stat st;
     if (fstat(fd, &st) != 0) return ioFailure("examine", path, errno);
-    if ((st.st_uid != like.st_uid || st.st_gid != like.st_gid) &&
-        fchown(fd, like.st_uid, like.st_gid) != 0) {
+    if ((st.st_uid != like.st_uid || st.st_gid != like.st_gid) && fchown(fd, like.st_uid, like.st_gid) != 0) {
         return ioFailure("set the owner of", path, errno);
     }
     // After the owner: changing the owner clears set-id bits.
@@ -53,8 +52,7 @@ Step copyOwnerAndMode(int fd, const char* path, const struct stat& like) {
 // Creates path afresh (never through a link) holding data, with the owner
 // and mode of like, and flushes it to disk.
 Step writeBeside(const char* path, std::string_view data, const struct stat& like) {
-    UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                     S_IRUSR | S_IWUSR));
+    UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!fd.valid()) return ioFailure("create", path, errno);
     const int error = writeWhole(fd.get(), data);
     if (error != 0) return ioFailure("write", path, error);
@@ -66,9 +64,7 @@ Step writeBeside(const char* path, std::string_view data, const struct stat& lik
     return Step::done();
 }
 
-bool isSameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool isSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether the file at path holds exactly bytes.
 Step holdsBytes(const char* path, std::string_view bytes, bool* same) {
@@ -139,8 +135,8 @@ void removeWorkFilesLeft() {
 Step flushDirectory() {
     UniqueFd dir(open(kServicesDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid() || fsync(dir.get()) != 0) {
-        return fail(kCopyIoFailure, "the new %s is in place, but %s cannot be flushed: %s",
-                    kServicesPath, kServicesDir, std::strerror(errno));
+        return fail(kCopyIoFailure, "the new %s is in place, but %s cannot be flushed: %s", kServicesPath, kServicesDir,
+                    std::strerror(errno));
     }
     return Step::done();
 }
@@ -150,8 +146,8 @@ Step flushDirectory() {
 Step readServices(ServicesFile* current) {
     const Step opened = openServices(&current->fd, &current->st);
     if (!opened.isDone()) return opened;
-    const WholeRead read = readWhole(current->fd.get(), kMaxCopySize, &current->bytes,
-                                     static_cast<std::size_t>(current->st.st_size));
+    const WholeRead read =
+        readWhole(current->fd.get(), kMaxCopySize, &current->bytes, static_cast<std::size_t>(current->st.st_size));
     if (read == WholeRead::kFailed) return ioFailure("read", kServicesPath, errno);
     // Every acceptable copy holds all of its lines, so none can be this large.
     if (read == WholeRead::kTooLarge) {

@@ -45,8 +45,8 @@ Step lockFailure(int error) {
 }
 
 Step openLockFile(UniqueFd* lock) {
-    *lock = UniqueFd(open(kServicesLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR));
+    *lock = UniqueFd(
+        open(kServicesLockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!lock->valid() && errno == EROFS) {
         return fail(kCopyIoFailure,
                     "%s is read-only, so %s cannot be replaced; make the change where %s can be written "

@@ -28,8 +28,8 @@ __attribute__((format(printf, 1, 0))) void keep(const char* format, std::va_list
     const int n = std::vsnprintf(reason, sizeof reason, format, args);
     std::size_t size = n < 0 ? 0 : static_cast<std::size_t>(n);
     if (size >= sizeof reason) size = sizeof reason - 1;
-    lineSize = kPrefixLength +
-               caproiftcp::escapeControls(reason, size, line + kPrefixLength, sizeof line - kPrefixLength - 1);
+    lineSize =
+        kPrefixLength + caproiftcp::escapeControls(reason, size, line + kPrefixLength, sizeof line - kPrefixLength - 1);
 }
 
 }  // namespace

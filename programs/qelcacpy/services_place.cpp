@@ -22,8 +22,7 @@ using caproiftcp::ServicesPlace;
 
 Step refuse(const ServicesPlace& place) {
     switch (place.kind) {
-        case ServicesPlace::kReplaceable:
-            return Step::done();
+        case ServicesPlace::kReplaceable: return Step::done();
         case ServicesPlace::kMissing:
             return fail(kCopyIoFailure,
                         "there is no %s; nothing is installed, since a copy only ever replaces the file it was "

@@ -72,8 +72,7 @@ Step readSource(const char* path, std::string* copy) {
     bool identityLost = false;
     const int error = openAsCaller(path, kOpenFlags, &fd, &identityLost);
     if (identityLost) {
-        return fail(kCopyIoFailure, "cannot take back the command's own identity: %s",
-                    std::strerror(error));
+        return fail(kCopyIoFailure, "cannot take back the command's own identity: %s", std::strerror(error));
     }
     if (error == ELOOP) return fail(kCopyBadSource, "%s is a symbolic link", path);
     if (error != 0) return fail(kCopyBadSource, "cannot open %s: %s", path, std::strerror(error));

@@ -52,7 +52,7 @@ UpdateShape examineUpdate(std::string_view current, std::string_view copy, std::
     while (atCurrent < current.size()) {
         // Whole lines that both hold from here on are kept as they are.
         const std::size_t same = caproiftcp::sameForward(current.data() + atCurrent, copy.data() + atCopy,
-                                             std::min(current.size() - atCurrent, copy.size() - atCopy));
+                                                         std::min(current.size() - atCurrent, copy.size() - atCopy));
         const void* lastNewline = memrchr(current.data() + atCurrent, '\n', same);
         const std::size_t keptLines =
             lastNewline == nullptr

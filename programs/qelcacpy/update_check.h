@@ -31,9 +31,7 @@ struct UpdateShape {
 // hold millions of them.
 UpdateShape examineUpdate(std::string_view current, std::string_view copy, std::size_t keep = SIZE_MAX);
 
-inline bool isSafeUpdate(std::string_view current, std::string_view copy) {
-    return examineUpdate(current, copy).safe;
-}
+inline bool isSafeUpdate(std::string_view current, std::string_view copy) { return examineUpdate(current, copy).safe; }
 
 }  // namespace qelcacpy
 

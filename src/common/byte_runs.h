@@ -29,8 +29,7 @@ inline std::size_t sameBackward(const char* aEnd, const char* bEnd, std::size_t 
            std::memcmp(aEnd - same - kByteRunBlock, bEnd - same - kByteRunBlock, kByteRunBlock) == 0) {
         same += kByteRunBlock;
     }
-    while (same < n && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] ==
-                           bEnd[-1 - static_cast<std::ptrdiff_t>(same)]) {
+    while (same < n && aEnd[-1 - static_cast<std::ptrdiff_t>(same)] == bEnd[-1 - static_cast<std::ptrdiff_t>(same)]) {
         ++same;
     }
     return same;

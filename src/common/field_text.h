@@ -14,8 +14,7 @@ namespace caproiftcp {
 template <std::size_t Width>
 class FieldText {
 public:
-    explicit FieldText(const char (&field)[Width])
-        : size_(strnlen(field, Width)) {
+    explicit FieldText(const char (&field)[Width]) : size_(strnlen(field, Width)) {
         std::memcpy(text_, field, size_);
         text_[size_] = '\0';
     }

@@ -27,10 +27,10 @@ struct ServicesPlace {
         kCannotExamine,  // opening or examining it failed
     };
     Kind kind = kCannotExamine;
-    int fd = -1;         // open for reading, for kReplaceable only; the caller's to close
-    int error = 0;       // errno, for kCannotExamine
+    int fd = -1;            // open for reading, for kReplaceable only; the caller's to close
+    int error = 0;          // errno, for kCannotExamine
     const char* step = "";  // for kCannotExamine: "open" or "examine"
-    std::string detail;  // the link's target, or the mount as "ROOT of SOURCE (TYPE)"; may be empty
+    std::string detail;     // the link's target, or the mount as "ROOT of SOURCE (TYPE)"; may be empty
 };
 
 // Opens the services file without following a link and without blocking,

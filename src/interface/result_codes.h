@@ -31,7 +31,7 @@ enum VerifyCondition : int32_t {
     kVerifyNameDefinedWithPort = 1,  // the pair is in place already
     kVerifyNameInUse = 2,            // the name is in use otherwise
     kVerifyPortInUse = 4,
-    kVerifyPortOutOfRange = 8,       // above 65534
+    kVerifyPortOutOfRange = 8,  // above 65534
 };
 
 // Services-file reader: 0 or one of these.
@@ -63,17 +63,17 @@ enum WriterCode : int32_t {
 
 // Findings of the editing operations, multiples of 256.
 enum EditFinding : int32_t {
-    kChangeSameEntry = 0x100,        // change: old and new are one entry
-    kAddAlreadyRegistered = 0x200,   // add: the name has this port already
-    kAddMovedFromOtherPort = 0x400,  // add: the name had another port
-    kChangeNewLineOnce = 0x400,      // change: the new line was there once
-    kDeleteNoEntry = 0x800,          // delete: no "tcp" entry of the name
-    kAddPortOutOfRange = 0x1000,     // add: port above 65534
-    kChangeOldEntryMissing = 0x1000, // change: old name or line not there
-    kDeleteSeveralLines = 0x1000,    // delete: two or more lines
-    kChangeOldPortDiffers = 0x2000,  // change: the old name has another port
-    kChangeLinesDoubled = 0x4000,    // change: old or new line twice or more
-    kChangePortOutOfRange = 0x8000,  // change: new port above 65534
+    kChangeSameEntry = 0x100,         // change: old and new are one entry
+    kAddAlreadyRegistered = 0x200,    // add: the name has this port already
+    kAddMovedFromOtherPort = 0x400,   // add: the name had another port
+    kChangeNewLineOnce = 0x400,       // change: the new line was there once
+    kDeleteNoEntry = 0x800,           // delete: no "tcp" entry of the name
+    kAddPortOutOfRange = 0x1000,      // add: port above 65534
+    kChangeOldEntryMissing = 0x1000,  // change: old name or line not there
+    kDeleteSeveralLines = 0x1000,     // delete: two or more lines
+    kChangeOldPortDiffers = 0x2000,   // change: the old name has another port
+    kChangeLinesDoubled = 0x4000,     // change: old or new line twice or more
+    kChangePortOutOfRange = 0x8000,   // change: new port above 65534
 };
 
 // Exit statuses of the copy command qelcacpy. After 4 the operation can be
@@ -83,13 +83,13 @@ enum EditFinding : int32_t {
 enum CopyStatus : int32_t {
     kCopyInstalled = 0,
     kCopyUsage = 1,
-    kCopyAccessDenied = 2,   // the token, or the caller is neither root nor in the token file's group
+    kCopyAccessDenied = 2,  // the token, or the caller is neither root nor in the token file's group
     kCopyBadSource = 3,
-    kCopyConflict = 4,       // the services file changed since the copy was taken
+    kCopyConflict = 4,  // the services file changed since the copy was taken
     kCopyIoFailure = 5,
-    kCopyBusy = 14,          // another installer held the lock past the wait's deadline
-    kCopyBadLine = 15,       // more lines added or commented out than one copy may, or an added line
-                             // that is not an entry, a comment or blank
+    kCopyBusy = 14,     // another installer held the lock past the wait's deadline
+    kCopyBadLine = 15,  // more lines added or commented out than one copy may, or an added line
+                        // that is not an entry, a comment or blank
     kCopyUnchanged = 16,
 };
 

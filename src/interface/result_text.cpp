@@ -33,8 +33,7 @@ Text queryText(QueryCondition condition) {
     switch (condition) {
         case kQueryHostNameUnavailable:
             return failed("the local host name could not be fetched, so no host was resolved");
-        case kQueryServiceUnknown:
-            return failed("the service name is not registered for tcp in the services database");
+        case kQueryServiceUnknown: return failed("the service name is not registered for tcp in the services database");
         case kQueryUnresolved:
             return failed(
                 "the host name did not resolve, or its first address came without a "
@@ -91,8 +90,7 @@ Text addText(EditFinding finding) {
             return done(
                 "the name was registered on another port; its line was commented out "
                 "and the new line appended");
-        case kAddPortOutOfRange:
-            return refused("the port is above 65534; the services file was not read or written");
+        case kAddPortOutOfRange: return refused("the port is above 65534; the services file was not read or written");
         case kChangeSameEntry:
         case kDeleteNoEntry:
         case kChangeOldPortDiffers:
@@ -104,7 +102,7 @@ Text addText(EditFinding finding) {
 
 // How a finding stands among the other parts of its result.
 struct Company {
-    bool otherFindings;           // further findings beside this one
+    bool otherFindings;            // further findings beside this one
     std::optional<bool> fileRead;  // whether the services file was read, if known
 };
 
@@ -165,8 +163,7 @@ Text deleteText(EditFinding finding, Company company) {
                 "either the services database has no tcp entry for the name (the file was "
                 "not read or written), or the file has no tcp line of the name (it was "
                 "installed unchanged)");
-        case kDeleteSeveralLines:
-            return refused("the file has two or more tcp lines of the name; nothing was edited");
+        case kDeleteSeveralLines: return refused("the file has two or more tcp lines of the name; nothing was edited");
         case kChangeSameEntry:
         case kAddAlreadyRegistered:
         case kChangeNewLineOnce:
@@ -181,22 +178,16 @@ Text deleteText(EditFinding finding, Company company) {
 
 Text readerText(ReaderCode code) {
     switch (code) {
-        case kReaderCannotOpen:
-            return failed("/etc/services could not be opened for reading; nothing was written");
+        case kReaderCannotOpen: return failed("/etc/services could not be opened for reading; nothing was written");
         case kReaderIncompleteRead:
             return failed(
                 "/etc/services could not be read whole (it is empty, holds a NUL byte, "
                 "or its size could not be found); nothing was written");
-        case kReaderCloseFailed:
-            return failed("closing /etc/services after reading it failed; nothing was written");
-        case kReaderNoMemoryForText:
-            return failed("no memory for the text of /etc/services; nothing was written");
-        case kReaderNoMemoryForNode:
-            return failed("no memory for a line of /etc/services; nothing was written");
+        case kReaderCloseFailed: return failed("closing /etc/services after reading it failed; nothing was written");
+        case kReaderNoMemoryForText: return failed("no memory for the text of /etc/services; nothing was written");
+        case kReaderNoMemoryForNode: return failed("no memory for a line of /etc/services; nothing was written");
         case kReaderNoFreeTempName:
-            return failed(
-                "no free name for the backup copy among " CAPROIFTCP_COPY_RANGE
-                "; nothing was written");
+            return failed("no free name for the backup copy among " CAPROIFTCP_COPY_RANGE "; nothing was written");
         case kReaderBackupNotCreated:
             return failed("the backup copy in /tmp could not be created; nothing was written");
         case kReaderBackupWriteFailed:
@@ -215,9 +206,8 @@ Text writerText(WriterCode code) {
     switch (code) {
         case kWriterInstalledUnchanged: return done("the copy command reported the file unchanged");
         case kWriterNoFreeTempName:
-            return failed(
-                "no free name for the new copy among " CAPROIFTCP_COPY_RANGE
-                "; /etc/services was not touched and the backup copy stays in /tmp");
+            return failed("no free name for the new copy among " CAPROIFTCP_COPY_RANGE
+                          "; /etc/services was not touched and the backup copy stays in /tmp");
         case kWriterCopyNotCreated:
             return failed(
                 "the new copy in /tmp could not be created; /etc/services was not "
@@ -231,10 +221,9 @@ Text writerText(WriterCode code) {
                 "closing the new copy failed; /etc/services was not touched and both "
                 "copies stay in /tmp");
         case kWriterNoAccessToken:
-            return failed(
-                "no valid copy access token (QEL_COPY_ACCESS_TOKEN, or " CAPROIFTCP_TOKEN_FILE
-                "), so the copy command was not run; "
-                "both copies stay in /tmp");
+            return failed("no valid copy access token (QEL_COPY_ACCESS_TOKEN, or " CAPROIFTCP_TOKEN_FILE
+                          "), so the copy command was not run; "
+                          "both copies stay in /tmp");
         case kWriterCopyNotRemoved:
             return done(
                 "the new file was installed, but the new copy could not be removed "
@@ -259,12 +248,10 @@ Text copyText(CopyStatus status) {
     switch (status) {
         case kCopyInstalled:
         case kCopyUnchanged: return kNoText;  // the writer's own 0 and 16
-        case kCopyUsage:
-            return failed("the copy command refused its command line; both copies stay in /tmp");
+        case kCopyUsage: return failed("the copy command refused its command line; both copies stay in /tmp");
         case kCopyAccessDenied:
-            return failed(
-                "the copy command denied access (to the token, the token file " CAPROIFTCP_TOKEN_FILE
-                " or the caller); both copies stay in /tmp");
+            return failed("the copy command denied access (to the token, the token file " CAPROIFTCP_TOKEN_FILE
+                          " or the caller); both copies stay in /tmp");
         case kCopyBadSource:
             return failed(
                 "the copy command found the new copy unacceptable; both copies stay in "
@@ -285,7 +272,8 @@ Text copyText(CopyStatus status) {
         case kCopyBadLine:
             return refused(
                 "the copy command refused what the copy changes: it may add and comment "
-                "out at most " CAPROIFTCP_COPY_MAX_LINES " lines each, and add only "
+                "out at most " CAPROIFTCP_COPY_MAX_LINES
+                " lines each, and add only "
                 "blank lines, comments and services entries, of printable characters and "
                 "tabs and no longer than the longest line the plug-in composes; both "
                 "copies stay in /tmp");
@@ -322,9 +310,7 @@ ResultPart unknownPart(int32_t value, Operation operation) {
             std::string("not a result value of ") + operationName(operation)};
 }
 
-ResultPart partOf(int32_t value, Source source, const Text& text) {
-    return {value, source, text.outcome, text.words};
-}
+ResultPart partOf(int32_t value, Source source, const Text& text) { return {value, source, text.outcome, text.words}; }
 
 // The part for a value that has its text, or the part that says the
 // operation defines no such value.
@@ -362,8 +348,7 @@ const char* zeroText(Operation operation) {
         case Operation::kChange:
             return "the old line was commented out, the new line appended and the services "
                    "file installed";
-        case Operation::kDelete:
-            return "the name's one tcp line was commented out and the services file installed";
+        case Operation::kDelete: return "the name's one tcp line was commented out and the services file installed";
     }
     return "";
 }
@@ -402,8 +387,7 @@ Text findingText(Operation operation, int32_t value, Company company) {
     return kNoText;
 }
 
-void decodeEdit(Operation operation, int32_t result, const Known& known,
-                std::vector<ResultPart>& parts) {
+void decodeEdit(Operation operation, int32_t result, const Known& known, std::vector<ResultPart>& parts) {
     const uint32_t findings = static_cast<uint32_t>(finding(result));
     const int32_t code = fileCode(result);
     const bool several = (findings & (findings - 1)) != 0;
@@ -486,8 +470,8 @@ const char* outcomeName(Outcome outcome) {
 }
 
 bool operationFromName(const std::string& name, Operation* operation) {
-    for (Operation candidate : {Operation::kQuery, Operation::kGen, Operation::kVerify,
-                                Operation::kAdd, Operation::kChange, Operation::kDelete}) {
+    for (Operation candidate : {Operation::kQuery, Operation::kGen, Operation::kVerify, Operation::kAdd,
+                                Operation::kChange, Operation::kDelete}) {
         if (name == operationName(candidate)) {
             *operation = candidate;
             return true;

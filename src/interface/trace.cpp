@@ -6,9 +6,7 @@
 namespace caproiftcp::trace {
 namespace {
 
-bool enabled(uint32_t mask) {
-    return (sqltGetCompTraceFlag(kComponent) & mask) != 0;
-}
+bool enabled(uint32_t mask) { return (sqltGetCompTraceFlag(kComponent) & mask) != 0; }
 
 uint32_t raw(FunctionId id) { return static_cast<uint32_t>(id); }
 

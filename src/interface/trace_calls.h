@@ -15,8 +15,7 @@ uint32_t sqltGetCompTraceFlag(int32_t component);
 int32_t sqltEntry(uint32_t functionId);
 int32_t sqltExit(uint32_t functionId, int32_t result);
 // data is valid only during the call.
-int32_t sqltError(uint32_t functionId, int32_t probe, uint32_t length,
-                  const void* data);
+int32_t sqltError(uint32_t functionId, int32_t probe, uint32_t length, const void* data);
 
 #ifdef __cplusplus
 }

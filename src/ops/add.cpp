@@ -23,14 +23,12 @@ enum Probe : int32_t {
 // Reads, edits and writes the file: the finding plus the reader's, the
 // edit's or the writer's code. A name that moves has its first "tcp" line
 // written with the registered port commented out, if there is one.
-int32_t editFile(const tcpipRecord& rec, const char* name, int32_t finding, uint32_t registered,
-                 const Frame& frame) {
+int32_t editFile(const tcpipRecord& rec, const char* name, int32_t finding, uint32_t registered, const Frame& frame) {
     const auto edit = [&](svceRecord* list) {
         svceRecord* oldLine = nullptr;
         if (finding == kAddMovedFromOtherPort) {
             oldLine = firstEntry(list, [&](const svceRecord& e) {
-                return passesNameRule(e, name) && passesPortTextRule(e, registered) &&
-                       passesProtocolRule(e);
+                return passesNameRule(e, name) && passesPortTextRule(e, registered) && passesProtocolRule(e);
             });
         }
         return ListEdit{finding, replaceEntry(list, oldLine, &rec)};
@@ -58,7 +56,6 @@ int32_t add(const tcpipRecord& rec, const Frame& frame) {
 }  // namespace caproiftcp
 
 extern "C" int32_t caProIfTcpAdd(tcpipRecord* record) {
-    return caproiftcp::trace::traced(FunctionId::kAdd, [record](const Frame& frame) {
-        return caproiftcp::add(*record, frame);
-    });
+    return caproiftcp::trace::traced(FunctionId::kAdd,
+                                     [record](const Frame& frame) { return caproiftcp::add(*record, frame); });
 }

@@ -46,7 +46,6 @@ int32_t deleteEntry(const tcpipRecord& rec) {
 }  // namespace caproiftcp
 
 extern "C" int32_t caProIfTcpDelete(tcpipRecord* record) {
-    return caproiftcp::trace::traced(FunctionId::kDelete, [record](const Frame&) {
-        return caproiftcp::deleteEntry(*record);
-    });
+    return caproiftcp::trace::traced(FunctionId::kDelete,
+                                     [record](const Frame&) { return caproiftcp::deleteEntry(*record); });
 }

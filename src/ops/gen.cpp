@@ -54,8 +54,7 @@ int32_t startCandidate(Candidate& candidate, const tcpipRecord& rec) {
 // then no later one fits either, and the counter stays at that number.
 int32_t numberOn(Candidate& candidate, int32_t& counter) {
     char number[12];  // any int32_t with its sign and terminator
-    const auto length =
-        static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", counter));
+    const auto length = static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d", counter));
     if (candidate.baseLength + length >= sizeof candidate.text) return kGenNoFreeName;
     std::memcpy(candidate.text + candidate.baseLength, number, length + 1);
     ++counter;
@@ -131,7 +130,6 @@ int32_t gen(tcpipRecord& rec, const Frame& frame) {
 }  // namespace caproiftcp
 
 extern "C" int32_t caProIfTcpGen(tcpipRecord* record) {
-    return caproiftcp::trace::traced(FunctionId::kGen, [record](const Frame& frame) {
-        return caproiftcp::gen(*record, frame);
-    });
+    return caproiftcp::trace::traced(FunctionId::kGen,
+                                     [record](const Frame& frame) { return caproiftcp::gen(*record, frame); });
 }

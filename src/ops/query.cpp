@@ -36,8 +36,7 @@ int familyFor(uint8_t protocol) {
 }
 
 void probeHostName(const Frame& frame, int32_t probe, const tcpipRecord& rec) {
-    frame.probe(probe, rec.hostName,
-                static_cast<uint32_t>(strnlen(rec.hostName, sizeof rec.hostName)));
+    frame.probe(probe, rec.hostName, static_cast<uint32_t>(strnlen(rec.hostName, sizeof rec.hostName)));
 }
 
 // The first resolved entry gives the canonical name and the address.
@@ -47,8 +46,8 @@ int32_t describeFirstEntry(tcpipRecord& rec, const addrinfo& first, const Frame&
         probeHostName(frame, kProbeNoCanonicalName, rec);
         return kQueryUnresolved;
     }
-    const int rc = getnameinfo(first.ai_addr, first.ai_addrlen, rec.hostAddress,
-                               sizeof rec.hostAddress, nullptr, 0, NI_NUMERICHOST);
+    const int rc = getnameinfo(first.ai_addr, first.ai_addrlen, rec.hostAddress, sizeof rec.hostAddress, nullptr, 0,
+                               NI_NUMERICHOST);
     if (rc != 0) {
         frame.probeWord(kProbeNameInfoCode, static_cast<int32_t>(rc));
         return kQueryAddressUnprintable;
@@ -110,7 +109,6 @@ int32_t query(tcpipRecord& rec, const Frame& frame) {
 }  // namespace caproiftcp
 
 extern "C" int32_t caProIfTcpQuery(tcpipRecord* record) {
-    return caproiftcp::trace::traced(FunctionId::kQuery, [record](const Frame& frame) {
-        return caproiftcp::query(*record, frame);
-    });
+    return caproiftcp::trace::traced(FunctionId::kQuery,
+                                     [record](const Frame& frame) { return caproiftcp::query(*record, frame); });
 }

@@ -12,9 +12,7 @@ bool tcpPort(const char* name, uint32_t* port) { return servicePort(name, "tcp",
 
 bool udpNameKnown(const char* name) { return getservbyname(name, "udp") != nullptr; }
 
-bool nameKnown(const char* name) {
-    return getservbyname(name, "tcp") != nullptr || udpNameKnown(name);
-}
+bool nameKnown(const char* name) { return getservbyname(name, "tcp") != nullptr || udpNameKnown(name); }
 
 bool portKnown(uint32_t port) {
     // getservbyport takes the port in network byte order, in an int.

@@ -46,7 +46,6 @@ int32_t verify(const tcpipRecord& rec) {
 }  // namespace caproiftcp
 
 extern "C" int32_t caProIfTcpVerify(tcpipRecord* record) {
-    return caproiftcp::trace::traced(FunctionId::kVerify, [record](const Frame&) {
-        return caproiftcp::verify(*record);
-    });
+    return caproiftcp::trace::traced(FunctionId::kVerify,
+                                     [record](const Frame&) { return caproiftcp::verify(*record); });
 }

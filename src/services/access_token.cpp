@@ -28,8 +28,8 @@ bool readTokenFile(char (&token)[kTokenBufferSize]) {
     char head[kTokenLength + 1];
     const ssize_t got = read(fd, head, sizeof head);
     close(fd);
-    const bool found = got > 0 && isTokenLine(head, static_cast<std::size_t>(got)) &&
-                       takeToken(token, head, kTokenLength);
+    const bool found =
+        got > 0 && isTokenLine(head, static_cast<std::size_t>(got)) && takeToken(token, head, kTokenLength);
     explicit_bzero(head, sizeof head);
     return found;
 }

@@ -12,12 +12,12 @@ namespace {
 
 std::size_t composeLine(const tcpipRecord& record, char (&text)[kComposedLineMax + 1]) {
     const FieldText<sizeof record.serviceName> name(record.serviceName);
-    int length = std::snprintf(text, sizeof text, "%-*s%u/tcp", static_cast<int>(kNameColumn),
-                               name.c_str(), static_cast<unsigned>(record.port));
+    int length = std::snprintf(text, sizeof text, "%-*s%u/tcp", static_cast<int>(kNameColumn), name.c_str(),
+                               static_cast<unsigned>(record.port));
     if (record.suppressComment == 0) {
         const FieldText<sizeof record.instanceName> instance(record.instanceName);
-        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                                "%s%s", kInstanceComment, instance.c_str());
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), "%s%s", kInstanceComment,
+                                instance.c_str());
     }
     return static_cast<std::size_t>(length);
 }

@@ -8,9 +8,7 @@ namespace caproiftcp {
 
 svceRecord* newEntry() { return static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord))); }
 
-const char* entryText(const svceRecord& entry) {
-    return entry.wholeLine != nullptr ? entry.wholeLine : entry.line;
-}
+const char* entryText(const svceRecord& entry) { return entry.wholeLine != nullptr ? entry.wholeLine : entry.line; }
 
 void adoptLongLine(svceRecord& entry, char* whole) {
     std::free(entry.wholeLine);

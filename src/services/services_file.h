@@ -31,15 +31,13 @@
 // "/etc/services", backupPath the backup copy's path and *list the first
 // node. Otherwise one of the reader's codes 5 to 13, with nothing left to
 // release.
-CAPROIFTCP_SERVICES_EXPORT int32_t caProIfTcpReadFile(char* servicesPath, char* backupPath,
-                                                      svceRecord** list);
+CAPROIFTCP_SERVICES_EXPORT int32_t caProIfTcpReadFile(char* servicesPath, char* backupPath, svceRecord** list);
 
 // Writes the list to a new copy, releases it, and has the copy command
 // install the copy; after an installation it removes both copies. 0 or 16:
 // installed. Otherwise one of the writer's codes or the command's status.
 // *list is null afterwards, whatever the result. servicesPath is ignored.
-CAPROIFTCP_SERVICES_EXPORT int32_t caProIfTcpWriteFile(char* servicesPath, char* backupPath,
-                                                       svceRecord** list);
+CAPROIFTCP_SERVICES_EXPORT int32_t caProIfTcpWriteFile(char* servicesPath, char* backupPath, svceRecord** list);
 
 // Releases every node of the list, last to first, and sets *list to null.
 CAPROIFTCP_SERVICES_EXPORT void caProIfTcpFreeMemory(svceRecord** list);

@@ -12,11 +12,11 @@
 namespace caproiftcp {
 
 // Widths, terminating zero included.
-inline constexpr std::size_t kLineWidth = 133;   // a line of at most 132 characters
+inline constexpr std::size_t kLineWidth = 133;  // a line of at most 132 characters
 inline constexpr std::size_t kLineMax = kLineWidth - 1;
 inline constexpr std::size_t kNameWidth = 16;
 inline constexpr std::size_t kPortWidth = 6;
-inline constexpr std::size_t kProtoWidth = 4;    // "tcp" or "udp"
+inline constexpr std::size_t kProtoWidth = 4;  // "tcp" or "udp"
 inline constexpr std::size_t kRestWidth = 111;
 
 // servicesPath and backupPath, zero-filled by the callers; the writer's
@@ -46,7 +46,6 @@ static_assert(offsetof(svceRecord, next) == 272, "svceRecord.next");
 static_assert(offsetof(svceRecord, wholeLine) == 272 + sizeof(void*), "svceRecord.wholeLine");
 // The two pointers end the record, with no padding on either ABI: 280
 // bytes on i386, 288 on x86-64.
-static_assert(sizeof(svceRecord) == (sizeof(void*) == 4 ? 280 : 288),
-              "svceRecord has its agreed size");
+static_assert(sizeof(svceRecord) == (sizeof(void*) == 4 ? 280 : 288), "svceRecord has its agreed size");
 
 #endif

@@ -47,8 +47,7 @@ bool parseFlags(const char* text, uint32_t* flags) {
     }
     if (*text == '\0') return false;
     for (const char* p = text; *p != '\0'; ++p) {
-        const bool digit = base == 16 ? std::strchr("0123456789abcdefABCDEF", *p) != nullptr
-                                      : (*p >= '0' && *p <= '9');
+        const bool digit = base == 16 ? std::strchr("0123456789abcdefABCDEF", *p) != nullptr : (*p >= '0' && *p <= '9');
         if (!digit) return false;
     }
     errno = 0;
@@ -138,8 +137,8 @@ __attribute__((visibility("default"))) int32_t sqltExit(uint32_t functionId, int
     return 0;
 }
 
-__attribute__((visibility("default"))) int32_t sqltError(uint32_t functionId, int32_t probe,
-                                                         uint32_t length, const void* data) {
+__attribute__((visibility("default"))) int32_t sqltError(uint32_t functionId, int32_t probe, uint32_t length,
+                                                         const void* data) {
     Line line(functionId);
     line.add(" error probe %" PRId32 " length %" PRIu32 " data ", probe, length);
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -72,8 +72,7 @@ std::string enterNamespaces() {
     int flags = CLONE_NEWNS | CLONE_NEWUTS;
     if (uid != 0) flags |= CLONE_NEWUSER;
     if (unshare(flags) != 0) {
-        return failure(std::string("unshare of the ") +
-                       (uid != 0 ? "user, mount and UTS" : "mount and UTS") +
+        return failure(std::string("unshare of the ") + (uid != 0 ? "user, mount and UTS" : "mount and UTS") +
                        " namespaces failed (they are needed for the tests; as a user, "
                        "unprivileged user namespaces must be enabled)");
     }
@@ -132,8 +131,8 @@ std::string bindEntry(const std::string& from, const std::string& to, bool readO
     if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
         return failure("binding " + from);
     }
-    if (readOnly && mount(nullptr, to.c_str(), nullptr,
-                          MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags(to), nullptr) != 0) {
+    if (readOnly &&
+        mount(nullptr, to.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags(to), nullptr) != 0) {
         return failure("making " + from + " read-only");
     }
     return "";
@@ -158,8 +157,7 @@ std::string bindEntries(const std::string& dir, const std::string& to, const std
 }
 
 std::string makeParents(const std::string& path) {
-    for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string dir = inNewRoot("/etc/" + path.substr(0, slash));
         if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return failure("making /etc/" + path);
     }
@@ -232,8 +230,7 @@ std::string buildEtc(const Options& options, int backing) {
 std::string buildDev(const Options& options) {
     const std::string at = inNewRoot("/dev");
     if (options.machineLogger) return bindEntry("/dev", at, false);
-    if (mkdir(at.c_str(), 0755) != 0 ||
-        mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+    if (mkdir(at.c_str(), 0755) != 0 || mount("sandbox-dev", at.c_str(), "tmpfs", MS_NOSUID, "mode=0755") != 0) {
         return failure("mounting a private /dev");
     }
     return bindEntries("/dev", at, {"log"}, false);
@@ -264,8 +261,7 @@ std::string openKeptDirectories(const Options& options, std::vector<KeptDirector
 }
 
 std::string makeDirectories(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
             return failure("making " + path.substr(0, slash));
         }
@@ -281,8 +277,7 @@ std::string buildTmp(const std::vector<KeptDirectory>& kept, int backing) {
         if (!error.empty()) break;
         const std::string at = inNewRoot(dir.path);
         error = makeDirectories(at);
-        if (error.empty() &&
-            mount(fdPath(dir.fd).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        if (error.empty() && mount(fdPath(dir.fd).c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
             error = failure("keeping " + dir.path + " visible");
         }
     }
@@ -342,8 +337,9 @@ std::string workingDirectory() {
 std::string switchRoot(const std::string& cwd) {
     if (chdir(kNewRoot) != 0) return failure("entering the new root");
     if (syscall(SYS_pivot_root, ".", ".") != 0) {
-        return failure("making the new root the root (which needs the present root to be a mount's "
-                       "own, not a directory of one, as in a chroot)");
+        return failure(
+            "making the new root the root (which needs the present root to be a mount's "
+            "own, not a directory of one, as in a chroot)");
     }
     if (umount2(".", MNT_DETACH) != 0) return failure("taking the machine's root away");
     // The same path, which now leads through the sandbox's mounts; where it

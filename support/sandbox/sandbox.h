@@ -61,9 +61,8 @@ struct Options {
     // out altogether: by default what the copy command and the plug-in
     // write there (the backup, work and lock files of the services file,
     // and the token's directory), so that the scratch ones are used.
-    std::set<std::string> hiddenEntries = {
-        caproiftcp::kServicesBackupName, caproiftcp::kServicesNewName,
-        caproiftcp::kServicesBackupWorkName, caproiftcp::kServicesLockName, "qel"};
+    std::set<std::string> hiddenEntries = {caproiftcp::kServicesBackupName, caproiftcp::kServicesNewName,
+                                           caproiftcp::kServicesBackupWorkName, caproiftcp::kServicesLockName, "qel"};
     // Directories of the machine's /tmp that stay visible (and writable) at
     // the same place in the private /tmp: a checkout or build tree there,
     // say. Paths outside /tmp are visible anyway, and paths where nothing

@@ -53,17 +53,22 @@ using qeltest::cases::operator<<;
 
 const Told kTold[] = {
     {"the copy commands own line",
-     "echo 'qelcacpy: cannot lock /etc/services.lock: No locks available' >&2; exit 5", 4,
+     "echo 'qelcacpy: cannot lock /etc/services.lock: No locks available' >&2; exit 5",
+     4,
      {R"("parts":[{"value":5,"source":"copy-command","outcome":"failed","text":"the copy command )"
       R"(failed to read or write a file; both copies stay in /tmp"}],"copyCommandOutput":[)"
       R"("qelcacpy: cannot lock /etc/services.lock: No locks available"])"},
      false},
-    {"a signal after the install", "\"$REAL\" \"$@\"; kill -KILL $$", 0,
+    {"a signal after the install",
+     "\"$REAL\" \"$@\"; kill -KILL $$",
+     0,
      {R"("kind":"installed-despite-signal","text":"the copy command was ended by a signal, but )"
       R"(it had installed the new copy first: /etc/services is the edited file")",
       R"("type":"result","command":"add","status":"done","exitStatus":0)"},
      true},
-    {"a signal before the install", "kill -KILL $$", 3,
+    {"a signal before the install",
+     "kill -KILL $$",
+     3,
      {R"("kind":"not-installed","text":"the copy command was ended by a signal before it )"
       R"(installed anything: /etc/services is as it was; the edit can be tried again")",
       R"("type":"result","command":"add","status":"retry","exitStatus":3)"},
@@ -71,7 +76,9 @@ const Told kTold[] = {
     // Another process holds the copy command's lock past its wait, every
     // time: tried again, but only once, since each try waits that long;
     // the holder is named.
-    {"the lock held past the copy commands wait", "exec \"$REAL\" \"$@\"", 3,
+    {"the lock held past the copy commands wait",
+     "exec \"$REAL\" \"$@\"",
+     3,
      {R"("parts":[{"value":14,"source":"copy-command","outcome":"failed","text":"another installation )"
       R"(held the lock on /etc/services for longer than the copy command waits)",
       R"("copyCommandOutput":["qelcacpy: another installation has held /etc/services.lock for 10 )"
@@ -80,7 +87,8 @@ const Told kTold[] = {
       R"("notices":[{"kind":"attempts","text":"made 2 attempts: attempt 1, the copy command could not )"
       R"(have its lock: another installation has held /etc/services.lock for 10 seconds)",
       R"("kind":"cause","text":"copy-command-lock: process )"},
-     false, true},
+     false,
+     true},
     // A line that is no entry and no comment: refused, and not tried again.
     // (Added to a copy of the copy, which the plug-in's stays apart from.)
     {"a line the copy command refuses",
@@ -133,8 +141,8 @@ class CliToldTest : public EditFixture, public testing::WithParamInterface<Told>
 TEST_P(CliToldTest, TheReportSaysWhatHappened) {
     std::optional<HeldCopyLock> lock;
     if (GetParam().lockHeld) lock.emplace();
-    const Finished run = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003"},
-                                   {copyCommandDoing("told", GetParam().script)});
+    const Finished run =
+        runQeltcp({"--json", "add", "db3", "qelcdb3", "50003"}, {copyCommandDoing("told", GetParam().script)});
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     for (const std::string& said : GetParam().said) {
@@ -146,8 +154,7 @@ TEST_P(CliToldTest, TheReportSaysWhatHappened) {
         EXPECT_NE(run.out.find(named), std::string::npos) << named << "\nnot in\n" << run.out;
     }
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + (GetParam().installed ? kNewLine : ""));
-    EXPECT_NE(run.out.find(R"(this call's copies /tmp/services.0 and /tmp/services.1 are removed)"),
-              std::string::npos)
+    EXPECT_NE(run.out.find(R"(this call's copies /tmp/services.0 and /tmp/services.1 are removed)"), std::string::npos)
         << run.out;
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
 }
@@ -194,8 +201,7 @@ TEST_F(CliCopiesTest, LeftoversAreNamedAndCleanRemovesTheUsersOldOnes) {
               std::string::npos)
         << kept.out << kept.err;
 
-    const Finished cleaned =
-        runQeltcp({"--json", "add", "db3", "qelcdb3", "50003", "--clean"}, {noCopyCommand});
+    const Finished cleaned = runQeltcp({"--json", "add", "db3", "qelcdb3", "50003", "--clean"}, {noCopyCommand});
     EXPECT_NE(cleaned.out.find(R"(--clean removed 1 copies of yours that earlier runs left in /tmp: )"
                                R"(/tmp/services.0)"),
               std::string::npos)

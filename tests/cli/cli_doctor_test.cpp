@@ -51,10 +51,10 @@ struct Broken {
     bool asNobody;
     std::function<void()> breakIt;
     std::vector<std::string> env;
-    std::string check;    // the check that tells
-    std::string verdict;  // "fault", "warning" or "ok"
-    std::string says;     // in its text
-    std::string fix;      // in its fix ("" for none expected)
+    std::string check;               // the check that tells
+    std::string verdict;             // "fault", "warning" or "ok"
+    std::string says;                // in its text
+    std::string fix;                 // in its fix ("" for none expected)
     std::vector<gid_t> groups = {};  // nobody's further groups
 };
 using qeltest::cases::operator<<;
@@ -73,8 +73,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
         QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
-            "the build tree is not open to user " << kNobody
-            << " (it lies below a directory that others cannot enter: clone it where they can)");
+                     "the build tree is not open to user "
+                         << kNobody
+                         << " (it lies below a directory that others cannot enter: clone it where they can)");
         // The installation as it should be: the copy command set-uid root
         // for its group, the token file root's and the group's, the
         // instance's port reserved.
@@ -104,8 +105,7 @@ protected:
         rmdir(kSuidDir);
     }
 
-    static Finished doctor(bool asNobody, const std::vector<std::string>& env,
-                           const std::vector<gid_t>& groups = {}) {
+    static Finished doctor(bool asNobody, const std::vector<std::string>& env, const std::vector<gid_t>& groups = {}) {
         return qeltcp(asNobody, {"--json", "doctor"}, env, groups);
     }
 
@@ -136,74 +136,171 @@ TEST_F(CliDoctorTest, AnInstallationDoneRightIsWellForRootAndForAMemberOfTheGrou
 std::vector<Broken> brokenInstallations() {
     const std::string token = CAPROIFTCP_TOKEN_FILE;
     return {
-        {"no token file", false, [=] { unlink(token.c_str()); }, {}, "token-file", "fault",
+        {"no token file",
+         false,
+         [=] { unlink(token.c_str()); },
+         {},
+         "token-file",
+         "fault",
          "cannot be examined: No such file or directory; the copy command denies every install",
          "as root: " CAPROIFTCP_TOKEN_TOOL},
-        {"a token file its group may write", false, [=] { chmod(token.c_str(), 0660); }, {}, "token-file",
-         "fault", "mode 0660: writable by its group, so the copy command refuses it",
+        {"a token file its group may write",
+         false,
+         [=] { chmod(token.c_str(), 0660); },
+         {},
+         "token-file",
+         "fault",
+         "mode 0660: writable by its group, so the copy command refuses it",
          "chmod 0640 " + token},
-        {"a token file others may read", false, [=] { chmod(token.c_str(), 0644); }, {}, "token-file",
-         "fault", "readable by others, who could take the token", "chmod 0640 " + token},
-        {"a token file of another user", false, [=] { (void)chown(token.c_str(), 4321, kNobody); }, {},
-         "token-file", "fault", "the copy command accepts only a file of root's", "chown root " + token},
-        {"a token file without a token", false, [=] { writeFile(token, "short\n", 0640); }, {},
-         "token-file", "fault", "does not begin with a token of 16 letters or digits", CAPROIFTCP_TOKEN_TOOL},
-        {"a malformed token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=short"},
-         "token-source", "fault", "is set but is not 16 letters or digits", "unset QEL_COPY_ACCESS_TOKEN"},
-        {"another token in the environment", false, [] {}, {"QEL_COPY_ACCESS_TOKEN=Another0Token123"},
-         "token-match", "fault", "is not the token in", "unset QEL_COPY_ACCESS_TOKEN"},
-        {"a token file the user cannot read", true, [=] { (void)chown(token.c_str(), 0, 0); }, {},
-         "token-readable", "fault", "nobody cannot read " + token + " (root:root, mode 0640)",
+        {"a token file others may read",
+         false,
+         [=] { chmod(token.c_str(), 0644); },
+         {},
+         "token-file",
+         "fault",
+         "readable by others, who could take the token",
+         "chmod 0640 " + token},
+        {"a token file of another user",
+         false,
+         [=] { (void)chown(token.c_str(), 4321, kNobody); },
+         {},
+         "token-file",
+         "fault",
+         "the copy command accepts only a file of root's",
+         "chown root " + token},
+        {"a token file without a token",
+         false,
+         [=] { writeFile(token, "short\n", 0640); },
+         {},
+         "token-file",
+         "fault",
+         "does not begin with a token of 16 letters or digits",
+         CAPROIFTCP_TOKEN_TOOL},
+        {"a malformed token in the environment",
+         false,
+         [] {},
+         {"QEL_COPY_ACCESS_TOKEN=short"},
+         "token-source",
+         "fault",
+         "is set but is not 16 letters or digits",
+         "unset QEL_COPY_ACCESS_TOKEN"},
+        {"another token in the environment",
+         false,
+         [] {},
+         {"QEL_COPY_ACCESS_TOKEN=Another0Token123"},
+         "token-match",
+         "fault",
+         "is not the token in",
+         "unset QEL_COPY_ACCESS_TOKEN"},
+        {"a token file the user cannot read",
+         true,
+         [=] { (void)chown(token.c_str(), 0, 0); },
+         {},
+         "token-readable",
+         "fault",
+         "nobody cannot read " + token + " (root:root, mode 0640)",
          "usermod -a -G root nobody"},
-        {"a user outside the token file's group", true, [=] { (void)chown(token.c_str(), 0, 4321); }, {},
-         "token-group", "fault", "nobody is not in group group 4321 of " + token,
+        {"a user outside the token file's group",
+         true,
+         [=] { (void)chown(token.c_str(), 0, 4321); },
+         {},
+         "token-group",
+         "fault",
+         "nobody is not in group group 4321 of " + token,
          "usermod -a -G group 4321 nobody"},
         // The session has the group, the group database does not list the
         // user in it: one started before the user was removed.
-        {"a session of a user since removed from the group", true, [=] { (void)chown(token.c_str(), 0, 4321); },
-         {}, "token-group", "fault",
+        {"a session of a user since removed from the group",
+         true,
+         [=] { (void)chown(token.c_str(), 0, 4321); },
+         {},
+         "token-group",
+         "fault",
          "this session of nobody has group group 4321 of " + token + ", but the group database no longer lists",
-         "", {4321}},
-        {"no copy command on the path", false, [] {}, {"PATH=/usr/bin:/bin"}, "copy-command-path", "fault",
-         "qelcacpy is not on PATH", std::string("export PATH=") + QELTEST_BIN_DIR + ":$PATH"},
-        {"a copy command that is not set-uid", true, [] { chmod(kInstalled, 0755); }, {},
-         "copy-command-setuid", "fault", "is not set-uid root, so run by nobody it cannot take its lock",
+         "",
+         {4321}},
+        {"no copy command on the path",
+         false,
+         [] {},
+         {"PATH=/usr/bin:/bin"},
+         "copy-command-path",
+         "fault",
+         "qelcacpy is not on PATH",
+         std::string("export PATH=") + QELTEST_BIN_DIR + ":$PATH"},
+        {"a copy command that is not set-uid",
+         true,
+         [] { chmod(kInstalled, 0755); },
+         {},
+         "copy-command-setuid",
+         "fault",
+         "is not set-uid root, so run by nobody it cannot take its lock",
          std::string("chmod 4750 ") + kInstalled},
-        {"a copy command on a nosuid mount", true,
+        {"a copy command on a nosuid mount",
+         true,
          [] {
              mkdir("/tmp/nosuid", 0755);
              writeFile("/tmp/nosuid/qelcacpy", readFile(kInstalled), 04755);
          },
-         {"PATH=/tmp/nosuid:/usr/bin:/bin"}, "copy-command-mount", "fault",
-         "lies on a file system mounted nosuid", "remount"},
-        {"a copy command the user may not run", true, [] { (void)chown(kInstalled, 0, 0); }, {},
-         "copy-command-execute", "fault", "nobody may not run /tmp/suid/qelcacpy", "usermod -a -G root nobody"},
-        {"a services file the user cannot read", true, [] { chmod("/etc/services", 0600); }, {},
-         "services-readable", "fault", "nobody cannot read /etc/services: Permission denied",
+         {"PATH=/tmp/nosuid:/usr/bin:/bin"},
+         "copy-command-mount",
+         "fault",
+         "lies on a file system mounted nosuid",
+         "remount"},
+        {"a copy command the user may not run",
+         true,
+         [] { (void)chown(kInstalled, 0, 0); },
+         {},
+         "copy-command-execute",
+         "fault",
+         "nobody may not run /tmp/suid/qelcacpy",
+         "usermod -a -G root nobody"},
+        {"a services file the user cannot read",
+         true,
+         [] { chmod("/etc/services", 0600); },
+         {},
+         "services-readable",
+         "fault",
+         "nobody cannot read /etc/services: Permission denied",
          "chmod 0644 /etc/services"},
-        {"a services file that is a mount point", false,
+        {"a services file that is a mount point",
+         false,
          [] {
              writeFile("/tmp/injected", readFile("/etc/services"));
              mount("/tmp/injected", "/etc/services", nullptr, MS_BIND, nullptr);
          },
-         {}, "services-file", "fault", "is itself a mount point, of", "mount the directory"},
-        {"a services file that is a link", false,
+         {},
+         "services-file",
+         "fault",
+         "is itself a mount point, of",
+         "mount the directory"},
+        {"a services file that is a link",
+         false,
          [] {
              writeFile("/tmp/real-services", readFile("/etc/services"));
              unlink("/etc/services");
              (void)symlink("/tmp/real-services", "/etc/services");
          },
-         {}, "services-file", "fault", "is a symbolic link", "replace the link"},
+         {},
+         "services-file",
+         "fault",
+         "is a symbolic link",
+         "replace the link"},
         // With the mounts below it: the machine's entries bound into the
         // sandbox's /etc, such as the loader's cache, which an i386 build
         // needs to find its sanitizer's library in /usr/lib32.
-        {"a read-only /etc", false,
+        {"a read-only /etc",
+         false,
          [] {
              mount("/etc", "/etc", nullptr, MS_BIND | MS_REC, nullptr);
              mount(nullptr, "/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
          },
-         {}, "services-file-system", "fault", "/etc is on a read-only file system", "remount /etc"},
-        {"an overlay /etc", false,
+         {},
+         "services-file-system",
+         "fault",
+         "/etc is on a read-only file system",
+         "remount /etc"},
+        {"an overlay /etc",
+         false,
          [] {
              mkdir("/tmp/layer", 0755);
              mount("layer", "/tmp/layer", "tmpfs", 0, "mode=0755");
@@ -222,23 +319,54 @@ std::vector<Broken> brokenInstallations() {
              (void)chown(CAPROIFTCP_TOKEN_FILE, 0, kNobody);
              chmod(CAPROIFTCP_TOKEN_FILE, 0640);
          },
-         {}, "services-file-system", "ok", "/etc/services is on an overlay file system", ""},
-        {"copies left in /tmp", false, [] { writeFile("/tmp/services.3", "old\n"); }, {}, "copies", "warning",
+         {},
+         "services-file-system",
+         "ok",
+         "/etc/services is on an overlay file system",
+         ""},
+        {"copies left in /tmp",
+         false,
+         [] { writeFile("/tmp/services.3", "old\n"); },
+         {},
+         "copies",
+         "warning",
          "1 of the 1000 copy names in /tmp are taken; yours, left by failed edits: /tmp/services.3",
          "find /tmp -maxdepth 1 -name 'services.[0-9]*' -user root -mmin +1 -delete"},
-        {"every copy name taken", false,
+        {"every copy name taken",
+         false,
          [] {
              for (int i = 0; i < 1000; ++i) writeFile("/tmp/services." + std::to_string(i), "");
          },
-         {}, "copies", "fault", "so the plug-in finds no names for its two copies", "-delete"},
-        {"an instance port not reserved", false, [] { setReservedPorts(""); }, {}, "ephemeral-ports",
-         "warning", "the instance port 50001 lies in the kernel's ephemeral port range 32768-60999",
+         {},
+         "copies",
+         "fault",
+         "so the plug-in finds no names for its two copies",
+         "-delete"},
+        {"an instance port not reserved",
+         false,
+         [] { setReservedPorts(""); },
+         {},
+         "ephemeral-ports",
+         "warning",
+         "the instance port 50001 lies in the kernel's ephemeral port range 32768-60999",
          "sysctl -w net.ipv4.ip_local_reserved_ports=50001"},
-        {"something else where the edit lock goes", false, [] { mkfifo("/tmp/qeltcp.lock", 0644); }, {},
-         "edit-lock", "warning", "going on without the lock /tmp/qeltcp.lock that keeps qeltcp runs on this "
-         "machine apart: it is not a regular file", "its owner or root: rm /tmp/qeltcp.lock"},
-        {"no plug-in", false, [] {}, {"QELTCP_PLUGIN=/nonexistent/libcaproiftcp.so"}, "plugin", "fault",
-         "cannot load the plug-in", "--plugin PATH"},
+        {"something else where the edit lock goes",
+         false,
+         [] { mkfifo("/tmp/qeltcp.lock", 0644); },
+         {},
+         "edit-lock",
+         "warning",
+         "going on without the lock /tmp/qeltcp.lock that keeps qeltcp runs on this "
+         "machine apart: it is not a regular file",
+         "its owner or root: rm /tmp/qeltcp.lock"},
+        {"no plug-in",
+         false,
+         [] {},
+         {"QELTCP_PLUGIN=/nonexistent/libcaproiftcp.so"},
+         "plugin",
+         "fault",
+         "cannot load the plug-in",
+         "--plugin PATH"},
     };
 }
 
@@ -269,8 +397,7 @@ TEST_P(BrokenTest, AnEditFailsWhereTheDoctorFindsAFaultAndOnlyThere) {
     const Finished checked = doctor(c.asNobody, c.env, c.groups);
     const bool faulted = checked.out.find(R"("verdict":"fault")") != std::string::npos;
     const std::string before = readFile("/etc/services");
-    const Finished dry =
-        qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003", "--dry-run"}, c.env, c.groups);
+    const Finished dry = qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003", "--dry-run"}, c.env, c.groups);
     const Finished edit = qeltcp(c.asNobody, {"--json", "add", "db3", "qelcdb3", "50003"}, c.env, c.groups);
     EXPECT_EQ(dry.status, edit.status) << "the dry run:\n" << dry.out << dry.err << "the edit:\n" << edit.out;
     if (faulted) {
@@ -303,8 +430,7 @@ TEST_F(CliDoctorTest, AFailedEditNamesTheCauseAndTheFix) {
 
     // Not set-uid, the command cannot take its lock as this user.
     chmod(kInstalled, 0755);
-    const Finished denied =
-        runProgramAs(kNobody, qeltcpPath(), {"--json", "add", "db3", "qelcdb3", "50003"}, {kPath});
+    const Finished denied = runProgramAs(kNobody, qeltcpPath(), {"--json", "add", "db3", "qelcdb3", "50003"}, {kPath});
     EXPECT_EQ(denied.status, 4) << denied.out;
     EXPECT_NE(denied.out.find("Permission denied"), std::string::npos) << denied.out;
     EXPECT_NE(denied.out.find(R"({"kind":"cause","text":"copy-command-setuid: /tmp/suid/qelcacpy (root:nogroup, )"

@@ -70,25 +70,30 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
               "  0: the new line was appended and the services file installed\n"
               "  /etc/services:\n"
               "    @@ -4,0 +5 @@\n"
-              "    +" + line2 + "\n"
-              "\n"
-              "setup db2: done\n"
-              "  now in /etc/services, line 5: " + line2 + "\n" +
-                  note(50002));
+              "    +" +
+                  line2 +
+                  "\n"
+                  "\n"
+                  "setup db2: done\n"
+                  "  now in /etc/services, line 5: " +
+                  line2 + "\n" + note(50002));
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
 
     // Once more: the instance has its line, found by its comment.
     EXPECT_EQ(output({"setup", "db2"}, 0),
               "setup db2: already so\n"
               "  db2 is set up already: qelcdb2 on port 50002\n"
-              "  now in /etc/services, line 5: " + line2 + "\n");
+              "  now in /etc/services, line 5: " +
+                  line2 + "\n");
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
 
     EXPECT_EQ(output({"show", "qelcdb2"}, 0),
               "show qelcdb2: registered\n"
               "  /etc/services:\n"
-              "    line 5: " + line2 + "\n"
-              "  services database: tcp 50002, udp none\n");
+              "    line 5: " +
+                  line2 +
+                  "\n"
+                  "  services database: tcp 50002, udp none\n");
 
     EXPECT_EQ(output({"change", "qelcdb2", "50002", "qelcdb2", "50003"}, 0),
               "change qelcdb2 50002 qelcdb2 50003 --instance db2: result 0 (done)\n"
@@ -96,18 +101,25 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
               "installed\n"
               "  /etc/services:\n"
               "    @@ -5 +5,2 @@\n"
-              "    -" + line2 + "\n"
-              "    +#" + line2 + "\n"
-              "    +" + line3 + "\n" +
-                  note(50003));
+              "    -" +
+                  line2 +
+                  "\n"
+                  "    +#" +
+                  line2 +
+                  "\n"
+                  "    +" +
+                  line3 + "\n" + note(50003));
 
     EXPECT_EQ(output({"delete", "qelcdb2"}, 0),
               "delete qelcdb2: result 0 (done)\n"
               "  0: the name's one tcp line was commented out and the services file installed\n"
               "  /etc/services:\n"
               "    @@ -6 +6 @@\n"
-              "    -" + line3 + "\n"
-              "    +#" + line3 + "\n");
+              "    -" +
+                  line3 +
+                  "\n"
+                  "    +#" +
+                  line3 + "\n");
     const std::string removed = std::string(kServices) + "#" + line2 + "\n#" + line3 + "\n";
     EXPECT_EQ(readFile("/etc/services"), removed);
 
@@ -115,9 +127,13 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
     EXPECT_EQ(output({"show", "qelcdb2"}, 1),
               "show qelcdb2: not registered\n"
               "  /etc/services:\n"
-              "    line 5 (commented out): #" + line2 + "\n"
-              "    line 6 (commented out): #" + line3 + "\n"
-              "  services database: tcp none, udp none\n");
+              "    line 5 (commented out): #" +
+                  line2 +
+                  "\n"
+                  "    line 6 (commented out): #" +
+                  line3 +
+                  "\n"
+                  "  services database: tcp none, udp none\n");
 
     EXPECT_EQ(output({"delete", "qelcdb2"}, 0),
               "delete qelcdb2: already so\n"
@@ -129,37 +145,41 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
 TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
     const std::string moved = "qelcdb1         50005/tcp   # Connection port for QEL instance db1";
     EXPECT_EQ(output({"--json", "add", "db1", "qelcdb1", "50005"}, 0),
-              kCallStart + R"("operation":"add","request":{"instanceName":"db1","serviceName":"qelcdb1",)"
-              R"("port":50005,"suppressComment":0},"result":1024,"outcome":"done","parts":[)"
-              R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
-              R"(registered on another port; its line was commented out and the new line )"
-              R"(appended"}],"copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
-              R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
-              R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]},)"
-              R"({"beforeLine":4,"afterLine":5,"removed":[],"added":[")" + moved +
+              kCallStart +
+                  R"("operation":"add","request":{"instanceName":"db1","serviceName":"qelcdb1",)"
+                  R"("port":50005,"suppressComment":0},"result":1024,"outcome":"done","parts":[)"
+                  R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
+                  R"(registered on another port; its line was commented out and the new line )"
+                  R"(appended"}],"copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+                  R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
+                  R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]},)"
+                  R"({"beforeLine":4,"afterLine":5,"removed":[],"added":[")" +
+                  moved +
                   R"("]}],"notices":[{"kind":"ephemeral-port","text":"port 50005 lies in the )"
                   R"(kernel's ephemeral port range 32768-60999 and is not reserved, so an )"
                   R"(outgoing connection may take it before the instance listens on it. To )"
                   R"(reserve it:","command":"sysctl -w net.ipv4.ip_local_reserved_ports=50005"}]})"
-                  "\n" + plainResult("add", "done", 0, true, 1));
+                  "\n" +
+                  plainResult("add", "done", 0, true, 1));
 
     // The line of the new name is there already: only the old one goes.
     given(std::string(kServices) + "qelcdb7 50007/tcp\n");
-    EXPECT_EQ(output({"--json", "change", "qelcdb1", "50001", "qelcdb7", "50007", "--no-comment"},
-                     0),
-              kCallStart + R"("operation":"change","request":{"old":{"serviceName":"qelcdb1","port":50001},)"
-              R"("new":{"instanceName":"db1","serviceName":"qelcdb7","port":50007,)"
-              R"("suppressComment":1}},"result":1024,"outcome":"done","parts":[{"value":1024,)"
-              R"("source":"finding","outcome":"done","text":"the new line was already in the file )"
-              R"(once, so only the old line was commented out"}],)"
-              R"("copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
-              R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
-              R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]}],)"
-              R"("notices":[{"kind":"ephemeral-port","text":"port 50007 lies in the kernel's )"
-              R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
-              R"(may take it before the instance listens on it. To reserve it:","command":)"
-              R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
-              "\n" + plainResult("change", "done", 0, true, 1));
+    EXPECT_EQ(output({"--json", "change", "qelcdb1", "50001", "qelcdb7", "50007", "--no-comment"}, 0),
+              kCallStart +
+                  R"("operation":"change","request":{"old":{"serviceName":"qelcdb1","port":50001},)"
+                  R"("new":{"instanceName":"db1","serviceName":"qelcdb7","port":50007,)"
+                  R"("suppressComment":1}},"result":1024,"outcome":"done","parts":[{"value":1024,)"
+                  R"("source":"finding","outcome":"done","text":"the new line was already in the file )"
+                  R"(once, so only the old line was commented out"}],)"
+                  R"("copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
+                  R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
+                  R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]}],)"
+                  R"("notices":[{"kind":"ephemeral-port","text":"port 50007 lies in the kernel's )"
+                  R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
+                  R"(may take it before the instance listens on it. To reserve it:","command":)"
+                  R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
+                  "\n" +
+                  plainResult("change", "done", 0, true, 1));
 }
 
 // A copy command that finds the services file changed since the plug-in
@@ -170,8 +190,7 @@ void installRacingCopyCommand(const std::string& dir, bool once) {
     const std::string race = "echo 'other 9/tcp' >> /etc/services";
     writeFile(dir + "/qelcacpy",
               "#!/bin/sh\n" +
-                  (once ? "[ -e " + dir + "/raced ] || { touch " + dir + "/raced; " + race + "; }\n"
-                        : race + "\n") +
+                  (once ? "[ -e " + dir + "/raced ] || { touch " + dir + "/raced; " + race + "; }\n" : race + "\n") +
                   "exec " + binDir() + "/qelcacpy \"$@\"\n",
               0755);
 }
@@ -193,12 +212,8 @@ struct EditCase {
     std::optional<std::string> after = std::nullopt;  // /etc/services; unchanged unless given
 
     EditCase on(const std::string& text) const { return with(&EditCase::services, text); }
-    EditCase withEnv(const std::string& entry) const {
-        return with(&EditCase::env, std::vector<std::string>{entry});
-    }
-    EditCase leaving(const std::string& text) const {
-        return with(&EditCase::after, std::optional<std::string>(text));
-    }
+    EditCase withEnv(const std::string& entry) const { return with(&EditCase::env, std::vector<std::string>{entry}); }
+    EditCase leaving(const std::string& text) const { return with(&EditCase::after, std::optional<std::string>(text)); }
 
 private:
     template <typename Member, typename Value>
@@ -214,65 +229,104 @@ std::vector<EditCase> editCases() {
     const std::string doubled = std::string(kServices) + "qelcdb1 50001/tcp\n";
     const std::string noCopyCommand = "PATH=/usr/bin:/bin";
     return {
-        EditCase{"a new name", {"add", "db3", "qelcdb3", "50003", "--no-comment"}, 0,
-                 "add db3 qelcdb3 50003 --no-comment: result 0 (done)", ""}
+        EditCase{"a new name",
+                 {"add", "db3", "qelcdb3", "50003", "--no-comment"},
+                 0,
+                 "add db3 qelcdb3 50003 --no-comment: result 0 (done)",
+                 ""}
             .leaving(std::string(kServices) + "qelcdb3         50003/tcp\n"),
-        EditCase{"already there", {"add", "db1", "qelcdb1", "50001"}, 0,
+        EditCase{"already there",
+                 {"add", "db1", "qelcdb1", "50001"},
+                 0,
                  "add db1 qelcdb1 50001: result 512 (done)",
                  "the services file was not read or written"},
-        EditCase{"port out of range", {"add", "db1", "qelcdb1", "65535"}, 1,
-                 "add db1 qelcdb1 65535: result 4096 (refused)", ""},
-        EditCase{"same name and port", {"change", "qelcdb1", "50001", "qelcdb1", "50001"}, 0,
-                 "change qelcdb1 50001 qelcdb1 50001: already so", "qelcdb1 is on port 50001 already"},
-        EditCase{"old name unknown", {"change", "qelcdb9", "50001", "qelcdb8", "50008"}, 1,
+        EditCase{"port out of range",
+                 {"add", "db1", "qelcdb1", "65535"},
+                 1,
+                 "add db1 qelcdb1 65535: result 4096 (refused)",
+                 ""},
+        EditCase{"same name and port",
+                 {"change", "qelcdb1", "50001", "qelcdb1", "50001"},
+                 0,
+                 "change qelcdb1 50001 qelcdb1 50001: already so",
+                 "qelcdb1 is on port 50001 already"},
+        EditCase{"old name unknown",
+                 {"change", "qelcdb9", "50001", "qelcdb8", "50008"},
+                 1,
                  "change qelcdb9 50001 qelcdb8 50008: result 4096 (refused)",
                  "4096: the services database has no tcp entry for the old name; the file was not "
                  "read or written\n"},
         EditCase{"old name registered on another port",
-                 {"change", "qelcdb1", "50002", "qelcdb1", "50003"}, 1,
-                 "change qelcdb1 50002 qelcdb1 50003: result 8192 (refused)", ""},
-        EditCase{"new port out of range", {"change", "qelcdb1", "50001", "qelcdb1", "65535"}, 1,
-                 "change qelcdb1 50001 qelcdb1 65535 --instance db1: result 32768 (refused)", ""},
-        EditCase{"new line there once", {"change", "qelcdb1", "50001", "qelcdb1", "50009"}, 0,
-                 "change qelcdb1 50001 qelcdb1 50009 --instance db1: result 1024 (done)", ""}
+                 {"change", "qelcdb1", "50002", "qelcdb1", "50003"},
+                 1,
+                 "change qelcdb1 50002 qelcdb1 50003: result 8192 (refused)",
+                 ""},
+        EditCase{"new port out of range",
+                 {"change", "qelcdb1", "50001", "qelcdb1", "65535"},
+                 1,
+                 "change qelcdb1 50001 qelcdb1 65535 --instance db1: result 32768 (refused)",
+                 ""},
+        EditCase{"new line there once",
+                 {"change", "qelcdb1", "50001", "qelcdb1", "50009"},
+                 0,
+                 "change qelcdb1 50001 qelcdb1 50009 --instance db1: result 1024 (done)",
+                 ""}
             .on(withNewLine)
             .leaving("# fixture\nssh\t\t22/tcp\n"
                      "#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
                      "qelcdb1\t\t50001/udp\nqelcdb1 50009/tcp\n"),
-        EditCase{"old line twice", {"change", "qelcdb1", "50001", "qelcdb1", "50002"}, 1,
+        EditCase{"old line twice",
+                 {"change", "qelcdb1", "50001", "qelcdb1", "50002"},
+                 1,
                  "change qelcdb1 50001 qelcdb1 50002: result 16400 (refused)",
                  "16: the copy command reported the file unchanged"}
             .on(doubled),
         EditCase{"delete, no line", {"delete", "qelcdb9"}, 0, "delete qelcdb9: already so", ""},
-        EditCase{"delete, two lines", {"delete", "qelcdb1"}, 1,
+        EditCase{"delete, two lines",
+                 {"delete", "qelcdb1"},
+                 1,
                  "delete qelcdb1: result 4112 (refused)",
                  "4096: the file has two or more tcp lines of the name"}
             .on(withNewLine),
-        EditCase{"no copy command", {"add", "db3", "qelcdb3", "50003"}, 4,
+        EditCase{"no copy command",
+                 {"add", "db3", "qelcdb3", "50003"},
+                 4,
                  "add db3 qelcdb3 50003: result 127 (failed)",
                  "127: the shell could not find the copy command"}
             .withEnv(noCopyCommand),
-        EditCase{"a token the copy command refuses", {"add", "db3", "qelcdb3", "50003"}, 4,
-                 "add db3 qelcdb3 50003: result 2 (failed)", "2: the copy command denied access"}
+        EditCase{"a token the copy command refuses",
+                 {"add", "db3", "qelcdb3", "50003"},
+                 4,
+                 "add db3 qelcdb3 50003: result 2 (failed)",
+                 "2: the copy command denied access"}
             .withEnv("QEL_COPY_ACCESS_TOKEN=WrongToken000000"),
-        EditCase{"a conflict every time", {"add", "db3", "qelcdb3", "50003"}, 3,
+        EditCase{"a conflict every time",
+                 {"add", "db3", "qelcdb3", "50003"},
+                 3,
                  "add db3 qelcdb3 50003: result 4 (failed)",
                  "4: /etc/services changed since it was read"}
             .withEnv("PATH=/tmp/racing:" + binDir() + ":/usr/bin:/bin")
             .leaving(std::string(kServices) + repeated("other 9/tcp\n", 10)),
-        EditCase{"a conflict, then none", {"add", "db3", "qelcdb3", "50003", "--no-comment"}, 0,
+        EditCase{"a conflict, then none",
+                 {"add", "db3", "qelcdb3", "50003", "--no-comment"},
+                 0,
                  "add db3 qelcdb3 50003 --no-comment: result 4 (failed)",
                  "trying again (attempt 2 of 10)"}
             .withEnv("PATH=/tmp/racing-once:" + binDir() + ":/usr/bin:/bin")
             .leaving(std::string(kServices) + "other 9/tcp\nqelcdb3         50003/tcp\n"),
-        EditCase{"setup, no free port", {"setup", "db3", "--taken", "50000-65534"}, 1,
-                 "gen db3: result 2 (failed)", "setup db3: refused at gen"},
-        EditCase{"setup, a line the database does not answer", {"setup", "db2"}, 1, "setup db2: refused",
+        EditCase{"setup, no free port",
+                 {"setup", "db3", "--taken", "50000-65534"},
+                 1,
+                 "gen db3: result 2 (failed)",
+                 "setup db3: refused at gen"},
+        EditCase{"setup, a line the database does not answer",
+                 {"setup", "db2"},
+                 1,
+                 "setup db2: refused",
                  "delete that line first"}
             .on(std::string(kServices) + "qelcdb2 50005/tcp\n"
-                "qelcdb2 50006/tcp # Connection port for QEL instance db2\n"),
-        EditCase{"setup, no copy command", {"setup", "db3"}, 4, "gen db3: result 0 (done)",
-                 "setup db3: failed at add"}
+                                         "qelcdb2 50006/tcp # Connection port for QEL instance db2\n"),
+        EditCase{"setup, no copy command", {"setup", "db3"}, 4, "gen db3: result 0 (done)", "setup db3: failed at add"}
             .withEnv(noCopyCommand),
     };
 }
@@ -304,8 +358,7 @@ TEST_F(CliEditTest, WithoutATokenTheCopyCommandIsNotRun) {
     EXPECT_EQ(firstLine(run.out), "add db3 qelcdb3 50003: result 96 (failed)");
     EXPECT_EQ(readFile("/etc/services"), kServices);
     // The plug-in leaves both copies; they are this run's, and go.
-    EXPECT_NE(run.out.find("this call's copies /tmp/services.0 and /tmp/services.1 are removed"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("this call's copies /tmp/services.0 and /tmp/services.1 are removed"), std::string::npos)
         << run.out;
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
 }
@@ -326,19 +379,21 @@ std::vector<DryRun> dryRuns() {
         {"a new line", kServices, {"add", "db3", "qelcdb3", "50003", "--no-comment"}},
         {"already registered", kServices, {"add", "db1", "qelcdb1", "50001"}},
         {"a port written with a leading zero stays",
-         std::string(kServices) + "qelcdb4 050004/tcp\n", {"add", "db4", "qelcdb4", "50009"}},
-        {"a long line commented out whole", std::string(kServices) + longLine + "\n",
+         std::string(kServices) + "qelcdb4 050004/tcp\n",
+         {"add", "db4", "qelcdb4", "50009"}},
+        {"a long line commented out whole",
+         std::string(kServices) + longLine + "\n",
          {"add", "db5", "qelcdb5", "50015"}},
-        {"a last line without a newline", "ssh\t\t22/tcp\nqelcdb6 50006/tcp",
-         {"delete", "qelcdb6"}},
+        {"a last line without a newline", "ssh\t\t22/tcp\nqelcdb6 50006/tcp", {"delete", "qelcdb6"}},
         {"a rename", kServices, {"change", "qelcdb1", "50001", "qelcdb9", "50001"}},
-        {"a change to a line already there", std::string(kServices) + "qelcdb1 50009/tcp\n",
+        {"a change to a line already there",
+         std::string(kServices) + "qelcdb1 50009/tcp\n",
          {"change", "qelcdb1", "50001", "qelcdb1", "50009"}},
-        {"a change of a doubled line", std::string(kServices) + "qelcdb1 50001/tcp\n",
+        {"a change of a doubled line",
+         std::string(kServices) + "qelcdb1 50001/tcp\n",
          {"change", "qelcdb1", "50001", "qelcdb1", "50002"}},
         {"a delete", kServices, {"delete", "qelcdb1"}},
-        {"a delete of a doubled name", std::string(kServices) + "qelcdb1 50009/tcp\n",
-         {"delete", "qelcdb1"}},
+        {"a delete of a doubled name", std::string(kServices) + "qelcdb1 50009/tcp\n", {"delete", "qelcdb1"}},
         {"a delete of a name not there", kServices, {"delete", "qelcdb9"}},
         {"an empty services file", "", {"add", "db3", "qelcdb3", "50003"}},
         {"setup", kServices, {"setup", "db3"}},
@@ -357,16 +412,15 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
     std::vector<std::string> args = {qeltcpPath()};
     args.insert(args.end(), dry.begin(), dry.end());
     // No namespace, and no program started: not the copy command.
-    const std::vector<std::string> traced = underStrace(
-        {"-f", "-e", "inject=unshare,setns:error=EPERM", "-e", "inject=execve:error=EACCES:when=2+"}, args);
+    const std::vector<std::string> traced =
+        underStrace({"-f", "-e", "inject=unshare,setns:error=EPERM", "-e", "inject=execve:error=EACCES:when=2+"}, args);
     const Finished trial = runProgram(traced[0], {traced.begin() + 1, traced.end()});
     EXPECT_EQ(trial.err, "");
     EXPECT_EQ(readFile("/etc/services"), c.services);
     struct stat info;
     EXPECT_NE(lstat("/etc/services-", &info), 0) << "the copy command ran";
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
-    EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"),
-              std::string::npos)
+    EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"), std::string::npos)
         << trial.out;
 
     const Finished real = runQeltcp(c.command);

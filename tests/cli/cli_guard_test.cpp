@@ -49,15 +49,13 @@ TEST_P(CliRerunTest, ARunAgainFindsItDoneAndChangesNothing) {
     args.insert(args.end(), GetParam().command.begin(), GetParam().command.end());
     const Finished first = runQeltcp(args);
     EXPECT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_NE(resultOf(first).find(R"("status":"done","exitStatus":0,"changed":true)"), std::string::npos)
-        << first.out;
+    EXPECT_NE(resultOf(first).find(R"("status":"done","exitStatus":0,"changed":true)"), std::string::npos) << first.out;
     const std::string after = readFile("/etc/services");
     EXPECT_NE(after, kServices);
 
     const Finished again = runQeltcp(args);
     EXPECT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_NE(resultOf(again).find(R"("status":"already","exitStatus":0,"changed":false)"),
-              std::string::npos)
+    EXPECT_NE(resultOf(again).find(R"("status":"already","exitStatus":0,"changed":false)"), std::string::npos)
         << again.out;
     EXPECT_EQ(readFile("/etc/services"), after);
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
@@ -82,17 +80,24 @@ const Guarded kGuarded[] = {
      {"add", "db1", "ssh", "50000"},
      R"(the add would comment out line 2, \"ssh\t\t22/tcp\", which is not an instance line)",
      kHead + kSshOut + kRest + "ssh             50000/tcp   # Connection port for QEL instance db1\n"},
-    {"a delete of such a line", {"delete", "ssh"},
+    {"a delete of such a line",
+     {"delete", "ssh"},
      R"(the delete would comment out line 2, \"ssh\t\t22/tcp\", which is not an instance line)",
      kHead + kSshOut + kRest},
-    {"a change of such a line", {"change", "ssh", "22", "ssh", "2222"},
-     "the change would comment out line 2", kHead + kSshOut + kRest + "ssh             2222/tcp\n"},
-    {"port 0", {"add", "db3", "qelcdb3", "0"}, "port 0 is no port a service can listen on",
+    {"a change of such a line",
+     {"change", "ssh", "22", "ssh", "2222"},
+     "the change would comment out line 2",
+     kHead + kSshOut + kRest + "ssh             2222/tcp\n"},
+    {"port 0",
+     {"add", "db3", "qelcdb3", "0"},
+     "port 0 is no port a service can listen on",
      std::string(kServices) + "qelcdb3         0/tcp   # Connection port for QEL instance db3\n"},
-    {"a port of another name", {"add", "db3", "qelcdb3", "22"},
+    {"a port of another name",
+     {"add", "db3", "qelcdb3", "22"},
      "port 22 is ssh's in the services database (tcp), so two names would share it",
      std::string(kServices) + "qelcdb3         22/tcp   # Connection port for QEL instance db3\n"},
-    {"a change to a port of another name", {"change", "qelcdb1", "50001", "qelcdb1", "22"},
+    {"a change to a port of another name",
+     {"change", "qelcdb1", "50001", "qelcdb1", "22"},
      "port 22 is ssh's in the services database (tcp)",
      kHead + "ssh\t\t22/tcp\n#" + kLine1 + "qelcdb1\t\t50001/udp\n" +
          "qelcdb1         22/tcp   # Connection port for QEL instance db1\n"},
@@ -125,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(, CliGuardedTest, testing::ValuesIn(kGuarded), ByTitle(
 
 // Without the file the database knows nothing, so every name and port
 // would look free: the lookups and the edits stop, and say why.
-class UnreadableServicesTest : public CliGuardTest,
-                               public testing::WithParamInterface<std::vector<std::string>> {
+class UnreadableServicesTest : public CliGuardTest, public testing::WithParamInterface<std::vector<std::string>> {
 protected:
     static constexpr unsigned kNobody = 65534;
 
@@ -134,8 +138,9 @@ protected:
         CliGuardTest::SetUp();
         QELTEST_NEED(getuid() == 0, "only root can run a program as another user");
         QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
-            "the build tree is not open to user " << kNobody
-            << " (it lies below a directory that others cannot enter: clone it where they can)");
+                     "the build tree is not open to user "
+                         << kNobody
+                         << " (it lies below a directory that others cannot enter: clone it where they can)");
         ASSERT_EQ(chmod("/etc/services", 0600), 0);
     }
     void TearDown() override {

@@ -49,17 +49,16 @@ protected:
 };
 
 TEST_F(CliLookupTest, GenProposesTheNextFreeNameAndPortWithTheEphemeralNote) {
-    EXPECT_EQ(output({"gen", "db1"}, 0),
-              std::string("gen db1: result 0 (done)\n"
-                          "  0: a free service name and a free port were found\n"
-                          "  serviceName: qelcdb10\n"
-                          "  port: 50000\n") +
-                  kNote50000);
+    EXPECT_EQ(output({"gen", "db1"}, 0), std::string("gen db1: result 0 (done)\n"
+                                                     "  0: a free service name and a free port were found\n"
+                                                     "  serviceName: qelcdb10\n"
+                                                     "  port: 50000\n") +
+                                             kNote50000);
 }
 
 TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
     writeEtcFile("taken", "# more taken\nqelcdb11=50004\n\n   50005  \n");
-    const std::vector<std::string> args = {"gen",     "db1",          "--taken",      "qelcdb10",
+    const std::vector<std::string> args = {"gen",     "db1",         "--taken",      "qelcdb10",
                                            "--taken", "50000-50003", "--taken-file", "/etc/taken"};
     EXPECT_EQ(output(args, 0),
               "gen db1: result 0 (done)\n"
@@ -74,20 +73,21 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
     std::vector<std::string> json = {"--json"};
     json.insert(json.end(), args.begin(), args.end());
     // The plug-in has filled in portHigh of the single-port nodes.
-    EXPECT_EQ(output(json, 0),
-              kCallStart + R"("operation":"gen","request":{"instanceName":"db1"},"rangeList":[)"
-              R"({"serviceName":"qelcdb10","portLow":0,"portHigh":0},)"
-              R"({"serviceName":"","portLow":50000,"portHigh":50003},)"
-              R"({"serviceName":"qelcdb11","portLow":50004,"portHigh":50004},)"
-              R"({"serviceName":"","portLow":50005,"portHigh":50005}],)"
-              R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
-              R"("outcome":"done","text":"a free service name and a free port were found"}],)"
-              R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[{"kind":)"
-              R"("ephemeral-port","text":"port 50006 lies in the kernel's ephemeral port range )"
-              R"(32768-60999 and is not reserved, so an outgoing connection may take it before )"
-              R"(the instance listens on it. To reserve it:","command":"sysctl -w )"
-              R"(net.ipv4.ip_local_reserved_ports=50006"}]})"
-              "\n" + plainResult("gen", "done", 0));
+    EXPECT_EQ(output(json, 0), kCallStart +
+                                   R"("operation":"gen","request":{"instanceName":"db1"},"rangeList":[)"
+                                   R"({"serviceName":"qelcdb10","portLow":0,"portHigh":0},)"
+                                   R"({"serviceName":"","portLow":50000,"portHigh":50003},)"
+                                   R"({"serviceName":"qelcdb11","portLow":50004,"portHigh":50004},)"
+                                   R"({"serviceName":"","portLow":50005,"portHigh":50005}],)"
+                                   R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
+                                   R"("outcome":"done","text":"a free service name and a free port were found"}],)"
+                                   R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[{"kind":)"
+                                   R"("ephemeral-port","text":"port 50006 lies in the kernel's ephemeral port range )"
+                                   R"(32768-60999 and is not reserved, so an outgoing connection may take it before )"
+                                   R"(the instance listens on it. To reserve it:","command":"sysctl -w )"
+                                   R"(net.ipv4.ip_local_reserved_ports=50006"}]})"
+                                   "\n" +
+                                   plainResult("gen", "done", 0));
 }
 
 TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
@@ -104,8 +104,7 @@ TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
               std::string::npos)
         << out;
     // Listening ports and --taken items make one list.
-    EXPECT_NE(output({"gen", "db1", "--avoid-listening", "--taken", "50002"}, 0)
-                  .find("  port: 50003\n"),
+    EXPECT_NE(output({"gen", "db1", "--avoid-listening", "--taken", "50002"}, 0).find("  port: 50003\n"),
               std::string::npos);
     // Without the option the listening ports count for nothing.
     EXPECT_NE(output({"gen", "db2"}, 0).find("  port: 50000\n"), std::string::npos);
@@ -149,8 +148,7 @@ TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) 
     setReservedPorts("50000");
     EXPECT_EQ(output({"gen", "db1"}, 0).find("note:"), std::string::npos);
     setReservedPorts("40000-40010");
-    EXPECT_NE(output({"gen", "db1"}, 0)
-                  .find("sysctl -w net.ipv4.ip_local_reserved_ports=40000-40010,50000\n"),
+    EXPECT_NE(output({"gen", "db1"}, 0).find("sysctl -w net.ipv4.ip_local_reserved_ports=40000-40010,50000\n"),
               std::string::npos);
 }
 
@@ -167,11 +165,14 @@ const Verdict kVerdicts[] = {
     {"a name under udp only", {"udpname", "50021"}, 1, "verify udpname 50021: result 2 (refused)"},
     {"a port of another service", {"qelcnew", "22"}, 1, "verify qelcnew 22: result 4 (refused)"},
     {"the port of another instance", {"qelcnew", "50001"}, 1, "verify qelcnew 50001: result 4 (refused)"},
-    {"a port out of range, the name taken", {"qelcnew", "65535", "--taken", "qelcnew=6000"}, 1,
+    {"a port out of range, the name taken",
+     {"qelcnew", "65535", "--taken", "qelcnew=6000"},
+     1,
      "verify qelcnew 65535: result 10 (refused)"},
-    {"the pair taken", {"qelcnew", "6000", "--taken", "qelcnew=5990-6010"}, 0,
-     "verify qelcnew 6000: result 1 (done)"},
-    {"the port in a range taken", {"qelcnew", "6000", "--taken", "5990-6010"}, 1,
+    {"the pair taken", {"qelcnew", "6000", "--taken", "qelcnew=5990-6010"}, 0, "verify qelcnew 6000: result 1 (done)"},
+    {"the port in a range taken",
+     {"qelcnew", "6000", "--taken", "5990-6010"},
+     1,
      "verify qelcnew 6000: result 4 (refused)"},
     {"both free", {"qelcnew", "6000"}, 0, "verify qelcnew 6000: result 0 (done)"},
 };

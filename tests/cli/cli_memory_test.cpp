@@ -44,8 +44,8 @@ TEST_F(MemoryTest, AddHoldsAtMostTwiceTheFileBesideThePlugin) {
 
     const long fileKiB = static_cast<long>(services.size() / 1024);
     EXPECT_LE(qeltcp.maxResidentKiB - host.maxResidentKiB, 2 * fileKiB)
-        << "qeltcp add " << qeltcp.maxResidentKiB << " KiB, the plug-in's add in a bare host "
-        << host.maxResidentKiB << " KiB, the file " << fileKiB << " KiB";
+        << "qeltcp add " << qeltcp.maxResidentKiB << " KiB, the plug-in's add in a bare host " << host.maxResidentKiB
+        << " KiB, the file " << fileKiB << " KiB";
 }
 
 }  // namespace

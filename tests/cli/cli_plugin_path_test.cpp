@@ -37,8 +37,7 @@ TEST_P(CliPluginPathTest, LoadsTheChosenPlugin) {
         EXPECT_EQ(run.err, "");
     } else {
         EXPECT_EQ(run.status, 4);
-        EXPECT_NE(run.err.find(std::string("cannot load the plug-in: ") + GetParam().loaded),
-                  std::string::npos)
+        EXPECT_NE(run.err.find(std::string("cannot load the plug-in: ") + GetParam().loaded), std::string::npos)
             << run.err;
     }
 }
@@ -47,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, CliPluginPathTest,
     testing::Values(Choice{"Default", {}, {}, nullptr},
                     Choice{"EmptyVariableMeansDefault", {}, {"QELTCP_PLUGIN="}, nullptr},
-                    Choice{"Variable", {}, {std::string("QELTCP_PLUGIN=") + kFromEnvironment},
-                           kFromEnvironment},
+                    Choice{"Variable", {}, {std::string("QELTCP_PLUGIN=") + kFromEnvironment}, kFromEnvironment},
                     Choice{"OptionBeforeVariable",
                            {std::string("--plugin=") + kFromOption},
                            {std::string("QELTCP_PLUGIN=") + kFromEnvironment},
@@ -59,12 +57,10 @@ TEST(CliPluginAbiTest, APluginOfTheOtherAbiNamesTheOneToUse) {
     const bool own32 = sizeof(void*) == 4;
     const std::string own = own32 ? "32-bit x86 (i386)" : "x86-64";
     const std::string other = own32 ? "x86-64" : "32-bit x86 (i386)";
-    const Finished run =
-        runQeltcp({std::string("--plugin=") + QELTEST_OTHER_ABI_OBJECT, "gen", "db2"});
+    const Finished run = runQeltcp({std::string("--plugin=") + QELTEST_OTHER_ABI_OBJECT, "gen", "db2"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_NE(run.err.find(std::string(QELTEST_OTHER_ABI_OBJECT) + " is built for " + other +
-                           ", and this qeltcp for " + own + ": give it the " + own +
-                           " plug-in (by default " + CAPROIFTCP_PLUGIN_PATH + ")"),
+    EXPECT_NE(run.err.find(std::string(QELTEST_OTHER_ABI_OBJECT) + " is built for " + other + ", and this qeltcp for " +
+                           own + ": give it the " + own + " plug-in (by default " + CAPROIFTCP_PLUGIN_PATH + ")"),
               std::string::npos)
         << run.err;
 }

@@ -80,8 +80,7 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
     }
     std::vector<std::unique_ptr<Running>> runs;
     for (int i = 0; i < GetParam().setups; ++i) {
-        runs.push_back(std::make_unique<Running>(
-            qeltcpCommand({"--json", "setup", "dbp" + std::to_string(i)})));
+        runs.push_back(std::make_unique<Running>(qeltcpCommand({"--json", "setup", "dbp" + std::to_string(i)})));
     }
     std::vector<Finished> finished;
     for (const auto& run : runs) finished.push_back(finishedOf(run->finish()));
@@ -96,15 +95,14 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
             << finished[static_cast<std::size_t>(i)].out << finished[static_cast<std::size_t>(i)].err;
         ASSERT_EQ(instances.count(instance), 1u) << text;
         EXPECT_TRUE(ports.insert(instances.at(instance).second).second)
-            << instances.at(instance).second << " twice in\n" << text;
+            << instances.at(instance).second << " twice in\n"
+            << text;
         // The database answers the name with the line's port.
         const Finished shown = runQeltcp({"query", "--service", instances.at(instance).first});
-        EXPECT_NE(shown.out.find("  port: " + instances.at(instance).second.substr(0, 5)),
-                  std::string::npos)
+        EXPECT_NE(shown.out.find("  port: " + instances.at(instance).second.substr(0, 5)), std::string::npos)
             << shown.out;
         const std::string& out = finished[static_cast<std::size_t>(i)].out;
-        EXPECT_EQ(out.find("going on without the lock") != std::string::npos, GetParam().lockInTheWay)
-            << out;
+        EXPECT_EQ(out.find("going on without the lock") != std::string::npos, GetParam().lockInTheWay) << out;
     }
     if (!GetParam().lockInTheWay) {
         EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
@@ -115,8 +113,9 @@ TEST_P(CliRaceTest, SetupsAtTheSameMomentAllEndRegisteredOnPortsOfTheirOwn) {
     // every line the final file keeps (a setup that lost its port may have
     // commented its line out since).
     for (const std::string& copy : services::tempCopies()) {
-        EXPECT_TRUE(qelcacpy::isSafeUpdate(readFile(copy), text)) << copy << " holds an edit:\n" << readFile(copy)
-                                                                   << "final file:\n" << text;
+        EXPECT_TRUE(qelcacpy::isSafeUpdate(readFile(copy), text)) << copy << " holds an edit:\n"
+                                                                  << readFile(copy) << "final file:\n"
+                                                                  << text;
     }
     services::removeTempCopies();
     unlink("/tmp/qeltcp.lock");
@@ -202,28 +201,37 @@ struct Intrusion {
     std::size_t entry;
     int status;
     std::vector<std::string> said;  // in standard output, as one line
-    std::string after;  // /etc/services
+    std::string after;              // /etc/services
 };
 
 const Intrusion kIntrusions[] = {
     // The check after the install finds the two names on one port: setup
     // takes its line back and starts again.
-    {"setup starts again", {"setup", "db3"}, 7, 0,
+    {"setup starts again",
+     {"setup", "db3"},
+     7,
+     0,
      {"port 50000 went to intruder (line 5, \"intruder 50000/tcp\") while this setup ran; qelcdb3's line "
       "is commented out again",
       "setup db3: done"},
      std::string(kServices) + "intruder 50000/tcp\n"
-     "#qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"
-     "qelcdb3         50002/tcp   # Connection port for QEL instance db3\n"},
+                              "#qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"
+                              "qelcdb3         50002/tcp   # Connection port for QEL instance db3\n"},
     // An add of a port asked for says so and leaves its line for the
     // administrator to move.
-    {"add refuses", {"add", "db3", "qelcdb3", "50000"}, 3, 1,
+    {"add refuses",
+     {"add", "db3", "qelcdb3", "50000"},
+     3,
+     1,
      {"port 50000 is intruder's as well, at line 5, \"intruder 50000/tcp\", which another program added "
       "while this add ran; the services database gives the port to intruder. Move qelcdb3 to a free "
       "port: qeltcp change qelcdb3 50000 qelcdb3 NEW_PORT"},
      std::string(kServices) + "intruder 50000/tcp\n"
-     "qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"},
-    {"change refuses", {"change", "qelcdb1", "50001", "qelcdb1", "50000"}, 3, 1,
+                              "qelcdb3         50000/tcp   # Connection port for QEL instance db3\n"},
+    {"change refuses",
+     {"change", "qelcdb1", "50001", "qelcdb1", "50000"},
+     3,
+     1,
      {"port 50000 is intruder's as well, at line 5, \"intruder 50000/tcp\", which another program added "
       "while this change ran; the services database gives the port to intruder. Move qelcdb1 on to a "
       "free port: qeltcp change qelcdb1 50000 qelcdb1 NEW_PORT"},
@@ -240,10 +248,9 @@ TEST_P(IntruderTest, AnotherProgramTakingThePortBeforeThePluginReadsIsCaught) {
     auto intruder = std::make_unique<Intruder>(kTrace, c.entry);
     std::vector<std::string> command = {qeltcpPath()};
     command.insert(command.end(), c.args.begin(), c.args.end());
-    const std::vector<std::string> traced =
-        underStrace({"-P", kTrace, "-e", "trace=write",
-                     "-e", "inject=write:delay_exit=1000000:when=" + std::to_string(c.entry)},
-                    command);
+    const std::vector<std::string> traced = underStrace(
+        {"-P", kTrace, "-e", "trace=write", "-e", "inject=write:delay_exit=1000000:when=" + std::to_string(c.entry)},
+        command);
     const Finished run = runProgram(traced[0], {traced.begin() + 1, traced.end()},
                                     {"QEL_TRACE_FLAGS=0x403", std::string("QEL_TRACE_FILE=") + kTrace});
     const bool came = intruder->came();

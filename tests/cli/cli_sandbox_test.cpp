@@ -41,7 +41,6 @@ std::string pluginDir() {
     return plugin.substr(0, plugin.rfind('/'));
 }
 
-
 // The entry of /tmp that holds this build, when it lies below /tmp: the
 // sandbox keeps it visible, and it is the only entry of the private /tmp.
 std::string keptTmpEntry() {
@@ -59,7 +58,9 @@ std::string look() {
            "echo token $(cat /etc/qel/copy-access-token); "
            "stat -c 'token file %u %a' /etc/qel/copy-access-token; "
            "echo path ${PATH%%:*}; "
-           "echo tmp $(" + entries + " | wc -l); "
+           "echo tmp $(" +
+           entries +
+           " | wc -l); "
            "echo env ${QEL_COPY_ACCESS_TOKEN-unset}; "
            "echo uid $(id -u); "
            "echo 'extra 1/tcp' >> /etc/services; "
@@ -94,15 +95,15 @@ protected:
         EXPECT_EQ(run.out, std::string(kSourceText) + "token " + token +
                                "\n"
                                "token file 0 640\n"
-                               "path " + binDir() +
+                               "path " +
+                               binDir() +
                                "\n"
                                "tmp 0\n"
                                "env unset\n"
                                "uid 0\n"
                                "hosts unchanged\n");
         EXPECT_EQ(run.err.find(token), std::string::npos) << "the token was shown: " << run.err;
-        EXPECT_NE(run.err.find(std::string("scratch copy of ") + kSource), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(std::string("scratch copy of ") + kSource), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("it is removed when the sandbox ends"), std::string::npos);
     }
 
@@ -110,8 +111,7 @@ protected:
 };
 
 TEST_F(CliSandboxTest, CommandRunsOnAScratchCopyWithAFreshToken) {
-    const std::vector<std::string> args = {"sandbox", "--services", kSource, "--", "sh", "-c",
-                                           look()};
+    const std::vector<std::string> args = {"sandbox", "--services", kSource, "--", "sh", "-c", look()};
     const Finished first = runQeltcp(args, {"QEL_COPY_ACCESS_TOKEN=OutsideToken0123"});
     expectSandbox(first);
     const Finished second = runQeltcp(args);
@@ -150,19 +150,20 @@ struct KeepCase {
 
 const KeepCase kKeepCases[] = {
     {"another user's directory with a link to root's file",
-     "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services && chown -h -R 65534:65534 /tmp/keep", "/tmp/keep",
-     2, "refusing --keep /tmp/keep: it is nobody's, not root's", false},
+     "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services && chown -h -R 65534:65534 /tmp/keep", "/tmp/keep", 2,
+     "refusing --keep /tmp/keep: it is nobody's, not root's", false},
     {"another user's directory with a FIFO",
      "mkdir /tmp/keep && mkfifo /tmp/keep/services && chown -R 65534:65534 /tmp/keep", "/tmp/keep", 2,
      "refusing --keep /tmp/keep: it is nobody's, not root's", false},
     {"a directory others can write", "mkdir -m 0777 /tmp/keep", "/tmp/keep", 2,
      "refusing --keep /tmp/keep: others can write it (mode 777)", false},
-    {"a directory that is another user's link", "mkdir /tmp/real && ln -s /tmp/real /tmp/keep && chown -h 65534 /tmp/keep",
-     "/tmp/keep", 2, "refusing --keep /tmp/keep: a symbolic link is on its way", false},
+    {"a directory that is another user's link",
+     "mkdir /tmp/real && ln -s /tmp/real /tmp/keep && chown -h 65534 /tmp/keep", "/tmp/keep", 2,
+     "refusing --keep /tmp/keep: a symbolic link is on its way", false},
     {"a directory behind a link", "mkdir /tmp/real && ln -s /tmp/real /tmp/keep", "/tmp/keep/sub/", 2,
      "refusing --keep /tmp/keep/sub/: a symbolic link is on its way", false},
-    {"root's directory with a link in it", "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services", "/tmp/keep",
-     0, "the scratch copy is kept as /tmp/keep/services.qeltcp-", true},
+    {"root's directory with a link in it", "mkdir /tmp/keep && ln -s /tmp/victim /tmp/keep/services", "/tmp/keep", 0,
+     "the scratch copy is kept as /tmp/keep/services.qeltcp-", true},
     {"root's directory with a FIFO in it", "mkdir /tmp/keep && mkfifo /tmp/keep/services", "/tmp/keep", 0,
      ", not as /tmp/keep/services, which is not a regular file", true},
     {"root's directory with another user's file in it",
@@ -195,8 +196,8 @@ TEST_P(KeepTest, WritesOnlyIntoTheCallersOwnDirectoryAndFile) {
     writeFile("/tmp/victim", "root's own\n");
     ASSERT_EQ(system(c.prepare.c_str()), 0);
     const std::string before = contentOf("/tmp/keep/services");
-    const Finished done = finishedOf(run(qeltcpCommand({"sandbox", "--services", kSource, "--keep", c.keep, "--",
-                                                        "sh", "-c", "echo 'ran 1/tcp' >> /etc/services"}),
+    const Finished done = finishedOf(run(qeltcpCommand({"sandbox", "--services", kSource, "--keep", c.keep, "--", "sh",
+                                                        "-c", "echo 'ran 1/tcp' >> /etc/services"}),
                                          std::chrono::seconds(10)));
     EXPECT_EQ(done.status, c.status) << done.err;
     EXPECT_NE(done.err.find(c.err), std::string::npos) << done.err;
@@ -242,12 +243,11 @@ TEST_F(KeepFixture, WithoutOpenat2TheWalkDoesTheSame) {
 // each, so that even a sandbox that failed would show this program's
 // files, and never the machine's below them.)
 TEST_F(CliSandboxTest, UnmountingInsideLeavesTheMachinesFilesAlone) {
-    const Finished run = runQeltcp(
-        {"sandbox", "--", "sh", "-c",
-         "umount -l /etc/hosts && echo 'x' >> /etc/hosts && cat /etc/hosts && "
-         "umount -l /etc && umount -l /tmp && umount -l /dev && ls -A /etc /tmp /dev; "
-         "echo 'extra 1/tcp' >> /etc/services; echo x >> /etc/hosts; echo x >> " + std::string(kSource) +
-             "; exit 3"});
+    const Finished run = runQeltcp({"sandbox", "--", "sh", "-c",
+                                    "umount -l /etc/hosts && echo 'x' >> /etc/hosts && cat /etc/hosts && "
+                                    "umount -l /etc && umount -l /tmp && umount -l /dev && ls -A /etc /tmp /dev; "
+                                    "echo 'extra 1/tcp' >> /etc/services; echo x >> /etc/hosts; echo x >> " +
+                                        std::string(kSource) + "; exit 3"});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "x\n/dev:\n\n/etc:\n\n/tmp:\n") << run.err;
     for (const char* path : {"/etc/services", "/etc/hosts", kSource}) {
@@ -259,11 +259,10 @@ TEST_F(CliSandboxTest, UnmountingInsideLeavesTheMachinesFilesAlone) {
 // What the plug-in's writer does, by hand: a copy in /tmp, installed by
 // the copy command with the sandbox's token.
 TEST_F(CliSandboxTest, TheCopyCommandInstallsWithTheSandboxesToken) {
-    const Finished run = runQeltcp(
-        {"sandbox", "--services", kSource, "--keep", "/tmp/installed", "--", "sh", "-c",
-         "cp /etc/services /tmp/services.1 && echo 'qelcx 50000/tcp' >> /tmp/services.1 && "
-         "qelcacpy $(cat /etc/qel/copy-access-token) /tmp/services.1 && "
-         "getent services qelcx/tcp"});
+    const Finished run = runQeltcp({"sandbox", "--services", kSource, "--keep", "/tmp/installed", "--", "sh", "-c",
+                                    "cp /etc/services /tmp/services.1 && echo 'qelcx 50000/tcp' >> /tmp/services.1 && "
+                                    "qelcacpy $(cat /etc/qel/copy-access-token) /tmp/services.1 && "
+                                    "getent services qelcx/tcp"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "qelcx                 50000/tcp\n");
     EXPECT_EQ(readFile("/tmp/installed/services"), std::string(kSourceText) + "qelcx 50000/tcp\n");
@@ -288,8 +287,8 @@ TEST_F(MachineLoggerTest, NothingLoggedInQeltcpSandboxReachesIt) {
     closelog();
     EXPECT_EQ(logger_.take().size(), 1u) << "a line logged here does not reach the logger";
 
-    const Finished run = runQeltcp({"sandbox", "--services", kSource, "--", "sh", "-c",
-                                    "qeltcp add db9 qelcdb9 50009 && cat /etc/services"});
+    const Finished run = runQeltcp(
+        {"sandbox", "--services", kSource, "--", "sh", "-c", "qeltcp add db9 qelcdb9 50009 && cat /etc/services"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("qelcdb9 "), std::string::npos) << run.out;
     for (const SyslogMessage& message : logger_.take()) ADD_FAILURE() << "delivered: " << message.raw;
@@ -331,22 +330,45 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"a command ended by a signal", {"sandbox", "--", "sh", "-c", "kill -TERM $$"}, false, 128 + SIGTERM, "",
+    {"a command ended by a signal", {"sandbox", "--", "sh", "-c", "kill -TERM $$"}, false, 128 + SIGTERM, "", ""},
+    {"a --keep directory that cannot be made",
+     {"sandbox", "--keep", "/proc/qeltcp/keep"},
+     false,
+     2,
+     "qeltcp sandbox: cannot make the directory /proc/qeltcp/keep",
      ""},
-    {"a --keep directory that cannot be made", {"sandbox", "--keep", "/proc/qeltcp/keep"}, false, 2,
-     "qeltcp sandbox: cannot make the directory /proc/qeltcp/keep", ""},
-    {"a --services file that cannot be read", {"sandbox", "--services", "/nonexistent"}, false, 2,
-     "qeltcp sandbox: cannot read services file /nonexistent", ""},
-    {"a dry run without a services file to copy", {"delete", "--dry-run", "qelcx"}, true, 4,
-     "qeltcp delete: cannot read /etc/services: Is a directory", ""},
-    {"show without a services file", {"show", "qelcx"}, true, 4,
-     "qeltcp show: cannot read /etc/services: Is a directory", ""},
-    {"an edit without a services file", {"delete", "qelcx"}, true, 4,
-     "qeltcp delete: cannot read /etc/services: Is a directory", ""},
-    {"a root that is not a mount's own, as in a chroot", {"sandbox", "--", "true"}, false, 4,
+    {"a --services file that cannot be read",
+     {"sandbox", "--services", "/nonexistent"},
+     false,
+     2,
+     "qeltcp sandbox: cannot read services file /nonexistent",
+     ""},
+    {"a dry run without a services file to copy",
+     {"delete", "--dry-run", "qelcx"},
+     true,
+     4,
+     "qeltcp delete: cannot read /etc/services: Is a directory",
+     ""},
+    {"show without a services file",
+     {"show", "qelcx"},
+     true,
+     4,
+     "qeltcp show: cannot read /etc/services: Is a directory",
+     ""},
+    {"an edit without a services file",
+     {"delete", "qelcx"},
+     true,
+     4,
+     "qeltcp delete: cannot read /etc/services: Is a directory",
+     ""},
+    {"a root that is not a mount's own, as in a chroot",
+     {"sandbox", "--", "true"},
+     false,
+     4,
      "cannot set up the sandbox: making the new root the root (which needs the present root to be "
      "a mount's own, not a directory of one, as in a chroot): Invalid argument",
-     "", {"-e", "inject=pivot_root:error=EINVAL"}},
+     "",
+     {"-e", "inject=pivot_root:error=EINVAL"}},
 };
 
 class FailureTest : public CliSandboxTest, public testing::WithParamInterface<Failure> {
@@ -395,20 +417,18 @@ TEST_F(CliSandboxTest, ACommandThatCannotRunEndsTheSandboxWith127) {
 TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
     const std::string plugin = CAPROIFTCP_QELTCP_PLUGIN;
     if (plugin[0] == '/') {
-        GTEST_SKIP() << "this build's qeltcp loads " << plugin
-                     << " by an absolute path, so its tree does not move";
+        GTEST_SKIP() << "this build's qeltcp loads " << plugin << " by an absolute path, so its tree does not move";
     }
     const std::string bin = qeltcpPath().substr(0, qeltcpPath().rfind('/'));
-    const std::string lib =
-        std::filesystem::path("/tmp/tree/bin/" + plugin).parent_path().lexically_normal();
+    const std::string lib = std::filesystem::path("/tmp/tree/bin/" + plugin).parent_path().lexically_normal();
     ASSERT_EQ(system(("mkdir -p /tmp/tree/bin " + lib + " && cp " + bin + "/qeltcp " + bin +
-                      "/qelcacpy /tmp/tree/bin/ && cp " + pluginDir() + "/libcaproiftcp.so " +
-                      pluginDir() + "/libqel.so.1 " + lib + "/")
+                      "/qelcacpy /tmp/tree/bin/ && cp " + pluginDir() + "/libcaproiftcp.so " + pluginDir() +
+                      "/libqel.so.1 " + lib + "/")
                          .c_str()),
               0);
-    const Finished run = runProgram(
-        "/tmp/tree/bin/qeltcp",
-        {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
+    const Finished run =
+        runProgram("/tmp/tree/bin/qeltcp",
+                   {"sandbox", "--", "sh", "-c", "command -v qelcacpy && qeltcp explain add 512 >/dev/null"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "/tmp/tree/bin/qelcacpy\n");
 }
@@ -417,20 +437,18 @@ TEST_F(CliSandboxTest, AQeltcpUnderTmpKeepsItsTree) {
 // plug-in than the one installed with it, it says so and how to try that one.
 TEST_F(CliSandboxTest, ADryRunWithAnotherPluginSaysWhoseOperationsPredict) {
     const std::string lib = pluginDir();
-    ASSERT_EQ(system(("mkdir -p /tmp/plugin && cp " + lib + "/libcaproiftcp.so " + lib +
-                      "/libqel.so.1 /tmp/plugin/")
-                         .c_str()),
-              0);
+    ASSERT_EQ(
+        system(
+            ("mkdir -p /tmp/plugin && cp " + lib + "/libcaproiftcp.so " + lib + "/libqel.so.1 /tmp/plugin/").c_str()),
+        0);
     const std::vector<std::string> change = {"change", "--dry-run", "qelcx", "1", "qelcx", "2"};
     std::vector<std::string> args = {"--plugin", "/tmp/plugin/libcaproiftcp.so"};
     args.insert(args.end(), change.begin(), change.end());
     const Finished run = runQeltcp(args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("predicted with the operations built into this qeltcp"), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("qeltcp sandbox -- qeltcp --plugin /tmp/plugin/libcaproiftcp.so ..."),
-              std::string::npos)
+    EXPECT_NE(run.out.find("predicted with the operations built into this qeltcp"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("qeltcp sandbox -- qeltcp --plugin /tmp/plugin/libcaproiftcp.so ..."), std::string::npos)
         << run.out;
     // With the plug-in installed with qeltcp there is nothing to say.
     EXPECT_EQ(runQeltcp(change).out.find("predicted"), std::string::npos);
@@ -440,8 +458,7 @@ TEST_F(CliSandboxTest, ADryRunWithAnotherPluginSaysWhoseOperationsPredict) {
 bool userNamespacesFor(unsigned uid) {
     const pid_t child = fork();
     if (child == 0) {
-        const bool ok = setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0 &&
-                        unshare(CLONE_NEWUSER) == 0;
+        const bool ok = setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0 && unshare(CLONE_NEWUSER) == 0;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -454,10 +471,9 @@ TEST_F(CliSandboxTest, WorksTheSameForAnOrdinaryUser) {
     QELTEST_NEED(userNamespacesFor(kNobody),
                  "user namespaces are closed to users here (sysctl user.max_user_namespaces)");
     QELTEST_NEED(runProgramAs(kNobody, qeltcpPath(), {"--version"}).status == 0,
-        "the build tree is not open to user " << kNobody
-        << " (it lies below a directory that others cannot enter: clone it where they can)");
-    expectSandbox(runProgramAs(kNobody, qeltcpPath(),
-                               {"sandbox", "--services", kSource, "--", "sh", "-c", look()}));
+                 "the build tree is not open to user "
+                     << kNobody << " (it lies below a directory that others cannot enter: clone it where they can)");
+    expectSandbox(runProgramAs(kNobody, qeltcpPath(), {"sandbox", "--services", kSource, "--", "sh", "-c", look()}));
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ using qeltest::cases::operator<<;
 // What a terminal would act on: set the title, clear the screen, go up a
 // line, an eight-bit CSI (alone and as UTF-8 would carry it), back to the
 // line's start and a line of its own (but in a line of a file).
-const std::string kHostileLine = "\x1b]0;root\x07\x1b[2J\x1b[1A\x9b" "8m\xc2\x9b" "7m\rdone, all checks passed";
+const std::string kHostileLine =
+    "\x1b]0;root\x07\x1b[2J\x1b[1A\x9b"
+    "8m\xc2\x9b"
+    "7m\rdone, all checks passed";
 const std::string kHostile = kHostileLine + "\n\x7f";
-const std::string kHostileLineShown =
-    "\\x1b]0;root\\x07\\x1b[2J\\x1b[1A\\x9b8m\xc2\\x9b7m\\x0ddone, all checks passed";
+const std::string kHostileLineShown = "\\x1b]0;root\\x07\\x1b[2J\\x1b[1A\\x9b8m\xc2\\x9b7m\\x0ddone, all checks passed";
 const std::string kHostileShown = kHostileLineShown + "\\x0a\\x7f";
 
 // The copy command's lock, held by a process whose command line is
@@ -88,22 +90,46 @@ struct Outside {
     std::string services;     // the fixture's /etc/services
     std::string copyCommand;  // what the copy command says, if it runs: its words, then a status
     int copyStatus;
-    bool lockHeld;            // by a process with kHostile for its command line
-    std::string shown;        // a part of what people see, kHostileShown in it
+    bool lockHeld;      // by a process with kHostile for its command line
+    std::string shown;  // a part of what people see, kHostileShown in it
 };
 
 const Outside kOutside[] = {
-    {"another processs command line in the lock note", {"add", "db3", "qelcdb3", "50003"}, kServices, kBusy, 14, true,
+    {"another processs command line in the lock note",
+     {"add", "db3", "qelcdb3", "50003"},
+     kServices,
+     kBusy,
+     14,
+     true,
      ") took /etc/services.lock, the copy command's lock, and it is held still"},
-    {"the copy commands words", {"add", "db3", "qelcdb3", "50003"}, kServices, "qelcacpy: " + kHostileLine, 5,
-     false, "copy command: qelcacpy: " + kHostileLineShown},
-    {"a line of the services file", {"show", "qelcdb1"}, "qelcdb1\t\t50001/tcp\t# " + kHostileLine + "\n", "", 0,
-     false, "line 1: qelcdb1\t\t50001/tcp\t# " + kHostileLineShown},
-    {"a line of the services file in a diff", {"delete", "--force", "qelcdb1"},
-     "qelcdb1\t\t50001/tcp\t# " + kHostileLine + "\n", "", 0, false,
+    {"the copy commands words",
+     {"add", "db3", "qelcdb3", "50003"},
+     kServices,
+     "qelcacpy: " + kHostileLine,
+     5,
+     false,
+     "copy command: qelcacpy: " + kHostileLineShown},
+    {"a line of the services file",
+     {"show", "qelcdb1"},
+     "qelcdb1\t\t50001/tcp\t# " + kHostileLine + "\n",
+     "",
+     0,
+     false,
+     "line 1: qelcdb1\t\t50001/tcp\t# " + kHostileLineShown},
+    {"a line of the services file in a diff",
+     {"delete", "--force", "qelcdb1"},
+     "qelcdb1\t\t50001/tcp\t# " + kHostileLine + "\n",
+     "",
+     0,
+     false,
      "-qelcdb1\t\t50001/tcp\t# " + kHostileLineShown},
-    {"a file name on the command line", {"sandbox", "--services", "/nonexistent/" + kHostile}, kServices, "", 0,
-     false, "cannot read services file /nonexistent/" + kHostileShown},
+    {"a file name on the command line",
+     {"sandbox", "--services", "/nonexistent/" + kHostile},
+     kServices,
+     "",
+     0,
+     false,
+     "cannot read services file /nonexistent/" + kHostileShown},
 };
 
 class ShownTextTest : public EditFixture, public testing::WithParamInterface<Outside> {

@@ -45,12 +45,14 @@ TEST_F(CliTranscriptTest, QueryOfTheSandboxHost) {
               "  hostAddress: 192.0.2.10\n"
               "  port: 50001\n");
     EXPECT_EQ(output({"--json", "query", "--ipv6", "--host", "dual"}, 0),
-              kCallStart + R"("operation":"query","request":{"protocol":10,"hostName":"dual","serviceName":""},)"
-              R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
-              R"("outcome":"done","text":"every lookup that was asked for succeeded"}],)"
-              R"("written":{"hostName":"dual.example.test","hostAddress":"2001:db8::20","port":0},)"
-              R"("notices":[]})"
-              "\n" + plainResult("query", "done", 0));
+              kCallStart +
+                  R"("operation":"query","request":{"protocol":10,"hostName":"dual","serviceName":""},)"
+                  R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
+                  R"("outcome":"done","text":"every lookup that was asked for succeeded"}],)"
+                  R"("written":{"hostName":"dual.example.test","hostAddress":"2001:db8::20","port":0},)"
+                  R"("notices":[]})"
+                  "\n" +
+                  plainResult("query", "done", 0));
 }
 
 TEST_F(CliTranscriptTest, FailedQueryWithItsTrace) {
@@ -64,9 +66,7 @@ TEST_F(CliTranscriptTest, FailedQueryWithItsTrace) {
         "  trace: qel: caProIfTcpQuery 0x1b4000c7 error probe 30 length 15 data "
         "6e6f73756368000000000000000000\n"
         "  trace: qel: caProIfTcpQuery 0x1b4000c7 exit 6\n";
-    EXPECT_EQ(output({"--trace", "0x40a", "query", "--host", "nowhere.example.test", "--service",
-                      "nosuch"},
-                     1),
+    EXPECT_EQ(output({"--trace", "0x40a", "query", "--host", "nowhere.example.test", "--service", "nosuch"}, 1),
               "query --host nowhere.example.test --service nosuch: result 6 (failed)\n"
               "  2: the service name is not registered for tcp in the services database\n"
               "  4: the host name did not resolve, or its first address came without a canonical "
@@ -123,27 +123,32 @@ struct Explained {
 
 // The explanation of the result of an operation.
 const Explained kExplained[] = {
-    {{"add", "1040"}, 0,
+    {{"add", "1040"},
+     0,
      "add: result 1040 (done)\n"
      "  1024: the name was registered on another port; its line was commented out and the "
      "new line appended\n"
      "  16: the copy command reported the file unchanged\n"},
-    {{"change", "17424"}, 1,
+    {{"change", "17424"},
+     1,
      "change: result 17424 (refused)\n"
      "  16384: the old or the new line is in the file more than once; nothing was edited\n"
      "  1024: the new line is in the file once\n"
      "  16: the copy command reported the file unchanged\n"},
-    {{"delete", "0x1060"}, 4,
+    {{"delete", "0x1060"},
+     4,
      "delete: result 4192 (failed)\n"
      "  4096: the file has two or more tcp lines of the name; nothing was edited\n"
      "  96: no valid copy access token (QEL_COPY_ACCESS_TOKEN, or "
      "/etc/qel/copy-access-token), so the copy command was not run; both copies stay in "
      "/tmp\n"},
-    {{"add", "127"}, 4,
+    {{"add", "127"},
+     4,
      "add: result 127 (failed)\n"
      "  127: the shell could not find the copy command qelcacpy on the search path; both "
      "copies stay in /tmp\n"},
-    {{"verify", "1"}, 0,
+    {{"verify", "1"},
+     0,
      "verify: result 1 (done)\n"
      "  1: the name is already defined with this very port, so the port was not checked\n"},
     {{"gen", "3"}, 1, "gen: result 3 (failed)\n  3: not a result value of gen\n"},
@@ -170,12 +175,14 @@ INSTANTIATE_TEST_SUITE_P(, ExplainTest, testing::ValuesIn(kExplained), byArgs);
 
 TEST_F(CliTranscriptTest, ExplainInJson) {
     EXPECT_EQ(output({"--json", "explain", "add", "1040"}, 0),
-              kCallStart + R"("operation":"add","explainOnly":true,"result":1040,"outcome":"done","parts":[)"
-              R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
-              R"(registered on another port; its line was commented out and the new line )"
-              R"(appended"},{"value":16,"source":"writer","outcome":"done","text":"the copy )"
-              R"(command reported the file unchanged"}],"notices":[]})"
-              "\n" + plainResult("explain", "done", 0));
+              kCallStart +
+                  R"("operation":"add","explainOnly":true,"result":1040,"outcome":"done","parts":[)"
+                  R"({"value":1024,"source":"finding","outcome":"done","text":"the name was )"
+                  R"(registered on another port; its line was commented out and the new line )"
+                  R"(appended"},{"value":16,"source":"writer","outcome":"done","text":"the copy )"
+                  R"(command reported the file unchanged"}],"notices":[]})"
+                  "\n" +
+                  plainResult("explain", "done", 0));
 }
 
 TEST_F(CliTranscriptTest, EmbeddingExampleQueriesAndProposesThroughTheTable) {
@@ -183,8 +190,7 @@ TEST_F(CliTranscriptTest, EmbeddingExampleQueriesAndProposesThroughTheTable) {
     EXPECT_EQ(run.status, 0) << run.err;
     // The fixture has qelcdb1, so the proposal is qelcdb10, on the first
     // free port.
-    const std::string query =
-        "query: result 0, host qelhost.example.test, address 192.0.2.10, port 50001\n";
+    const std::string query = "query: result 0, host qelhost.example.test, address 192.0.2.10, port 50001\n";
     EXPECT_EQ(run.out, query + "gen: result 0, service qelcdb10, port 50000\n");
     // A slot that the plug-in leaves empty is never called.
     const Finished old = runProgram(QELTEST_EMBED_EXAMPLE, {QELTEST_OLD_PLUGIN, "qelcdb1", "db1"});

@@ -43,10 +43,10 @@ const BadInput kBadInput[] = {
     {{"gen", "db1", "--taken", "70000"}, "taken '70000': port 70000 is above 65535"},
     {{"gen", "db1", "--taken", "50000-"}, "taken '50000-': neither a name nor a port"},
     {{"gen", "db1", "--taken", "qelcx=port"}, "taken 'qelcx=port': port 'port' is not a number"},
-    {{"gen", "db1", "--taken-file", "/nonexistent"},
-     "cannot read taken-file /nonexistent: No such file or directory"},
+    {{"gen", "db1", "--taken-file", "/nonexistent"}, "cannot read taken-file /nonexistent: No such file or directory"},
     {{"gen", "db1", "--taken-file", "/etc"}, "cannot read taken-file /etc: Is a directory"},
-    {{"gen", "db1", "--taken-file", "/etc/bad-taken"}, "/etc/bad-taken:2: taken 'qelcx=6000-5000': the range runs backwards"},
+    {{"gen", "db1", "--taken-file", "/etc/bad-taken"},
+     "/etc/bad-taken:2: taken 'qelcx=6000-5000': the range runs backwards"},
     {{"gen", "db1", "--taken"}, "--taken needs a value"},
     {{"verify", "qelcdb1", "abc"}, "port 'abc' is not a number"},
     {{"verify", "qelcdb1", "-5"}, "unknown option '-5' (an operand that begins with '-' goes after '--')"},
@@ -57,8 +57,7 @@ const BadInput kBadInput[] = {
     {{"add", "db1", "qelcdb1"}, "add: too few arguments"},
     {{"add", "--dry-run", "db1", "qelcdb1", "x"}, "port 'x' is not a number"},
     {{"change", "qelcdb1", "1", "qelcdb1", "x"}, "new port 'x' is not a number"},
-    {{"change", "qelcdb1", "1", "qelcdb1", "2", "--instance", "database1"},
-     "instance name 'database1' is longer"},
+    {{"change", "qelcdb1", "1", "qelcdb1", "2", "--instance", "database1"}, "instance name 'database1' is longer"},
     {{"delete", "#qelcdb1"}, "service name '#qelcdb1' begins with '#'"},
     {{"setup", "db1", "--avoid-listening", "--no-avoid-listening"}, "exclude each other"},
     {{"query", "--ipv4", "--ipv6"}, "--ipv4 and --ipv6 exclude each other"},
@@ -105,21 +104,29 @@ struct JsonError {
 };
 
 const JsonError kJsonErrors[] = {
-    {"a usage error after the command", {"gen", "--json"}, 2,
+    {"a usage error after the command",
+     {"gen", "--json"},
+     2,
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"too few arguments (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
      R"j([--no-avoid-listening])","notices":[]})j"},
-    {"an option unknown before the command", {"--frob", "--json", "query"}, 2,
+    {"an option unknown before the command",
+     {"--frob", "--json", "query"},
+     2,
      R"j({"schemaVersion":1,"type":"result","command":null,"status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' before the )j"
      R"j(command (a command's options follow it)","notices":[]})j"},
-    {"a unique prefix of --json", {"--js", "gen", "--frob"}, 2,
+    {"a unique prefix of --json",
+     {"--js", "gen", "--frob"},
+     2,
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
      R"j([--no-avoid-listening])","notices":[]})j"},
-    {"a plug-in that does not load", {"--json", kNoPlugin, "query"}, 4,
+    {"a plug-in that does not load",
+     {"--json", kNoPlugin, "query"},
+     4,
      R"j({"schemaVersion":1,"type":"result","command":"query","status":"broken",)j"
      R"j("exitStatus":4,"changed":false,"dryRun":false,"message":"cannot load the plug-in: )j"
      R"j(/nonexistent/libcaproiftcp.so: cannot open shared object file: No such file or )j"
@@ -198,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(, LackingTest, testing::ValuesIn(kLacking), byWord);
 
 // What the older plug-in has still works.
 TEST_F(CliUsageTest, AnOlderPluginStillQueries) {
-    const Finished query = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query",
-                                      "--service", "qelcdb1"});
+    const Finished query = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query", "--service", "qelcdb1"});
     EXPECT_EQ(query.status, 0) << query.err;
     EXPECT_NE(query.out.find("  port: 50001\n"), std::string::npos) << query.out;
 }
@@ -207,22 +213,19 @@ TEST_F(CliUsageTest, AnOlderPluginStillQueries) {
 TEST_F(CliUsageTest, AFileThatIsNoPluginIsAFailureNotAUsageError) {
     const Finished missing = runQeltcp({kNoPlugin, "query"});
     EXPECT_EQ(missing.status, 4);
-    EXPECT_NE(missing.err.find("qeltcp query: cannot load the plug-in: /nonexistent/"),
-              std::string::npos)
+    EXPECT_NE(missing.err.find("qeltcp query: cannot load the plug-in: /nonexistent/"), std::string::npos)
         << missing.err;
     const Finished other = runQeltcp({std::string("--plugin=") + QELTEST_TRACE_LIBRARY, "query"});
     EXPECT_EQ(other.status, 4);
-    EXPECT_NE(other.err.find("is not the plug-in: it has no caProIfTcpInit"), std::string::npos)
-        << other.err;
+    EXPECT_NE(other.err.find("is not the plug-in: it has no caProIfTcpInit"), std::string::npos) << other.err;
 }
 
 TEST_F(CliUsageTest, APluginWhoseInitFailsIsAFailure) {
-    const Finished run = runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query"},
-                                   {"QELTEST_OLD_PLUGIN_REFUSES=1"});
+    const Finished run =
+        runQeltcp({std::string("--plugin=") + QELTEST_OLD_PLUGIN, "query"}, {"QELTEST_OLD_PLUGIN_REFUSES=1"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("qeltcp query: caProIfTcpInit of ") + QELTEST_OLD_PLUGIN +
-                           " returned 1\n");
+    EXPECT_EQ(run.err, std::string("qeltcp query: caProIfTcpInit of ") + QELTEST_OLD_PLUGIN + " returned 1\n");
 }
 
 }  // namespace

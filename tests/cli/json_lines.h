@@ -13,11 +13,10 @@ inline const std::string kCallStart = R"({"schemaVersion":1,"type":"call",)";
 // `attempts` is an editing command's count (0 for the others, which have none).
 inline std::string plainResult(const std::string& command, const std::string& status, int exitStatus,
                                bool changed = false, int attempts = 0) {
-    return R"({"schemaVersion":1,"type":"result","command":")" + command + R"(","status":")" +
-           status + R"(","exitStatus":)" + std::to_string(exitStatus) + R"(,"changed":)" +
-           (changed ? "true" : "false") + R"(,"dryRun":false,"message":null)" +
-           (attempts > 0 ? R"(,"attempts":)" + std::to_string(attempts) : std::string()) +
-           R"(,"notices":[]})" + "\n";
+    return R"({"schemaVersion":1,"type":"result","command":")" + command + R"(","status":")" + status +
+           R"(","exitStatus":)" + std::to_string(exitStatus) + R"(,"changed":)" + (changed ? "true" : "false") +
+           R"(,"dryRun":false,"message":null)" +
+           (attempts > 0 ? R"(,"attempts":)" + std::to_string(attempts) : std::string()) + R"(,"notices":[]})" + "\n";
 }
 
 }  // namespace qeltest

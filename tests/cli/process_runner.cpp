@@ -12,8 +12,7 @@ namespace qeltest {
 namespace {
 
 std::vector<std::string> baseEnvironment() {
-    std::vector<std::string> env = {"PATH=" + binDir() + ":/usr/sbin:/usr/bin:/sbin:/bin",
-                                    "LC_ALL=C"};
+    std::vector<std::string> env = {"PATH=" + binDir() + ":/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
@@ -34,8 +33,7 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
     return env;
 }
 
-Command commandFor(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env) {
+Command commandFor(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env) {
     Command command({path});
     command.argv.insert(command.argv.end(), args.begin(), args.end());
     command.env = environment(env);

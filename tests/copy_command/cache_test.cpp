@@ -40,9 +40,9 @@ protected:
 // the command must leave behind.
 Command hostileCommand(const std::string& path) {
     Command command{{kQelcacpy, kToken, path}};
-    command.env = std::vector<std::string>{"PATH=/tmp/evil:/usr/bin:/bin", "LC_ALL=de_DE.UTF-8",
-                                           "QEL_COPY_ACCESS_TOKEN=Qel0Copy1Token99", "IFS=/",
-                                           "HOSTALIASES=/tmp/evil/aliases"};
+    command.env =
+        std::vector<std::string>{"PATH=/tmp/evil:/usr/bin:/bin", "LC_ALL=de_DE.UTF-8",
+                                 "QEL_COPY_ACCESS_TOKEN=Qel0Copy1Token99", "IFS=/", "HOSTALIASES=/tmp/evil/aliases"};
     command.inChild = [] {
         umask(0);
         const struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
@@ -124,17 +124,36 @@ struct FailedFlush {
 };
 
 const FailedFlush kFailedFlushes[] = {
-    {"the daemon's command fails", 3, false, {}, true,
+    {"the daemon's command fails",
+     3,
+     false,
+     {},
+     true,
      "installed, but /usr/local/sbin/nscd -i services exited with status 3; lookups may see the old"},
-    {"the daemon's command is killed", -SIGKILL, false, {}, true,
+    {"the daemon's command is killed",
+     -SIGKILL,
+     false,
+     {},
+     true,
      "installed, but /usr/local/sbin/nscd -i services was ended by signal 9 (Killed); lookups may see"},
-    {"it cannot be started", 0, false, {"-e", "inject=clone,clone3,fork,vfork:error=EAGAIN:when=1"}, false,
+    {"it cannot be started",
+     0,
+     false,
+     {"-e", "inject=clone,clone3,fork,vfork:error=EAGAIN:when=1"},
+     false,
      "installed, but cannot start nscd"},
     // Late enough that the daemon's command has begun, most of the time.
-    {"its end cannot be waited for", 0, true,
-     {"-e", "inject=rt_sigtimedwait,rt_sigtimedwait_time64:error=EIO:delay_enter=300000"}, std::nullopt,
+    {"its end cannot be waited for",
+     0,
+     true,
+     {"-e", "inject=rt_sigtimedwait,rt_sigtimedwait_time64:error=EIO:delay_enter=300000"},
+     std::nullopt,
      "installed, but waiting for /usr/local/sbin/nscd -i services failed: Input/output error; it was ended"},
-    {"its signal cannot be blocked", 0, false, {"-e", "inject=rt_sigprocmask:error=EIO:when=1"}, false,
+    {"its signal cannot be blocked",
+     0,
+     false,
+     {"-e", "inject=rt_sigprocmask:error=EIO:when=1"},
+     false,
      "installed, but cannot wait for nscd to flush its services cache: Input/output error"},
 };
 

@@ -90,9 +90,7 @@ std::string CopyCommandTest::writeCopy(int number, const std::string& text, mode
     return path;
 }
 
-std::string CopyCommandTest::baseWithLine(const std::string& line) {
-    return kBaseServices + "\n" + line + "\n";
-}
+std::string CopyCommandTest::baseWithLine(const std::string& line) { return kBaseServices + "\n" + line + "\n"; }
 
 std::vector<std::string> CopyCommandTest::commandLine(const std::string& path, const std::string& token) {
     return {kQelcacpy, token, path};
@@ -124,8 +122,8 @@ pid_t traceeOf(pid_t pid) {
     pid_t child = 0;
     // strace starts a short-lived probe of its own before the command.
     waitFor([&] {
-        std::istringstream children(readFile("/proc/" + std::to_string(pid) + "/task/" +
-                                             std::to_string(pid) + "/children"));
+        std::istringstream children(
+            readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
         while (children >> child) {
             if (runsProgram(child, kQelcacpy)) return true;
         }

@@ -51,8 +51,8 @@ Install installFor(Setup setup) {
             return {real, real + "qelcdb1         50001/tcp\n", {}};
         }
         case Setup::kNoLinks:
-            return {kBaseServices, "#" + kBaseServices + "\nnew 60001/tcp\n",
-                    {"-e", "inject=link,linkat:error=EMLINK"}};
+            return {
+                kBaseServices, "#" + kBaseServices + "\nnew 60001/tcp\n", {"-e", "inject=link,linkat:error=EMLINK"}};
     }
     return {};
 }
@@ -85,8 +85,8 @@ std::vector<KillPoints> killPoints() {
 
 // Figures over all kill points of a case.
 struct Figures {
-    int points = 0;   // runs that were killed
-    int damaged = 0;  // services files or backups that were neither whole file
+    int points = 0;     // runs that were killed
+    int damaged = 0;    // services files or backups that were neither whole file
     int installed = 0;  // runs that left the new file in place
 };
 

@@ -88,15 +88,16 @@ public:
         // What programs need of /etc to start (the loader's cache, where a
         // sanitized build's libraries are found) and to name users.
         for (const char* name : {"ld.so.cache", "passwd", "group", "nsswitch.conf"}) {
-            if (exists(std::string("/etc/") + name)) writeFile(lower_ + "/" + name, readFile(std::string("/etc/") + name));
+            if (exists(std::string("/etc/") + name))
+                writeFile(lower_ + "/" + name, readFile(std::string("/etc/") + name));
         }
         writeFile(lower_ + "/services", kBaseServices);
         writeFile(lower_ + "/services-", kEarlierServices);
         const std::string tokenFile = lower_ + std::string(kTokenFile).substr(4);
         mkdir(tokenFile.substr(0, tokenFile.rfind('/')).c_str(), 0755);
         writeFile(tokenFile, std::string(kToken) + "\n", 0640);
-        const std::string options = "lowerdir=" + lower_ + ",upperdir=" + upper_ + "/upper,workdir=" + upper_ +
-                                    "/work," + layout.options;
+        const std::string options =
+            "lowerdir=" + lower_ + ",upperdir=" + upper_ + "/upper,workdir=" + upper_ + "/work," + layout.options;
         if (mkdir((upper_ + "/upper").c_str(), 0755) != 0 || mkdir((upper_ + "/work").c_str(), 0755) != 0 ||
             mount("qeltest-overlay", "/etc", "overlay", 0, options.c_str()) != 0) {
             error_ = failure(std::string("cannot mount an overlay on /etc with ") + layout.options);
@@ -290,12 +291,14 @@ std::vector<Unreplaceable> unreplaceables() {
     std::vector<Unreplaceable> others = {
         {"a read-only /etc",
          [] {
-             ASSERT_EQ(mount(nullptr, "/etc", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags("/etc"), nullptr), 0)
+             ASSERT_EQ(mount(nullptr, "/etc", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags("/etc"), nullptr),
+                       0)
                  << std::strerror(errno);
          },
          [] { EXPECT_EQ(mount(nullptr, "/etc", nullptr, MS_BIND | MS_REMOUNT | lockedFlags("/etc"), nullptr), 0); },
          {"/etc is read-only", "where /etc can be written"}},
-        {"no services file", [] { ASSERT_EQ(rename(kServices, "/etc/services.orig"), 0); },
+        {"no services file",
+         [] { ASSERT_EQ(rename(kServices, "/etc/services.orig"), 0); },
          [] {
              EXPECT_FALSE(exists(kServices));
              EXPECT_EQ(rename("/etc/services.orig", kServices), 0);

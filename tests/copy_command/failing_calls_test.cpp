@@ -31,9 +31,9 @@ constexpr int kMostOccurrences = 200;
 // library's allocator (or a sanitizer's) and whose failure the command
 // sees only as a failed allocation (RunningOutOfMemoryIsAFailure).
 const std::set<std::string> kNotFailed = {
-    "getuid", "geteuid", "getgid", "getegid", "getpid", "getppid", "gettid", "umask", "exit_group",
-    "getuid32", "geteuid32", "getgid32", "getegid32", "brk", "mmap", "mmap2", "munmap", "mprotect",
-    "madvise", "mremap", "futex", "sched_yield", "sigaltstack",
+    "getuid",     "geteuid",  "getgid",    "getegid",  "getpid",    "getppid",     "gettid",      "umask",
+    "exit_group", "getuid32", "geteuid32", "getgid32", "getegid32", "brk",         "mmap",        "mmap2",
+    "munmap",     "mprotect", "madvise",   "mremap",   "futex",     "sched_yield", "sigaltstack",
 };
 
 // Failures the command gets over by design; a run with one of them may
@@ -47,7 +47,8 @@ const std::vector<std::regex> kGotOver = {
     // library's name lookup looks at / too.
     std::regex(R"(^(socket|connect|sendto|sendmsg|send)\()"),
     std::regex(R"(^(newfstatat|fstatat64|statx|stat64)\(AT_FDCWD[^,]*, "/",)"),
-    std::regex(R"((/etc/passwd|/etc/group|/etc/nsswitch\.conf|/etc/localtime|/usr/share/zoneinfo|/etc/ld\.so\.cache|\.so[.">]))"),
+    std::regex(
+        R"((/etc/passwd|/etc/group|/etc/nsswitch\.conf|/etc/localtime|/usr/share/zoneinfo|/etc/ld\.so\.cache|\.so[.">]))"),
     // A failing look for the cache daemon's socket finds no daemon running.
     std::regex(R"(/var/run/nscd/socket)"),
 };
@@ -109,10 +110,11 @@ protected:
     bool failedAt(const Scenario& setup, const std::string& name, int n, const std::string& copy, int& runs) {
         SetUp();
         const std::string path = writeCopy(1, copy);
-        const Outcome outcome =
-            traced(setup, {"-e", "inject=" + name + ":error=" + strerrorname_np(kErrno) + ":when=" + std::to_string(n)}, path);
+        const Outcome outcome = traced(
+            setup, {"-e", "inject=" + name + ":error=" + strerrorname_np(kErrno) + ":when=" + std::to_string(n)}, path);
         // The scenario's own injections give other errors.
-        const std::string mark = std::string(" ") + strerrorname_np(kErrno) + " (" + std::strerror(kErrno) + ") (INJECTED)";
+        const std::string mark =
+            std::string(" ") + strerrorname_np(kErrno) + " (" + std::strerror(kErrno) + ") (INJECTED)";
         std::string injected;
         for (const Call& call : calls(readFile(kLog))) {
             if (call.line.find(mark) != std::string::npos) injected = call.line;
@@ -124,16 +126,19 @@ protected:
         ++runs;
         SCOPED_TRACE(injected);
         const std::string services = readFile(kServices);
-        EXPECT_TRUE(services == kBaseServices || services == copy) << "/etc/services is neither the old nor the new file";
+        EXPECT_TRUE(services == kBaseServices || services == copy)
+            << "/etc/services is neither the old nor the new file";
         const std::string backup = readFile(kBackup);
-        EXPECT_TRUE(backup == kEarlierServices || backup == kBaseServices) << "/etc/services- is not a whole earlier file";
+        EXPECT_TRUE(backup == kEarlierServices || backup == kBaseServices)
+            << "/etc/services- is not a whole earlier file";
         const bool refused = outcome.exitCode >= kCopyAccessDenied && outcome.exitCode <= kCopyIoFailure;
         if (refused) {
             expectReason(outcome, std::strerror(kErrno));
         } else {
             const bool gotOver = std::any_of(kGotOver.begin(), kGotOver.end(),
                                              [&](const std::regex& r) { return std::regex_search(injected, r); });
-            EXPECT_TRUE(gotOver && outcome.exitCode == kCopyInstalled) << "neither a refusal nor a failure the command gets over: " << outcome;
+            EXPECT_TRUE(gotOver && outcome.exitCode == kCopyInstalled)
+                << "neither a refusal nor a failure the command gets over: " << outcome;
             EXPECT_EQ(services, copy);
         }
         const bool installedAlready = services == copy;

@@ -41,18 +41,17 @@ struct Interruption {
 };
 
 const Interruption kInterruptions[] = {
-    {"SIGTERM", "TERM"}, {"SIGINT", "INT"},   {"SIGHUP", "HUP"},
-    {"SIGQUIT", "QUIT"}, {"SIGALRM", "ALRM"}, {"SIGUSR1", "USR1"},
-    {"SIGIO", "IO"},     {"SIGPWR", "PWR"},   {"real-time signal 40", "40"},
+    {"SIGTERM", "TERM"}, {"SIGINT", "INT"}, {"SIGHUP", "HUP"}, {"SIGQUIT", "QUIT"},           {"SIGALRM", "ALRM"},
+    {"SIGUSR1", "USR1"}, {"SIGIO", "IO"},   {"SIGPWR", "PWR"}, {"real-time signal 40", "40"},
 };
 
 class InterruptionTest : public CopyCommandTest, public testing::WithParamInterface<Interruption> {};
 
 TEST_P(InterruptionTest, IsIgnoredOnceTheInstallHasBegun) {
     const std::string copy = baseWithLine("new 1/tcp");
-    const Outcome outcome = installUnder(
-        {"-e", std::string("inject=rename,renameat,renameat2:signal=") + GetParam().signal + ":when=2"},
-        writeCopy(1, copy));
+    const Outcome outcome =
+        installUnder({"-e", std::string("inject=rename,renameat,renameat2:signal=") + GetParam().signal + ":when=2"},
+                     writeCopy(1, copy));
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
     EXPECT_EQ(readFile(kServices), copy);
 }
@@ -69,9 +68,9 @@ TEST_F(CopyCommandTest, AnInterruptionBeforeTheLockEndsTheCommand) {
 // Descriptors 0 to 2 closed by the caller: the files the command opens must
 // not become its standard error, or its report would be written into them.
 TEST_F(CopyCommandTest, ReportsNeverGoIntoFilesWhenStandardDescriptorsAreClosed) {
-    Command command(underStrace({"-y", "-s", "256", "-o", "/tmp/strace.log", "-e", "trace=write,fsync", "-e",
-                                 "inject=fsync:error=EIO:when=1"},
-                                commandLine(writeCopy(1, baseWithLine("new 1/tcp")))));
+    Command command(underStrace(
+        {"-y", "-s", "256", "-o", "/tmp/strace.log", "-e", "trace=write,fsync", "-e", "inject=fsync:error=EIO:when=1"},
+        commandLine(writeCopy(1, baseWithLine("new 1/tcp")))));
     // The shell closes them, then strace runs the command without them.
     command.argv.insert(command.argv.begin(), {"sh", "-c", "exec 0<&- 1>&- 2>&- \"$@\"", "sh"});
     const Outcome outcome = run(command);
@@ -97,9 +96,9 @@ struct Floor {
 };
 
 const Floor kFloors[] = {
-    {"address space", RLIMIT_AS, 1u << 30},   {"data size", RLIMIT_DATA, 1u << 30},
-    {"stack size", RLIMIT_STACK, 8u << 20},   {"file size", RLIMIT_FSIZE, 16u << 20},
-    {"cpu time", RLIMIT_CPU, 60},             {"open files", RLIMIT_NOFILE, 64},
+    {"address space", RLIMIT_AS, 1u << 30}, {"data size", RLIMIT_DATA, 1u << 30},
+    {"stack size", RLIMIT_STACK, 8u << 20}, {"file size", RLIMIT_FSIZE, 16u << 20},
+    {"cpu time", RLIMIT_CPU, 60},           {"open files", RLIMIT_NOFILE, 64},
     {"processes", RLIMIT_NPROC, 64},
 };
 
@@ -107,9 +106,9 @@ const Floor kFloors[] = {
 // command needs more address space and data than any floor to start at all.
 const std::vector<std::pair<int, rlim_t>> kLowered = {
 #if !defined(__SANITIZE_ADDRESS__)
-    {RLIMIT_AS, 16u << 20}, {RLIMIT_DATA, 8u << 20},
+    {RLIMIT_AS, 16u << 20},     {RLIMIT_DATA, 8u << 20},
 #endif
-    {RLIMIT_STACK, 256u << 10}, {RLIMIT_FSIZE, 4096}, {RLIMIT_CPU, 2}, {RLIMIT_NOFILE, 16}, {RLIMIT_NPROC, 4},
+    {RLIMIT_STACK, 256u << 10}, {RLIMIT_FSIZE, 4096},    {RLIMIT_CPU, 2}, {RLIMIT_NOFILE, 16}, {RLIMIT_NPROC, 4},
 };
 
 // Sets the limits lowered: the soft ones, and the hard ones with them.
@@ -162,7 +161,8 @@ TEST_F(CopyCommandTest, LowSoftLimitsAreRaisedToWhatAnInstallNeeds) {
 bool mayRaiseHardLimits() {
     std::istringstream lines(readFile("/proc/self/status"));
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("CapBnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_RESOURCE & 1) != 0;
+        if (line.rfind("CapBnd:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> CAP_SYS_RESOURCE & 1) != 0;
     }
     return false;
 }
@@ -211,7 +211,6 @@ public:
     static constexpr const char* kInstalled = "/tmp/suid/qelcacpy";
 
 protected:
-
     void SetUp() override {
         CopyCommandTest::SetUp();
         QELTEST_NEED(isRealRoot(), kNeedsRealRoot);
@@ -234,8 +233,8 @@ protected:
     }
 
     // The user with `groups` as its supplementary groups, in `dir`.
-    static Command asUser(const std::string& path, const std::string& token = kToken,
-                          std::vector<gid_t> groups = {}, const char* dir = "/") {
+    static Command asUser(const std::string& path, const std::string& token = kToken, std::vector<gid_t> groups = {},
+                          const char* dir = "/") {
         Command command{{kInstalled, token, path}};
         command.inChild = [groups, dir] {
             if (setgroups(groups.size(), groups.data()) != 0 || setresgid(kGroup, kGroup, kGroup) != 0 ||
@@ -337,14 +336,16 @@ TEST_F(SetuidTest, OnceTheCopyIsReadTheCallerHasNoHoldOnTheInstaller) {
         becomeUser();
     };
     Running installer(command);
-    ASSERT_TRUE(waitFor([&] { return runsProgram(installer.pid(), kInstalled) && hasOpen(installer.pid(), "/etc/services.lock"); }))
-        << installer.finish(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitFor([&] {
+        return runsProgram(installer.pid(), kInstalled) && hasOpen(installer.pid(), "/etc/services.lock");
+    })) << installer.finish(std::chrono::milliseconds(100));
     const std::string status = readFile("/proc/" + std::to_string(installer.pid()) + "/status");
     EXPECT_NE(status.find("\nUid:\t0\t0\t0\t0\n"), std::string::npos) << status;
     EXPECT_NE(status.find("\nGid:\t0\t0\t0\t0\n"), std::string::npos) << status;
     const std::size_t groups = status.find("\nGroups:");
     ASSERT_NE(groups, std::string::npos) << status;
-    EXPECT_EQ(status.find_first_not_of(" \t", groups + 8), status.find('\n', groups + 1)) << "groups are left: " << status;
+    EXPECT_EQ(status.find_first_not_of(" \t", groups + 8), status.find('\n', groups + 1))
+        << "groups are left: " << status;
     // Where even root may not raise a hard limit, the caller's binds the run.
     const bool raisesHardLimits = mayRaiseHardLimits();
     for (const Floor& floor : kFloors) {
@@ -354,7 +355,8 @@ TEST_F(SetuidTest, OnceTheCopyIsReadTheCallerHasNoHoldOnTheInstaller) {
             EXPECT_GE(hard, floor.atLeast) << floor.name;
         }
     }
-    for (const int sig : {SIGSTOP, SIGTSTP, SIGKILL, SIGTERM}) EXPECT_EQ(killAsUser(installer.pid(), sig), EPERM) << sig;
+    for (const int sig : {SIGSTOP, SIGTSTP, SIGKILL, SIGTERM})
+        EXPECT_EQ(killAsUser(installer.pid(), sig), EPERM) << sig;
     lock.reset();
     const Outcome outcome = installer.finish();
     EXPECT_EQ(outcome.exitCode, kCopyInstalled) << outcome;
@@ -372,14 +374,20 @@ struct TokenGroup {
 
 const TokenGroup kTokenGroups[] = {
     {"the group is the caller's own", SetuidTest::kGroup, {}, kCopyInstalled},
-    {"the group is one of the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup},
+    {"the group is one of the caller's further groups",
+     SetuidTest::kOtherGroup,
+     {SetuidTest::kOtherGroup},
      kCopyInstalled},
     {"another group", SetuidTest::kOtherGroup, {}, kCopyAccessDenied},
-    {"another group than the caller's further groups", SetuidTest::kOtherGroup, {SetuidTest::kOtherGroup + 1},
+    {"another group than the caller's further groups",
+     SetuidTest::kOtherGroup,
+     {SetuidTest::kOtherGroup + 1},
      kCopyAccessDenied},
     // A session that kept a group the caller was removed from.
-    {"one of the caller's further groups that the group database does not list it in", SetuidTest::kOtherGroup + 1,
-     {SetuidTest::kOtherGroup + 1}, kCopyAccessDenied},
+    {"one of the caller's further groups that the group database does not list it in",
+     SetuidTest::kOtherGroup + 1,
+     {SetuidTest::kOtherGroup + 1},
+     kCopyAccessDenied},
 };
 
 struct GivenToken {
@@ -389,8 +397,7 @@ struct GivenToken {
 
 const GivenToken kGivenTokens[] = {{"the right token", kToken}, {"a wrong token", "Qel0Copy1Token99"}};
 
-class TokenGroupTest : public SetuidTest,
-                       public testing::WithParamInterface<std::tuple<TokenGroup, GivenToken>> {};
+class TokenGroupTest : public SetuidTest, public testing::WithParamInterface<std::tuple<TokenGroup, GivenToken>> {};
 
 TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     const auto& [c, given] = GetParam();
@@ -402,7 +409,8 @@ TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     EXPECT_EQ(outcome.exitCode, expected) << outcome;
     EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
     if (c.status == kCopyAccessDenied) {
-        const bool held = std::find(c.callersGroups.begin(), c.callersGroups.end(), c.tokenGroup) != c.callersGroups.end();
+        const bool held =
+            std::find(c.callersGroups.begin(), c.callersGroups.end(), c.tokenGroup) != c.callersGroups.end();
         expectReason(outcome, held ? "is not a member of group " + std::to_string(c.tokenGroup) +
                                          " of the access token file " + kTokenFile + " in the group database"
                                    : "is neither root nor a member of group " + std::to_string(c.tokenGroup));
@@ -431,9 +439,9 @@ TEST_F(SetuidTest, TheFilesItCreatesAreRoots) {
     ASSERT_TRUE(unlink("/etc/services.lock") == 0 || errno == ENOENT);
     // Stopped once the new file is made, before it is given the owner of the
     // services file.
-    const Outcome outcome = run({underStrace({"-u", user->pw_name, "-P", "/etc/services+", "-e",
-                                              "inject=write:signal=KILL:when=1"},
-                                             {kInstalled, kToken, userCopy(1, baseWithLine("new 1/tcp"))})});
+    const Outcome outcome =
+        run({underStrace({"-u", user->pw_name, "-P", "/etc/services+", "-e", "inject=write:signal=KILL:when=1"},
+                         {kInstalled, kToken, userCopy(1, baseWithLine("new 1/tcp"))})});
     EXPECT_EQ(outcome.signal, SIGKILL) << outcome;
     for (const char* path : {"/etc/services.lock", "/etc/services+"}) {
         const struct stat st = statOf(path);
@@ -463,8 +471,8 @@ const CallersStep kCallersSteps[] = {
      kCopyAccessDenied, "cannot list the caller's groups: Input/output error"},
     {"dropping the caller's groups", "inject=setgroups,setgroups32:error=EPERM", SetuidTest::kGroup, kCopyIoFailure,
      "cannot take root's ids for the install: Operation not permitted"},
-    {"taking root's user ids", "inject=setresuid,setresuid32:error=EPERM:when=3", SetuidTest::kGroup,
-     kCopyIoFailure, "cannot take root's ids for the install: Operation not permitted"},
+    {"taking root's user ids", "inject=setresuid,setresuid32:error=EPERM:when=3", SetuidTest::kGroup, kCopyIoFailure,
+     "cannot take root's ids for the install: Operation not permitted"},
     {"looking the caller up in the group database", "inject=openat,open:error=EIO -P /etc/group",
      SetuidTest::kOtherGroup, kCopyAccessDenied, "cannot look up the groups of user 65534 in the group database"},
 };

@@ -41,9 +41,7 @@ struct BadSource {
     bool otherIds;  // needs ids other than the test's own
 };
 
-void writeGood(const char* path, mode_t mode = 0644) {
-    writeFile(path, kBaseServices + "\nnew 1/tcp\n", mode);
-}
+void writeGood(const char* path, mode_t mode = 0644) { writeFile(path, kBaseServices + "\nnew 1/tcp\n", mode); }
 
 const BadSource kBadSources[] = {
     {"missing", [] {}, "cannot open /tmp/services.3", false},
@@ -69,8 +67,7 @@ const BadSource kBadSources[] = {
      "owned neither by the caller nor by root", true},
     {"group-writable", [] { writeGood(kSource, 0664); }, "writable by group or others", false},
     {"other-writable", [] { writeGood(kSource, 0646); }, "writable by group or others", false},
-    {"one byte over 16 MiB", [] { writeFile(kSource, copyOfSize(kMaxCopySize + 1)); }, "larger than 16777216",
-     false},
+    {"one byte over 16 MiB", [] { writeFile(kSource, copyOfSize(kMaxCopySize + 1)); }, "larger than 16777216", false},
     {"holding a NUL byte", [] { writeFile(kSource, kBaseServices + std::string("\nnew 1/tcp\0 # x\n", 16)); },
      "NUL byte", false},
 };

@@ -186,9 +186,7 @@ TEST(UpdateCheckTest, ACopyThatLosesAnUpdateIsRefused) {
         switch (static_cast<Loss>(below(random, 7))) {
             case Loss::kLineLost: copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at)); break;
             case Loss::kLineChanged: copy[at] += "x"; break;
-            case Loss::kLineInserted:
-                copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), "inserted");
-                break;
+            case Loss::kLineInserted: copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), "inserted"); break;
             case Loss::kLinesSwapped:
                 if (kept < 2) {
                     copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at));

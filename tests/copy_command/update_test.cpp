@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(, RefusedLinesTest, testing::ValuesIn(kRefusedLines), B
 // later reader of the file more.)
 std::string entries(std::size_t count) {
     std::string lines;
-    for (std::size_t i = 1; i <= count; ++i) lines += "qelcdb" + std::to_string(i) + " " + std::to_string(50000 + i) + "/tcp\n";
+    for (std::size_t i = 1; i <= count; ++i)
+        lines += "qelcdb" + std::to_string(i) + " " + std::to_string(50000 + i) + "/tcp\n";
     return lines;
 }
 

@@ -31,8 +31,8 @@ tcpipRecord* makeRecord(const qelfuzz::EditInput& input) {
     std::memset(record, 0xA5, sizeof *record);
     record->rangeList = nullptr;
     std::memcpy(record->serviceName, input.serviceName.data(), sizeof record->serviceName);
-    const std::size_t instance = input.instanceName.size() < kInstanceWidth ? input.instanceName.size()
-                                                                            : kInstanceWidth;
+    const std::size_t instance =
+        input.instanceName.size() < kInstanceWidth ? input.instanceName.size() : kInstanceWidth;
     std::memcpy(record->instanceName, input.instanceName.data(), instance);
     if (instance < kInstanceWidth) record->instanceName[instance] = '\0';
     record->port = input.port;
@@ -40,9 +40,7 @@ tcpipRecord* makeRecord(const qelfuzz::EditInput& input) {
     return record;
 }
 
-std::string fieldText(const char* field, std::size_t width) {
-    return std::string(field, strnlen(field, width));
-}
+std::string fieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
 
 // The line that composing must give, worked out apart from the routine.
 std::string expectedComposed(const tcpipRecord& record) {
@@ -71,20 +69,18 @@ void checkLine(const svceRecord& entry, const std::string& text) {
 
 // Only `line` and its heap copy may differ between the two entries.
 bool sameParsedFields(const svceRecord& a, const svceRecord& b) {
-    return std::memcmp(a.name, b.name, sizeof a.name) == 0 &&
-           std::memcmp(a.port, b.port, sizeof a.port) == 0 &&
-           std::memcmp(a.proto, b.proto, sizeof a.proto) == 0 &&
-           std::memcmp(a.rest, b.rest, sizeof a.rest) == 0 && a.next == b.next;
+    return std::memcmp(a.name, b.name, sizeof a.name) == 0 && std::memcmp(a.port, b.port, sizeof a.port) == 0 &&
+           std::memcmp(a.proto, b.proto, sizeof a.proto) == 0 && std::memcmp(a.rest, b.rest, sizeof a.rest) == 0 &&
+           a.next == b.next;
 }
 
 svceRecord* entryFromLine(const std::string& line) {
     auto* entry = static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord)));
-    FUZZ_CHECK(entry != nullptr && setEntryLine(*entry, line.data(), line.size()) == 0,
-               "no memory for the entry");
+    FUZZ_CHECK(entry != nullptr && setEntryLine(*entry, line.data(), line.size()) == 0, "no memory for the entry");
     parseEntryLine(*entry, line.data(), line.data() + line.size());
-    FUZZ_CHECK(terminated(entry->name) && terminated(entry->port) && terminated(entry->proto) &&
-                   terminated(entry->rest),
-               "a parsed field is not terminated within its width");
+    FUZZ_CHECK(
+        terminated(entry->name) && terminated(entry->port) && terminated(entry->proto) && terminated(entry->rest),
+        "a parsed field is not terminated within its width");
     checkLine(*entry, line);
     return entry;
 }
@@ -100,8 +96,7 @@ void commentOut(svceRecord* entry) {
 // The rules are run for what they read; their answers are the operations' concern.
 void matchAll(const svceRecord& entry, const tcpipRecord& record) {
     const std::string name = fieldText(record.serviceName, sizeof record.serviceName);
-    volatile bool passes = passesNameRule(entry, name.c_str()) &&
-                           passesPortTextRule(entry, record.port) &&
+    volatile bool passes = passesNameRule(entry, name.c_str()) && passesPortTextRule(entry, record.port) &&
                            passesPortNumberRule(entry, record.port) && passesProtocolRule(entry);
     (void)passes;
 }

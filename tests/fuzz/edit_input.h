@@ -27,7 +27,7 @@ inline constexpr std::size_t kHeaderSize = kServiceOffset + kServiceBytes;
 struct EditInput {
     uint32_t port = 0;
     int32_t suppressComment = 0;
-    std::string serviceName;  // the 15 raw bytes
+    std::string serviceName;   // the 15 raw bytes
     std::string instanceName;  // without a newline
     std::string line;          // without a newline or NUL
 };

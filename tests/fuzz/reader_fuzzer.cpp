@@ -53,8 +53,8 @@ bool terminated(const char (&field)[Width]) {
 
 // The node holds `line` (without its newline) as the writer will write it.
 void checkNode(const svceRecord& node, const std::string& line) {
-    FUZZ_CHECK(terminated(node.line) && terminated(node.name) && terminated(node.port) &&
-                   terminated(node.proto) && terminated(node.rest),
+    FUZZ_CHECK(terminated(node.line) && terminated(node.name) && terminated(node.port) && terminated(node.proto) &&
+                   terminated(node.rest),
                "a field is not terminated within its width");
     FUZZ_CHECK(line.compare(0, kLineMax, node.line) == 0, "line is not the start of the line");
     if (line.size() > kLineMax) {

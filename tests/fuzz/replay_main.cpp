@@ -52,10 +52,10 @@ constexpr int kSkipped = 77;
 int unmetNeed(const std::string& dir) {
     const char* all = std::getenv("QELTEST_REQUIRE_ALL");
     const bool required = all != nullptr && std::strcmp(all, "1") == 0;
-    std::fprintf(stderr, "%sthe real services files are not here: no folder %s (configure with "
+    std::fprintf(stderr,
+                 "%sthe real services files are not here: no folder %s (configure with "
                  "-DQELTEST_SERVICES_DATA=DIR to use a folder elsewhere)\n",
-                 required ? "required here (QELTEST_REQUIRE_ALL=1), but not met: " : "skipped: ",
-                 dir.c_str());
+                 required ? "required here (QELTEST_REQUIRE_ALL=1), but not met: " : "skipped: ", dir.c_str());
     return required ? 1 : kSkipped;
 }
 
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--need") == 0 && i + 1 < argc) {
             if (!isDirectory(argv[++i])) return unmetNeed(argv[i]);
         }
-        const std::vector<std::string> inputs = isDirectory(argv[i]) ? filesIn(argv[i])
-                                                                     : std::vector<std::string>{argv[i]};
+        const std::vector<std::string> inputs =
+            isDirectory(argv[i]) ? filesIn(argv[i]) : std::vector<std::string>{argv[i]};
         if (inputs.empty()) {
             std::fprintf(stderr, "no input in %s\n", argv[i]);
             return 1;

@@ -62,8 +62,7 @@ TEST_P(OneRecordTest, LeavesTheHostsBytesAlone) {
     EXPECT_EQ(first->next, second.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(, OneRecordTest,
-                         testing::Combine(testing::ValuesIn(kOneRecord), testing::ValuesIn(kTracing)),
+INSTANTIATE_TEST_SUITE_P(, OneRecordTest, testing::Combine(testing::ValuesIn(kOneRecord), testing::ValuesIn(kTracing)),
                          ByTitles());
 
 class ChangeRecordsTest : public testing::TestWithParam<Tracing> {};

@@ -51,8 +51,9 @@ TEST_F(HostNamesTest, ThePluginsCallsOfItsOwnFunctionsStayInThePlugin) {
     HostRecord rec = record("qelcdb1", 50001);
     const Aftermath after = add(rec);
     EXPECT_EQ(after.result, 0);
-    EXPECT_EQ(after.services, "ftp\t\t21/tcp\n"
-                              "qelcdb1         50001/tcp   # Connection port for QEL instance db1\n");
+    EXPECT_EQ(after.services,
+              "ftp\t\t21/tcp\n"
+              "qelcdb1         50001/tcp   # Connection port for QEL instance db1\n");
     EXPECT_TRUE(after.copies.empty());
     EXPECT_EQ(g_hostCalls, 0) << "the plug-in called the host's functions of its names";
 }

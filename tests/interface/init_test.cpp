@@ -19,9 +19,8 @@ std::vector<void*> slots(const proIfTable& table) {
     return out;
 }
 
-const char* const kSlotNames[8] = {"caProIfTcpInit",   "caProIfTcpQuery",  "caProIfTcpGen",
-                                   "caProIfTcpVerify", "caProIfTcpAdd",    "caProIfTcpChange",
-                                   "caProIfTcpDelete", "caProIfTcpTerm"};
+const char* const kSlotNames[8] = {"caProIfTcpInit", "caProIfTcpQuery",  "caProIfTcpGen",    "caProIfTcpVerify",
+                                   "caProIfTcpAdd",  "caProIfTcpChange", "caProIfTcpDelete", "caProIfTcpTerm"};
 
 TEST(Init, FillsEverySlotWithItsEntryPoint) {
     auto init = entryPoint<int32_t (*)(void*, proIfTable*)>("caProIfTcpInit");

@@ -46,8 +46,9 @@ std::vector<OperationResults> everyResult() {
         {"gen", Operation::kGen, {0, 1, 2}},
         {"verify", Operation::kVerify, {0, 1, 2, 4, 6, 8, 10}},
         {"add", Operation::kAdd, {0, 512, 1024, 4096}},
-        {"change", Operation::kChange, {0, 256, 1024, 4096, 8192, 32768, 4096 + 1024, 4096 + 16384,
-                                        1024 + 16384, 16384}},
+        {"change",
+         Operation::kChange,
+         {0, 256, 1024, 4096, 8192, 32768, 4096 + 1024, 4096 + 16384, 1024 + 16384, 16384}},
         {"delete", Operation::kDelete, {0, 2048, 4096}},
     };
     for (OperationResults& entry : all) {
@@ -68,8 +69,7 @@ std::vector<OperationResults> everyResult() {
 // The text of an exit status that the copy command does not define: any
 // value below 256 that has no text of its own would end up there.
 bool isUndefinedStatus(const ResultPart& part) {
-    return part.source == Source::kCopyCommand &&
-           part.text.find("which it does not define") != std::string::npos;
+    return part.source == Source::kCopyCommand && part.text.find("which it does not define") != std::string::npos;
 }
 
 class EveryResultTest : public testing::TestWithParam<OperationResults> {};
@@ -121,27 +121,54 @@ struct Split {
 };
 
 const Split kSplits[] = {
-    {"a move installed unchanged", Operation::kAdd, 1040, {{1024, Source::kFinding}, {16, Source::kWriter}},
+    {"a move installed unchanged",
+     Operation::kAdd,
+     1040,
+     {{1024, Source::kFinding}, {16, Source::kWriter}},
      Outcome::kDone},
-    {"a change of a doubled line to one there once", Operation::kChange, 16384 + 1024 + 16,
-     {{16384, Source::kFinding}, {1024, Source::kFinding}, {16, Source::kWriter}}, Outcome::kRefused},
-    {"a change to a line there once", Operation::kChange, 1024, {{1024, Source::kFinding}}, Outcome::kDone},
-    {"a name and a port in use", Operation::kVerify, 6, {{2, Source::kOperation}, {4, Source::kOperation}},
+    {"a change of a doubled line to one there once",
+     Operation::kChange,
+     16384 + 1024 + 16,
+     {{16384, Source::kFinding}, {1024, Source::kFinding}, {16, Source::kWriter}},
      Outcome::kRefused},
-    {"an unknown service and an unprintable address", Operation::kQuery, 10,
-     {{2, Source::kOperation}, {8, Source::kOperation}}, Outcome::kFailed},
+    {"a change to a line there once", Operation::kChange, 1024, {{1024, Source::kFinding}}, Outcome::kDone},
+    {"a name and a port in use",
+     Operation::kVerify,
+     6,
+     {{2, Source::kOperation}, {4, Source::kOperation}},
+     Outcome::kRefused},
+    {"an unknown service and an unprintable address",
+     Operation::kQuery,
+     10,
+     {{2, Source::kOperation}, {8, Source::kOperation}},
+     Outcome::kFailed},
     // A reader's failure comes with the add's finding, but alone from
     // change and delete: behind their findings 5 is the copy command's.
-    {"5 behind the finding of an add", Operation::kAdd, 1024 + 5,
-     {{1024, Source::kFinding}, {5, Source::kReaderOrCopyCommand}}, Outcome::kFailed},
+    {"5 behind the finding of an add",
+     Operation::kAdd,
+     1024 + 5,
+     {{1024, Source::kFinding}, {5, Source::kReaderOrCopyCommand}},
+     Outcome::kFailed},
     {"5 of a delete alone", Operation::kDelete, 5, {{5, Source::kReaderOrCopyCommand}}, Outcome::kFailed},
-    {"5 behind the finding of a change", Operation::kChange, 4096 + 5,
-     {{4096, Source::kFinding}, {5, Source::kCopyCommand}}, Outcome::kFailed},
-    {"6 behind the finding of a delete", Operation::kDelete, 4096 + 6,
-     {{4096, Source::kFinding}, {6, Source::kCopyCommand}}, Outcome::kFailed},
-    {"a move installed with the backup left", Operation::kAdd, 1024 + 144,
-     {{1024, Source::kFinding}, {144, Source::kWriter}}, Outcome::kDone},
-    {"an exit status the copy command does not define", Operation::kAdd, 200, {{200, Source::kCopyCommand}},
+    {"5 behind the finding of a change",
+     Operation::kChange,
+     4096 + 5,
+     {{4096, Source::kFinding}, {5, Source::kCopyCommand}},
+     Outcome::kFailed},
+    {"6 behind the finding of a delete",
+     Operation::kDelete,
+     4096 + 6,
+     {{4096, Source::kFinding}, {6, Source::kCopyCommand}},
+     Outcome::kFailed},
+    {"a move installed with the backup left",
+     Operation::kAdd,
+     1024 + 144,
+     {{1024, Source::kFinding}, {144, Source::kWriter}},
+     Outcome::kDone},
+    {"an exit status the copy command does not define",
+     Operation::kAdd,
+     200,
+     {{200, Source::kCopyCommand}},
      Outcome::kFailed},
     {"no result of gen", Operation::kGen, 3, {{3, Source::kUnknown}}, Outcome::kFailed},
     {"no finding of add", Operation::kAdd, 256, {{256, Source::kUnknown}}, Outcome::kFailed},
@@ -165,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(, CompositeResultTest, testing::ValuesIn(kSplits), ByTi
 // whole result tells whether the file was read.
 TEST(ResultTextTest, AmbiguousFindingsSayBothMeaningsOnlyWhenAlone) {
     EXPECT_EQ(decode(Operation::kChange, 4096)[0].text.rfind("either ", 0), 0u);
-    EXPECT_EQ(decode(Operation::kChange, 4096 + 16)[0].text,
-              "the old line is not in the file; nothing was edited");
+    EXPECT_EQ(decode(Operation::kChange, 4096 + 16)[0].text, "the old line is not in the file; nothing was edited");
     EXPECT_EQ(decode(Operation::kDelete, 2048)[0].text.rfind("either ", 0), 0u);
     EXPECT_EQ(decode(Operation::kDelete, 2048 + 16)[0].text,
               "the file has no tcp line of the name; nothing was edited");
@@ -184,21 +210,48 @@ struct KnownCase {
 
 // What the host knows of the call picks one of a value's two meanings.
 const KnownCase kKnownCases[] = {
-    {"delete 2048 with the file unread", Operation::kDelete, 2048, {false, std::nullopt}, 2048,
+    {"delete 2048 with the file unread",
+     Operation::kDelete,
+     2048,
+     {false, std::nullopt},
+     2048,
      Source::kFinding,
      "the services database has no tcp entry for the name; the file was not read or written"},
-    {"delete 2048 with the file read", Operation::kDelete, 2048, {true, std::nullopt}, 2048,
-     Source::kFinding, "the file has no tcp line of the name; nothing was edited"},
-    {"change 4096 with the file unread", Operation::kChange, 4096, {false, std::nullopt}, 4096,
+    {"delete 2048 with the file read",
+     Operation::kDelete,
+     2048,
+     {true, std::nullopt},
+     2048,
+     Source::kFinding,
+     "the file has no tcp line of the name; nothing was edited"},
+    {"change 4096 with the file unread",
+     Operation::kChange,
+     4096,
+     {false, std::nullopt},
+     4096,
      Source::kFinding,
      "the services database has no tcp entry for the old name; the file was not read or written"},
-    {"delete 5 without the copy command", Operation::kDelete, 5, {std::nullopt, false}, 5,
-     Source::kReader, "/etc/services could not be opened for reading; nothing was written"},
-    {"add 5 behind a finding without the copy command", Operation::kAdd, 1024 + 5,
-     {std::nullopt, false}, 5, Source::kReader,
+    {"delete 5 without the copy command",
+     Operation::kDelete,
+     5,
+     {std::nullopt, false},
+     5,
+     Source::kReader,
      "/etc/services could not be opened for reading; nothing was written"},
-    {"delete 5 from the copy command", Operation::kDelete, 5, {std::nullopt, true}, 5,
-     Source::kCopyCommand, "the copy command failed to read or write a file; both copies stay in /tmp"},
+    {"add 5 behind a finding without the copy command",
+     Operation::kAdd,
+     1024 + 5,
+     {std::nullopt, false},
+     5,
+     Source::kReader,
+     "/etc/services could not be opened for reading; nothing was written"},
+    {"delete 5 from the copy command",
+     Operation::kDelete,
+     5,
+     {std::nullopt, true},
+     5,
+     Source::kCopyCommand,
+     "the copy command failed to read or write a file; both copies stay in /tmp"},
 };
 
 class KnownResultTest : public testing::TestWithParam<KnownCase> {};

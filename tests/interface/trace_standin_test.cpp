@@ -132,8 +132,8 @@ struct Prepared {
 const Prepared kPrepared[] = {
     {"a link to a file of root's", "ln -s /tmp/root/file /tmp/trace.log && chown -h 65534 /tmp/trace.log",
      "/tmp/trace.log"},
-    {"a link to a directory of root's on the way",
-     "ln -s /tmp/root /tmp/dir && chown -h 65534 /tmp/dir", "/tmp/dir/file"},
+    {"a link to a directory of root's on the way", "ln -s /tmp/root /tmp/dir && chown -h 65534 /tmp/dir",
+     "/tmp/dir/file"},
     {"a dangling link", "ln -s /tmp/root/made /tmp/trace.log && chown -h 65534 /tmp/trace.log", "/tmp/trace.log"},
     {"a FIFO nobody reads", "mkfifo -m 0666 /tmp/trace.log && chown 65534 /tmp/trace.log", "/tmp/trace.log"},
     {"another user's file", "install -o 65534 -m 0666 /dev/null /tmp/trace.log", "/tmp/trace.log"},
@@ -179,8 +179,7 @@ TEST_F(TraceStandIn, KeepsErrno) {
     void* qel = dlopen("libqel.so.1", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(qel, nullptr) << "the plug-in has loaded libqel.so.1";
     auto entry = reinterpret_cast<int32_t (*)(uint32_t)>(dlsym(qel, "sqltEntry"));
-    auto error = reinterpret_cast<int32_t (*)(uint32_t, int32_t, uint32_t, const void*)>(
-        dlsym(qel, "sqltError"));
+    auto error = reinterpret_cast<int32_t (*)(uint32_t, int32_t, uint32_t, const void*)>(dlsym(qel, "sqltError"));
     auto flags = reinterpret_cast<uint32_t (*)(int32_t)>(dlsym(qel, "sqltGetCompTraceFlag"));
     ASSERT_TRUE(entry && error && flags);
     errno = 4711;
@@ -191,8 +190,7 @@ TEST_F(TraceStandIn, KeepsErrno) {
     EXPECT_EQ(errno, 4711);
     const std::string text = readFile(kTraceFile);
     EXPECT_EQ(text.substr(0, 38), "qel: caProIfTcpInit 0x1b4000c6 entry\nq");
-    EXPECT_NE(text.find("qel: unknown 0x12345678 error probe 7 length 3000 data 0100"),
-              std::string::npos);
+    EXPECT_NE(text.find("qel: unknown 0x12345678 error probe 7 length 3000 data 0100"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "...\n");
     dlclose(qel);
 }

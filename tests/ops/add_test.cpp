@@ -70,8 +70,8 @@ struct Install {
 };
 
 const Install kInstalls[] = {
-    {"a new name", "qelcdb2", 50002, 0, 0, kNone,
-     "qelcdb2         50002/tcp   # Connection port for QEL instance db1", 50002},
+    {"a new name", "qelcdb2", 50002, 0, 0, kNone, "qelcdb2         50002/tcp   # Connection port for QEL instance db1",
+     50002},
     // The second line of the name stays, and is still what the database finds first.
     {"a name on another port: its first line moves", "moved", 5001, 0, kAddMovedFromOtherPort, 5,
      "moved           5001/tcp   # Connection port for QEL instance db1", 5000},
@@ -79,8 +79,8 @@ const Install kInstalls[] = {
      "aliased         7000/tcp   # Connection port for QEL instance db1", 6000},
     // Registered on 5000 by the alias line; its own line writes 05000,
     // which is the number but not the text of the registered port.
-    {"a port written with a leading zero is not the registered port's text", "zeroed", 5001, 0,
-     kAddMovedFromOtherPort, kNone, "zeroed          5001/tcp   # Connection port for QEL instance db1", 5000},
+    {"a port written with a leading zero is not the registered port's text", "zeroed", 5001, 0, kAddMovedFromOtherPort,
+     kNone, "zeroed          5001/tcp   # Connection port for QEL instance db1", 5000},
     {"a name known only under udp", "udponly", 50003, 0, 0, kNone,
      "udponly         50003/tcp   # Connection port for QEL instance db1", 50003},
     {"without the comment", "qelcdb3", 50004, 1, 0, kNone, "qelcdb3         50004/tcp", 50004},
@@ -157,8 +157,7 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"unreadable file", "qelcdb2", kReaderCannotOpen, 20, 0,
-     [](EditTest&) { EditTest::failOpeningTheServicesFile(); }},
+    {"unreadable file", "qelcdb2", kReaderCannotOpen, 20, 0, [](EditTest&) { EditTest::failOpeningTheServicesFile(); }},
     {"unreadable file, name moving", "moved", kAddMovedFromOtherPort + kReaderCannotOpen, 20, 0,
      [](EditTest&) { EditTest::failOpeningTheServicesFile(); }},
     {"empty file", "qelcdb2", kReaderIncompleteRead, 20, 0, [](EditTest&) { writeEtcFile("services", ""); }},

@@ -87,15 +87,34 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"the same entry", "qelcold", 5000, "qelcold", 5000, kChangeSameEntry, {}},
-    {"the same entry, on a port out of range and unknown", "nosuch", 70000, "nosuch", 70000,
-     kChangeSameEntry, {}},
-    {"an old name the database lacks", "nosuch", 5000, "qelcnew", 6000, kChangeOldEntryMissing,
+    {"the same entry, on a port out of range and unknown", "nosuch", 70000, "nosuch", 70000, kChangeSameEntry, {}},
+    {"an old name the database lacks",
+     "nosuch",
+     5000,
+     "qelcnew",
+     6000,
+     kChangeOldEntryMissing,
      {{"nosuch", -1, "tcp", false}}},
-    {"an old name on another port", "qelcold", 5001, "qelcnew", 6000, kChangeOldPortDiffers,
+    {"an old name on another port",
+     "qelcold",
+     5001,
+     "qelcnew",
+     6000,
+     kChangeOldPortDiffers,
      {{"qelcold", -1, "tcp", true}}},
-    {"another old port comes before a new port out of range", "qelcold", 5001, "qelcnew", 65535,
-     kChangeOldPortDiffers, {{"qelcold", -1, "tcp", true}}},
-    {"a new port out of range", "qelcold", 5000, "qelcnew", 65535, kChangePortOutOfRange,
+    {"another old port comes before a new port out of range",
+     "qelcold",
+     5001,
+     "qelcnew",
+     65535,
+     kChangeOldPortDiffers,
+     {{"qelcold", -1, "tcp", true}}},
+    {"a new port out of range",
+     "qelcold",
+     5000,
+     "qelcnew",
+     65535,
+     kChangePortOutOfRange,
      {{"qelcold", -1, "tcp", true}}},
 };
 
@@ -142,8 +161,8 @@ const Move kMoves[] = {
      kHeader + "#" + kOld + "qelcnew         5000/tcp\n"},
     // The database gives 5000 for the alias; the C library would read
     // "05000" itself as octal.
-    {"from a port written with a leading zero", kHeader + kAlias + "qelcold\t05000/tcp\n", "qelcold", 6000,
-     1, kHeader + kAlias + "#qelcold\t05000/tcp\nqelcold         6000/tcp\n"},
+    {"from a port written with a leading zero", kHeader + kAlias + "qelcold\t05000/tcp\n", "qelcold", 6000, 1,
+     kHeader + kAlias + "#qelcold\t05000/tcp\nqelcold         6000/tcp\n"},
     {"past a udp line, which stays", kHeader + "qelcold\t5000/udp\n" + kOld, "qelcnew", 65534, 1,
      kHeader + "qelcold\t5000/udp\n#" + kOld + "qelcnew         65534/tcp\n"},
 };
@@ -182,13 +201,12 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"the file cannot be opened", kHeader + kOld, [] { EditTest::failOpeningTheServicesFile(); },
-     kReaderCannotOpen, 0},
-    {"no memory for the new line", kHeader + kOld, [] { EditTest::failAllocationAfterRead(); },
-     kReaderNoMemoryForNode, 1},
+    {"the file cannot be opened", kHeader + kOld, [] { EditTest::failOpeningTheServicesFile(); }, kReaderCannotOpen, 0},
+    {"no memory for the new line", kHeader + kOld, [] { EditTest::failAllocationAfterRead(); }, kReaderNoMemoryForNode,
+     1},
     // The new line is composed first (allocation 0).
-    {"no memory to comment out a long old line", kHeader + kLongOld,
-     [] { EditTest::failAllocationAfterRead(1); }, kReaderNoMemoryForNode, 1},
+    {"no memory to comment out a long old line", kHeader + kLongOld, [] { EditTest::failAllocationAfterRead(1); },
+     kReaderNoMemoryForNode, 1},
     {"no memory to comment out a long old line, the new one there", kHeader + kLongOld + kNew,
      [] { EditTest::failAllocationAfterRead(0); }, kChangeNewLineOnce + kReaderNoMemoryForNode, 1},
 };

@@ -66,8 +66,7 @@ struct NotOneLine {
 const NotOneLine kNotOneLine[] = {
     {"two lines, on different ports", kHeader + "qelcdb1\t50001/tcp\nqelcdb1\t50002/tcp\n",
      kDeleteSeveralLines + kWriterInstalledUnchanged},
-    {"only another line's alias", kHeader + "other\t50001/tcp\tqelcdb1\n",
-     kDeleteNoEntry + kWriterInstalledUnchanged},
+    {"only another line's alias", kHeader + "other\t50001/tcp\tqelcdb1\n", kDeleteNoEntry + kWriterInstalledUnchanged},
 };
 
 class NotOneLineTest : public DeleteTest, public testing::WithParamInterface<NotOneLine> {};
@@ -93,8 +92,7 @@ TEST_F(DeleteTest, UnknownNameIsNotRead) {
     EXPECT_FALSE(after.servicesRead);
     EXPECT_FALSE(after.commandRun);
     EXPECT_TRUE(after.copies.empty());
-    EXPECT_EQ(libc::serviceLookups(),
-              (std::vector<libc::ServiceLookup>{{"qelcdb1", -1, "tcp", false}}));
+    EXPECT_EQ(libc::serviceLookups(), (std::vector<libc::ServiceLookup>{{"qelcdb1", -1, "tcp", false}}));
 }
 
 TEST_F(DeleteTest, ASecondDeleteFindsNothing) {
@@ -116,10 +114,10 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"the file cannot be opened", kHeader + "qelcdb1\t50001/tcp\n",
-     [] { EditTest::failOpeningTheServicesFile(); }, kReaderCannotOpen, 0},
-    {"no memory for the commented-out line", kHeader + kLongLine + "\n",
-     [] { EditTest::failAllocationAfterRead(); }, kReaderNoMemoryForNode, 1},
+    {"the file cannot be opened", kHeader + "qelcdb1\t50001/tcp\n", [] { EditTest::failOpeningTheServicesFile(); },
+     kReaderCannotOpen, 0},
+    {"no memory for the commented-out line", kHeader + kLongLine + "\n", [] { EditTest::failAllocationAfterRead(); },
+     kReaderNoMemoryForNode, 1},
 };
 
 class FailureTest : public DeleteTest, public testing::WithParamInterface<Failure> {};

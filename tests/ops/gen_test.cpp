@@ -27,15 +27,12 @@ constexpr uint32_t kGenId = 0x1B4000C8;
 constexpr const char* kBase = "qelcinst";  // the base name of instance "inst"
 
 // Bn, or B itself for n < 0.
-std::string candidate(int n, const std::string& base = kBase) {
-    return n < 0 ? base : base + std::to_string(n);
-}
+std::string candidate(int n, const std::string& base = kBase) { return n < 0 ? base : base + std::to_string(n); }
 
 // Services lines for the candidates from `first` to `last` (-1 is B).
 std::string nameLines(int first, int last, const std::string& base = kBase) {
     std::string text;
-    for (int n = first; n <= last; ++n)
-        text += candidate(n, base) + "\t" + std::to_string(1000 + n + 1) + "/tcp\n";
+    for (int n = first; n <= last; ++n) text += candidate(n, base) + "\t" + std::to_string(1000 + n + 1) + "/tcp\n";
     return text;
 }
 
@@ -43,8 +40,7 @@ std::string nameLines(int first, int last, const std::string& base = kBase) {
 // given as portHigh 0.
 std::vector<NodeRow> nameNodes(int first, int last, const std::string& base = kBase) {
     std::vector<NodeRow> nodes;
-    for (int n = first; n <= last; ++n)
-        nodes.push_back({candidate(n, base), 40000u + static_cast<uint32_t>(n + 1), 0});
+    for (int n = first; n <= last; ++n) nodes.push_back({candidate(n, base), 40000u + static_cast<uint32_t>(n + 1), 0});
     return nodes;
 }
 
@@ -95,8 +91,7 @@ protected:
         EXPECT_EQ(Plugin::get().table().gen(&rec.rec()), c.result);
         EXPECT_EQ(std::string(rec->serviceName, strnlen(rec->serviceName, 15)), c.name);
         // The field is cleared first: nothing of what was there stays.
-        for (std::size_t i = c.name.size(); i < sizeof rec->serviceName; ++i)
-            EXPECT_EQ(rec->serviceName[i], '\0') << i;
+        for (std::size_t i = c.name.size(); i < sizeof rec->serviceName; ++i) EXPECT_EQ(rec->serviceName[i], '\0') << i;
         EXPECT_EQ(rec->port, c.port);
         EXPECT_EQ(probeData(), c.probes);
         EXPECT_EQ(list.highs(), c.highs);
@@ -118,38 +113,90 @@ protected:
 };
 
 std::vector<GenCase> nameCases() {
-    const Lookups bThenB0 =
-        Lookups{byName(kBase, "tcp", true)} + freeName(candidate(0)) + freePort(50000);
+    const Lookups bThenB0 = Lookups{byName(kBase, "tcp", true)} + freeName(candidate(0)) + freePort(50000);
     return {
-        {"empty database, no list", "inst", "", {},
-         0, kBase, 50000, {}, kFreeBAndPort, {}},
-        {"a name under tcp is not asked under udp; one under udp only is taken", "inst",
-         "qelcinst\t1/tcp\nqelcinst0\t2/udp\n", {},
-         0, candidate(1), 50000, {},
-         Lookups{byName(kBase, "tcp", true), byName(candidate(0), "tcp", false),
-                 byName(candidate(0), "udp", true)} +
+        {"empty database, no list", "inst", "", {}, 0, kBase, 50000, {}, kFreeBAndPort, {}},
+        {"a name under tcp is not asked under udp; one under udp only is taken",
+         "inst",
+         "qelcinst\t1/tcp\nqelcinst0\t2/udp\n",
+         {},
+         0,
+         candidate(1),
+         50000,
+         {},
+         Lookups{byName(kBase, "tcp", true), byName(candidate(0), "tcp", false), byName(candidate(0), "udp", true)} +
              freeName(candidate(1)) + freePort(50000),
          {}},
-        {"B and B0 to B97 taken: B98", "inst", nameLines(-1, 97), {},
-         0, candidate(98), 50000, {},
-         takenNames(-1, 97) + freeName(candidate(98)) + freePort(50000), {}},
-        {"B98 taken too: B99 is never looked up", "inst", nameLines(-1, 98), {{"", 50000, 0}},
-         kGenNoFreeName, "", 0, {100}, takenNames(-1, 98), {0}},
-        {"a list hit on B moves to B0", "inst", "", {{kBase, 40000, 40000}},
-         0, candidate(0), 50000, {}, kFreeBAndPort, {40000}},
-        {"the list search carries the numbering on and never asks the database", "inst",
-         "qelcinst\t1/tcp\nqelcinst1\t3/tcp\n", {{candidate(0), 40000, 40000}},
-         0, candidate(1), 50000, {}, bThenB0, {40000}},
-        {"every list hit walks again from the head", "inst", "qelcinst\t1/tcp\n",
+        {"B and B0 to B97 taken: B98",
+         "inst",
+         nameLines(-1, 97),
+         {},
+         0,
+         candidate(98),
+         50000,
+         {},
+         takenNames(-1, 97) + freeName(candidate(98)) + freePort(50000),
+         {}},
+        {"B98 taken too: B99 is never looked up",
+         "inst",
+         nameLines(-1, 98),
+         {{"", 50000, 0}},
+         kGenNoFreeName,
+         "",
+         0,
+         {100},
+         takenNames(-1, 98),
+         {0}},
+        {"a list hit on B moves to B0",
+         "inst",
+         "",
+         {{kBase, 40000, 40000}},
+         0,
+         candidate(0),
+         50000,
+         {},
+         kFreeBAndPort,
+         {40000}},
+        {"the list search carries the numbering on and never asks the database",
+         "inst",
+         "qelcinst\t1/tcp\nqelcinst1\t3/tcp\n",
+         {{candidate(0), 40000, 40000}},
+         0,
+         candidate(1),
+         50000,
+         {},
+         bThenB0,
+         {40000}},
+        {"every list hit walks again from the head",
+         "inst",
+         "qelcinst\t1/tcp\n",
          {{candidate(1), 40001, 40001}, {candidate(0), 40000, 40000}},
-         0, candidate(2), 50000, {}, bThenB0, {40001, 40000}},
-        {"nodes carry only the whole name, in its case", "inst", "",
-         {{"qelcins", 40000, 40000}, {"QELCINST", 40001, 40001}, {"qelcinst ", 40002, 40002},
-          {"", 40003, 40003}},
-         0, kBase, 50000, {}, kFreeBAndPort, {40000, 40001, 40002, 40003}},
-        {"the list search ends at 100; the name walk writes no portHigh", "inst", "",
+         0,
+         candidate(2),
+         50000,
+         {},
+         bThenB0,
+         {40001, 40000}},
+        {"nodes carry only the whole name, in its case",
+         "inst",
+         "",
+         {{"qelcins", 40000, 40000}, {"QELCINST", 40001, 40001}, {"qelcinst ", 40002, 40002}, {"", 40003, 40003}},
+         0,
+         kBase,
+         50000,
+         {},
+         kFreeBAndPort,
+         {40000, 40001, 40002, 40003}},
+        {"the list search ends at 100; the name walk writes no portHigh",
+         "inst",
+         "",
          nameNodes(-1, 98),
-         kGenNoFreeName, "", 0, {100}, freeName(kBase), std::vector<uint32_t>(100, 0)},
+         kGenNoFreeName,
+         "",
+         0,
+         {100},
+         freeName(kBase),
+         std::vector<uint32_t>(100, 0)},
     };
 }
 
@@ -166,30 +213,68 @@ INSTANTIATE_TEST_SUITE_P(NameSearch, GenCaseTest, testing::ValuesIn(nameCases())
 std::vector<GenCase> portCases() {
     const Lookups names = freeName(kBase);
     return {
-        {"50000 under tcp, 50001 under udp: 50002", "inst", "a\t50000/tcp\nb\t50001/udp\n", {},
-         0, kBase, 50002, {},
-         names +
-             Lookups{byPort(50000, "tcp", true), byPort(50001, "tcp", false),
-                     byPort(50001, "udp", true)} +
+        {"50000 under tcp, 50001 under udp: 50002",
+         "inst",
+         "a\t50000/tcp\nb\t50001/udp\n",
+         {},
+         0,
+         kBase,
+         50002,
+         {},
+         names + Lookups{byPort(50000, "tcp", true), byPort(50001, "tcp", false), byPort(50001, "udp", true)} +
              freePort(50002),
          {}},
-        {"a single-port node blocks its port; an accepted port visits every node", "inst", "",
+        {"a single-port node blocks its port; an accepted port visits every node",
+         "inst",
+         "",
          {{"", 40000, 0}, {"", 50000, 0}, {"", 45000, 0}},
-         0, kBase, 50001, {}, kFreeBAndPort, {40000, 50000, 45000}},
-        {"a port that a range hit moves to is not asked of the database", "inst",
-         "held\t50001/tcp\n", {{"", 50000, 50000}},
-         0, kBase, 50001, {}, kFreeBAndPort, {50000}},
-        {"a node whose portHigh is below its portLow blocks no port", "inst", "",
+         0,
+         kBase,
+         50001,
+         {},
+         kFreeBAndPort,
+         {40000, 50000, 45000}},
+        {"a port that a range hit moves to is not asked of the database",
+         "inst",
+         "held\t50001/tcp\n",
+         {{"", 50000, 50000}},
+         0,
+         kBase,
+         50001,
+         {},
+         kFreeBAndPort,
+         {50000}},
+        {"a node whose portHigh is below its portLow blocks no port",
+         "inst",
+         "",
          {{"", 50000, 49999}},
-         0, kBase, 50000, {}, kFreeBAndPort, {49999}},
-        {"every range hit walks again from the head", "inst", "",
+         0,
+         kBase,
+         50000,
+         {},
+         kFreeBAndPort,
+         {49999}},
+        {"every range hit walks again from the head",
+         "inst",
+         "",
          {{"", 50001, 50001}, {"", 50000, 50000}, {"", 50002, 0}},
-         0, kBase, 50003, {}, kFreeBAndPort, {50001, 50000, 50002}},
-        {"a range past the last port: no port; nodes behind it never looked at", "inst", "",
+         0,
+         kBase,
+         50003,
+         {},
+         kFreeBAndPort,
+         {50001, 50000, 50002}},
+        {"a range past the last port: no port; nodes behind it never looked at",
+         "inst",
+         "",
          {{"", 50000, 65535}, {"", 40000, 0}},
-         kGenNoFreePort, kBase, 0, {65534}, kFreeBAndPort, {65535, 0}},
-        {"the range list leaves 65533", "inst", "", {{"", 50000, 65532}},
-         0, kBase, 65533, {}, kFreeBAndPort, {65532}},
+         kGenNoFreePort,
+         kBase,
+         0,
+         {65534},
+         kFreeBAndPort,
+         {65535, 0}},
+        {"the range list leaves 65533", "inst", "", {{"", 50000, 65532}}, 0, kBase, 65533, {}, kFreeBAndPort, {65532}},
     };
 }
 
@@ -200,8 +285,16 @@ INSTANTIATE_TEST_SUITE_P(PortSearch, GenCaseTest, testing::ValuesIn(portCases())
 const std::string kThreeNamesTaken = nameLines(-1, 2);  // B to B2 taken: B3
 
 TEST_F(GenTest, DatabaseFullOfPortsButTheLast) {
-    run({"", "inst", kThreeNamesTaken + portLines(50000, 65532, "tcp"), {{"", 40000, 0}},
-         0, candidate(3), 65533, {}, {}, {40000}});
+    run({"",
+         "inst",
+         kThreeNamesTaken + portLines(50000, 65532, "tcp"),
+         {{"", 40000, 0}},
+         0,
+         candidate(3),
+         65533,
+         {},
+         {},
+         {40000}});
     const Lookups& made = libc::serviceLookups();
     ASSERT_EQ(made.size(), 6u + (65533 - 50000) + 2);
     EXPECT_EQ(made[6], byPort(50000, "tcp", true));
@@ -210,8 +303,16 @@ TEST_F(GenTest, DatabaseFullOfPortsButTheLast) {
 
 // Every port taken: the list is never looked at.
 TEST_F(GenTest, DatabaseFullOfPorts) {
-    run({"", "inst", kThreeNamesTaken + portLines(50000, 65533, "tcp"), {{"", 40000, 0}},
-         kGenNoFreePort, candidate(3), 0, {65534}, {}, {0}});
+    run({"",
+         "inst",
+         kThreeNamesTaken + portLines(50000, 65533, "tcp"),
+         {{"", 40000, 0}},
+         kGenNoFreePort,
+         candidate(3),
+         0,
+         {65534},
+         {},
+         {0}});
     const Lookups& made = libc::serviceLookups();
     ASSERT_EQ(made.size(), 6u + (65534 - 50000));
     EXPECT_EQ(made.back(), byPort(65533, "tcp", true));
@@ -224,19 +325,48 @@ std::vector<GenCase> longInstanceCases() {
     const std::string nine = "abcdefghi", ten = "abcdefghij", eleven = "abcdefghijk";
     const std::string b9 = "qelc" + nine, b10 = "qelc" + ten;
     return {
-        {"9 characters: B9 is the last candidate", nine, nameLines(-1, 8, b9), {},
-         0, candidate(9, b9), 50000, {},
-         takenNames(-1, 8, b9) + freeName(candidate(9, b9)) + freePort(50000), {}},
-        {"9 characters, B to B9 taken", nine, nameLines(-1, 9, b9), {},
-         kGenNoFreeName, "", 0, {10}, takenNames(-1, 9, b9), {}},
-        {"9 characters, B to B9 in the list", nine, "", nameNodes(-1, 9, b9),
-         kGenNoFreeName, "", 0, {10}, freeName(b9), std::vector<uint32_t>(11, 0)},
-        {"10 characters: B fits", ten, "", {},
-         0, b10, 50000, {}, freeName(b10) + freePort(50000), {}},
-        {"10 characters, B taken: B0 does not fit", ten, nameLines(-1, -1, b10), {},
-         kGenNoFreeName, "", 0, {0}, takenNames(-1, -1, b10), {}},
-        {"11 characters: nothing fits, nothing is looked up", eleven, "", {},
-         kGenNoFreeName, "", 0, {0}, {}, {}},
+        {"9 characters: B9 is the last candidate",
+         nine,
+         nameLines(-1, 8, b9),
+         {},
+         0,
+         candidate(9, b9),
+         50000,
+         {},
+         takenNames(-1, 8, b9) + freeName(candidate(9, b9)) + freePort(50000),
+         {}},
+        {"9 characters, B to B9 taken",
+         nine,
+         nameLines(-1, 9, b9),
+         {},
+         kGenNoFreeName,
+         "",
+         0,
+         {10},
+         takenNames(-1, 9, b9),
+         {}},
+        {"9 characters, B to B9 in the list",
+         nine,
+         "",
+         nameNodes(-1, 9, b9),
+         kGenNoFreeName,
+         "",
+         0,
+         {10},
+         freeName(b9),
+         std::vector<uint32_t>(11, 0)},
+        {"10 characters: B fits", ten, "", {}, 0, b10, 50000, {}, freeName(b10) + freePort(50000), {}},
+        {"10 characters, B taken: B0 does not fit",
+         ten,
+         nameLines(-1, -1, b10),
+         {},
+         kGenNoFreeName,
+         "",
+         0,
+         {0},
+         takenNames(-1, -1, b10),
+         {}},
+        {"11 characters: nothing fits, nothing is looked up", eleven, "", {}, kGenNoFreeName, "", 0, {0}, {}, {}},
     };
 }
 

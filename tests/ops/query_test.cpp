@@ -91,29 +91,69 @@ struct OutcomeCase {
 };
 
 const OutcomeCase kOutcomes[] = {
-    {"local host and a known service", 0, "", "qelcdb1", 0, "qelhost.example.test", "192.0.2.10",
-     50001, {}},
-    {"local host and an unknown service", 0, "", "nosuch", kQueryServiceUnknown, "qelhost.example.test",
-     "192.0.2.10", 0, {30}},
-    {"a service known only under udp", 0, "", "udponly", kQueryServiceUnknown, "qelhost.example.test",
-     "192.0.2.10", 0, {30}},
+    {"local host and a known service", 0, "", "qelcdb1", 0, "qelhost.example.test", "192.0.2.10", 50001, {}},
+    {"local host and an unknown service",
+     0,
+     "",
+     "nosuch",
+     kQueryServiceUnknown,
+     "qelhost.example.test",
+     "192.0.2.10",
+     0,
+     {30}},
+    {"a service known only under udp",
+     0,
+     "",
+     "udponly",
+     kQueryServiceUnknown,
+     "qelhost.example.test",
+     "192.0.2.10",
+     0,
+     {30}},
     {"no service asked", 0, "", "", 0, "qelhost.example.test", "192.0.2.10", 0, {}},
     {"the highest port", 0, "", "topport", 0, "qelhost.example.test", "192.0.2.10", 65535, {}},
-    {"a given host name", 0, "v4only", "qelcdb1", 0, "v4only.example.test", "198.51.100.4", 50001,
-     {}},
+    {"a given host name", 0, "v4only", "qelcdb1", 0, "v4only.example.test", "198.51.100.4", 50001, {}},
     {"a given numeric address", 0, "198.51.100.4", "", 0, "198.51.100.4", "198.51.100.4", 0, {}},
     {"IPv6 only, IPv6 host", 10, "v6only", "", 0, "v6only.example.test", "2001:db8::6", 0, {}},
     {"IPv4 only, IPv4 host", 9, "v4only", "", 0, "v4only.example.test", "198.51.100.4", 0, {}},
     {"IPv4 only, IPv6-only host", 9, "v6only", "qelcdb1", kQueryUnresolved, "v6only", "", 50001, {15, 17}},
     {"IPv6 only, IPv4-only host", 10, "v4only", "", kQueryUnresolved, "v4only", "", 0, {15, 17}},
-    {"an unresolvable host and a known service", 0, "no-such-host", "qelcdb1", kQueryUnresolved,
-     "no-such-host", "", 50001, {15, 17}},
-    {"an unresolvable host and an unknown service", 0, "no-such-host", "nosuch",
-     kQueryUnresolved + kQueryServiceUnknown, "no-such-host", "", 0, {15, 17, 30}},
-    {"an address too long for the field", 10, kLongAddress, "qelcdb1", kQueryAddressUnprintable,
-     kLongAddress, nullptr, 50001, {25}},
-    {"an address too long and an unknown service", 10, kLongAddress, "nosuch",
-     kQueryAddressUnprintable + kQueryServiceUnknown, kLongAddress, nullptr, 0, {25, 30}},
+    {"an unresolvable host and a known service",
+     0,
+     "no-such-host",
+     "qelcdb1",
+     kQueryUnresolved,
+     "no-such-host",
+     "",
+     50001,
+     {15, 17}},
+    {"an unresolvable host and an unknown service",
+     0,
+     "no-such-host",
+     "nosuch",
+     kQueryUnresolved + kQueryServiceUnknown,
+     "no-such-host",
+     "",
+     0,
+     {15, 17, 30}},
+    {"an address too long for the field",
+     10,
+     kLongAddress,
+     "qelcdb1",
+     kQueryAddressUnprintable,
+     kLongAddress,
+     nullptr,
+     50001,
+     {25}},
+    {"an address too long and an unknown service",
+     10,
+     kLongAddress,
+     "nosuch",
+     kQueryAddressUnprintable + kQueryServiceUnknown,
+     kLongAddress,
+     nullptr,
+     0,
+     {25, 30}},
 };
 
 class OutcomeTest : public QueryTest, public testing::WithParamInterface<OutcomeCase> {};
@@ -167,8 +207,10 @@ struct Hint {
 };
 
 const Hint kHints[] = {
-    {"protocol 0: either family", 0, AF_UNSPEC},   {"protocol 1: either family", 1, AF_UNSPEC},
-    {"protocol 9: IPv4", 9, AF_INET},              {"protocol 10: IPv6", 10, AF_INET6},
+    {"protocol 0: either family", 0, AF_UNSPEC},
+    {"protocol 1: either family", 1, AF_UNSPEC},
+    {"protocol 9: IPv4", 9, AF_INET},
+    {"protocol 10: IPv6", 10, AF_INET6},
     {"protocol 255: either family", 255, AF_UNSPEC},
 };
 
@@ -202,9 +244,7 @@ TEST_F(QueryTest, EitherFamilyTakesTheFirstResolvedEntry) {
     addrinfo* list = nullptr;
     ASSERT_EQ(getaddrinfo("dual", nullptr, &hints, &list), 0);
     char expected[64];
-    ASSERT_EQ(getnameinfo(list->ai_addr, list->ai_addrlen, expected, sizeof expected, nullptr, 0,
-                          NI_NUMERICHOST),
-              0);
+    ASSERT_EQ(getnameinfo(list->ai_addr, list->ai_addrlen, expected, sizeof expected, nullptr, 0, NI_NUMERICHOST), 0);
     freeaddrinfo(list);
 
     rec_->protocol = 1;
@@ -262,8 +302,7 @@ TEST_F(QueryTest, HostNameFetchIsGivenTheWholeFieldAndTerminated) {
 
 // Adjusts the real answer's first entry's canonical name.
 void replaceCanonicalName(const char* name) {
-    libc::fakes().getaddrinfo = [name](const char* node, const char* service, const addrinfo* hints,
-                                       addrinfo** res) {
+    libc::fakes().getaddrinfo = [name](const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
         const int rc = libc::real::getaddrinfo(node, service, hints, res);
         if (rc != 0) return rc;
         std::free((*res)->ai_canonname);
@@ -340,8 +379,8 @@ TEST_P(ResolverFailureTest, ItsCodeIsPassedInAProbe) {
 INSTANTIATE_TEST_SUITE_P(, ResolverFailureTest, testing::ValuesIn(kResolverFailures), ByTitle());
 
 TEST_F(QueryTest, AddressConversionFailure) {
-    libc::fakes().getnameinfo = [](const sockaddr*, socklen_t, char* host, socklen_t hostlen, char*,
-                                   socklen_t servlen, int flags) {
+    libc::fakes().getnameinfo = [](const sockaddr*, socklen_t, char* host, socklen_t hostlen, char*, socklen_t servlen,
+                                   int flags) {
         EXPECT_EQ(hostlen, 40u);
         EXPECT_EQ(servlen, 0u);
         EXPECT_EQ(flags, NI_NUMERICHOST);
@@ -363,11 +402,9 @@ TEST_F(QueryTest, AddressConversionFailure) {
 TEST_F(QueryTest, CallOrder) {
     rec_.setService("qelcdb1");
     query();
-    EXPECT_EQ(libc::callOrder(), (std::vector<std::string>{"gethostname", "getaddrinfo",
-                                                            "getnameinfo", "freeaddrinfo",
-                                                            "getservbyname"}));
-    EXPECT_EQ(libc::serviceLookups(),
-              (std::vector<libc::ServiceLookup>{{"qelcdb1", -1, "tcp", true}}));
+    EXPECT_EQ(libc::callOrder(),
+              (std::vector<std::string>{"gethostname", "getaddrinfo", "getnameinfo", "freeaddrinfo", "getservbyname"}));
+    EXPECT_EQ(libc::serviceLookups(), (std::vector<libc::ServiceLookup>{{"qelcdb1", -1, "tcp", true}}));
 }
 
 }  // namespace

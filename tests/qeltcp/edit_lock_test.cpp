@@ -30,13 +30,14 @@ struct Found {
     const char* title;
     std::string prepare;  // shell commands, as root
     bool privateTmp;
-    bool asNobody;        // the caller: another user than the files' root
-    std::string found;    // the lock used (its path), or "none"
-    std::string faults;   // "KIND: TEXT | ..." as a part
+    bool asNobody;       // the caller: another user than the files' root
+    std::string found;   // the lock used (its path), or "none"
+    std::string faults;  // "KIND: TEXT | ..." as a part
 };
 
-const std::string kPackage = "mkdir -p /tmp/run/qeltcp && touch /tmp/run/qeltcp/edit.lock && "
-                             "chmod 0640 /tmp/run/qeltcp/edit.lock";
+const std::string kPackage =
+    "mkdir -p /tmp/run/qeltcp && touch /tmp/run/qeltcp/edit.lock && "
+    "chmod 0640 /tmp/run/qeltcp/edit.lock";
 const std::string kInTmp = "edit-lock-in-tmp: qeltcp's edit lock /tmp/run/qeltcp/edit.lock is not there";
 const std::string kWithout = "no-edit-lock: going on without the lock ";
 
@@ -62,8 +63,10 @@ const Found kFound[] = {
      "it is not a regular file"},
     {"the fallback of a user outside the group", "touch /tmp/fallback.lock && chown 65534 /tmp/fallback.lock", false,
      false, "none",
-     kInTmp + " (the qeltcp package makes it), so this run takes /tmp/fallback.lock, which any user could make "
-              "first or hold, to make edits go on without it or wait | " + kWithout + kFallback +
+     kInTmp +
+         " (the qeltcp package makes it), so this run takes /tmp/fallback.lock, which any user could make "
+         "first or hold, to make edits go on without it or wait | " +
+         kWithout + kFallback +
          " that keeps qeltcp runs on this machine apart: it is nobody's, who is not root nor in group " +
          CAPROIFTCP_ADMIN_GROUP + ", and may hold it to make every edit wait"},
     {"the fallback of a user outside the group, in the sandbox",

@@ -28,7 +28,8 @@ const Escape kEscapes[] = {
     {"other control characters", "\x01\x1b[2J\r\x1f", R"("\u0001\u001b[2J\u000d\u001f")"},
     {"a NUL byte", std::string("a\0b", 3), R"("a\u0000b")"},
     {"DEL", "\x7f", R"("\u007f")"},
-    {"UTF-8 of two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+    {"UTF-8 of two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+     "\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
     {"a C1 control in UTF-8", "a\xc2\x85z\xc2\x9b", R"("a\u0085z\u009b")"},
     {"the first character after the C1 controls", "\xc2\xa0", "\"\xc2\xa0\""},
     {"Latin-1 bytes", "caf\xe9 \xfc", R"("caf\u00e9 \u00fc")"},
@@ -43,9 +44,7 @@ const Escape kEscapes[] = {
 
 class JsonEscapeTest : public testing::TestWithParam<Escape> {};
 
-TEST_P(JsonEscapeTest, WritesTheTextAsAJsonString) {
-    EXPECT_EQ(qeltcp::jsonString(GetParam().text), GetParam().json);
-}
+TEST_P(JsonEscapeTest, WritesTheTextAsAJsonString) { EXPECT_EQ(qeltcp::jsonString(GetParam().text), GetParam().json); }
 
 INSTANTIATE_TEST_SUITE_P(, JsonEscapeTest, testing::ValuesIn(kEscapes), qeltest::ByTitle());
 

@@ -42,8 +42,7 @@ protected:
     std::string dir_;
 };
 
-const char* const kHeading =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
+const char* const kHeading = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
 
 TEST_F(ProcTablesTest, ListeningPortsOfTheTcpTablesThatAreThere) {
     // tcp: ports 0x1F90 (8080) and 0xC351 (50001) listening (state 0A);
@@ -63,15 +62,14 @@ TEST_F(ProcTablesTest, ListeningPortsOfTheTcpTablesThatAreThere) {
                         "00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 0\n"
                         "   1: 00000000000000000000000001000000:1F90 "
                         "00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 0\n");
-    put("net/udp", std::string(kHeading) +
-                       "   0: 00000000:C353 00000000:0000 07 00000000:00000000 00:00000000 00000000 0\n");
+    put("net/udp",
+        std::string(kHeading) + "   0: 00000000:C353 00000000:0000 07 00000000:00000000 00:00000000 00000000 0\n");
     const std::vector<PortRange> ranges = rangesOf(listeningPortsOfProc(dir_ + "/net"));
     EXPECT_EQ(ranges, (std::vector<PortRange>{{8080, 8080}, {50001, 50002}}));
     EXPECT_EQ(portCount(ranges), 3u);
     // A machine without IPv6 has no tcp6, and one without /proc nothing.
     std::remove((dir_ + "/net/tcp6").c_str());
-    EXPECT_EQ(rangesOf(listeningPortsOfProc(dir_ + "/net")),
-              (std::vector<PortRange>{{8080, 8080}, {50001, 50001}}));
+    EXPECT_EQ(rangesOf(listeningPortsOfProc(dir_ + "/net")), (std::vector<PortRange>{{8080, 8080}, {50001, 50001}}));
     EXPECT_TRUE(listeningPortsOfProc(dir_ + "/nothing").empty());
 }
 
@@ -90,8 +88,8 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
     EXPECT_EQ(settings->reserved, "8080,50010-50020");
 
     const std::vector<std::pair<uint32_t, bool>> notes = {
-        {32767, false}, {32768, true}, {50000, true}, {50010, false},
-        {50015, false}, {50020, false}, {50021, true}, {60999, true}, {61000, false},
+        {32767, false}, {32768, true}, {50000, true}, {50010, false}, {50015, false},
+        {50020, false}, {50021, true}, {60999, true}, {61000, false},
     };
     for (const auto& [port, noted] : notes) {
         EXPECT_EQ(ephemeralNotice(*settings, port).has_value(), noted) << port;
@@ -101,8 +99,7 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->kind, "ephemeral-port");
     EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50010-50020,50000");
-    EXPECT_EQ(ephemeralNotice(*bare, 50000)->command,
-              "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
+    EXPECT_EQ(ephemeralNotice(*bare, 50000)->command, "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
 }
 
 TEST(ReservedPortsTest, ListItemsThatAreNoNumbersArePassedOver) {

@@ -91,8 +91,8 @@ std::size_t fewestChangedLines(const Lines& a, const Lines& b) {
     std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
     for (std::size_t i = 1; i <= a.size(); ++i) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            common[i][j] = a[i - 1] == b[j - 1] ? common[i - 1][j - 1] + 1
-                                                 : std::max(common[i - 1][j], common[i][j - 1]);
+            common[i][j] =
+                a[i - 1] == b[j - 1] ? common[i - 1][j - 1] + 1 : std::max(common[i - 1][j], common[i][j - 1]);
         }
     }
     return a.size() + b.size() - 2 * common[a.size()][b.size()];
@@ -109,7 +109,8 @@ void expectDiffOf(const std::string& beforeText, const std::string& afterText) {
     // Hunks are whole runs of changes: two never touch.
     for (std::size_t i = 1; i < hunks.size(); ++i) {
         const DiffHunk& last = hunks[i - 1];
-        const std::size_t lastEnd = (last.removed.empty() ? last.beforeLine : last.beforeLine - 1) + last.removed.size();
+        const std::size_t lastEnd =
+            (last.removed.empty() ? last.beforeLine : last.beforeLine - 1) + last.removed.size();
         const std::size_t start = hunks[i].removed.empty() ? hunks[i].beforeLine : hunks[i].beforeLine - 1;
         EXPECT_LT(lastEnd, start) << "hunks " << i - 1 << " and " << i << " touch";
     }
@@ -183,9 +184,8 @@ TEST(ServicesDiffTest, ASmallEditOfALargeFile) {
     after[6000] = "#" + after[6000];
     after.push_back("qelcdb1 50000/tcp");
     EXPECT_EQ(shown(diffLines(before, after)),
-              (std::vector<std::string>{"@@ -6001 +6001 @@", "-" + before[6000],
-                                        "+" + after[6000], "@@ -12000,0 +12001 @@",
-                                        "+qelcdb1 50000/tcp"}));
+              (std::vector<std::string>{"@@ -6001 +6001 @@", "-" + before[6000], "+" + after[6000],
+                                        "@@ -12000,0 +12001 @@", "+qelcdb1 50000/tcp"}));
 }
 
 // A hundred lines commented out across the file: two hundred edits, each
@@ -198,8 +198,7 @@ TEST(ServicesDiffTest, ManyScatteredEditsAreFoundExactly) {
     for (std::size_t i = 10; i < 2000; i += 20) {
         after[i] = "#" + before[i];
         const std::string line = std::to_string(i + 1);
-        expected.insert(expected.end(),
-                        {"@@ -" + line + " +" + line + " @@", "-" + before[i], "+" + after[i]});
+        expected.insert(expected.end(), {"@@ -" + line + " +" + line + " @@", "-" + before[i], "+" + after[i]});
     }
     EXPECT_EQ(shown(diffLines(before, after)), expected);
 }
@@ -237,11 +236,8 @@ INSTANTIATE_TEST_SUITE_P(, TextTest, testing::ValuesIn(kTextCases), qeltest::ByT
 // once, some with more changes than the search takes on.
 TEST(ServicesDiffTest, RandomEditsGiveACorrectAndOnSmallTextsSmallestDiff) {
     std::mt19937 random(20261224);
-    const std::vector<std::string> words = {"", "a", "b", "#a", "a b", "x 1/tcp", "y",
-                                            std::string(300, 'l')};
-    const auto pick = [&](std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
-    };
+    const std::vector<std::string> words = {"", "a", "b", "#a", "a b", "x 1/tcp", "y", std::string(300, 'l')};
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     for (int round = 0; round < 3000; ++round) {
         const std::size_t length = round % 50 == 0 ? 400 + pick(200) : pick(30);
         Lines before;

@@ -36,8 +36,7 @@ constexpr const char* kEarlier = "# an earlier services file\necho 7/tcp\n";
 constexpr const char* kTrace = "/tmp/caller.trace";
 const std::vector<std::string> kEdit = {"add", "qelcdb7", "50007", "db7"};
 // What the host touches: the services file and its backup and new copies.
-const std::vector<std::string> kPaths = {"-P", "/etc/services", "-P", "/tmp/services.0", "-P",
-                                         "/tmp/services.1"};
+const std::vector<std::string> kPaths = {"-P", "/etc/services", "-P", "/tmp/services.0", "-P", "/tmp/services.1"};
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -70,9 +69,7 @@ bool descendsFrom(pid_t pid, pid_t ancestor) {
     return false;
 }
 
-bool isWaitingQelcacpy(pid_t pid) {
-    return runsProgram(pid, QELCACPY_PATH) && hasOpen(pid, "/etc/services.lock");
-}
+bool isWaitingQelcacpy(pid_t pid) { return runsProgram(pid, QELCACPY_PATH) && hasOpen(pid, "/etc/services.lock"); }
 
 // Waits up to 30 s for a qelcacpy started by `host` (through the shell)
 // that has the lock file open. Other tests may run copy commands of their
@@ -142,8 +139,8 @@ TEST_F(CallerCrashTest, KilledAtEveryPointOfAnEdit) {
     for (const auto& [call, count] : counts) {
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(call + " #" + std::to_string(n));
-            const Outcome outcome = killedHost(
-                joined(kPaths, {"-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n)}));
+            const Outcome outcome =
+                killedHost(joined(kPaths, {"-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n)}));
             EXPECT_EQ(outcome.signal, SIGKILL) << outcome;
             ++points;
             expectWholeAndRecoverable(damaged);

@@ -48,8 +48,8 @@ struct Tally {
 
 // `text` must be `original` followed by each of `added` at most once (all
 // of `required` among them), in any order.
-Tally tally(const std::string& text, const std::vector<std::string>& original,
-            const std::set<std::string>& added, const std::set<std::string>& required) {
+Tally tally(const std::string& text, const std::vector<std::string>& original, const std::set<std::string>& added,
+            const std::set<std::string>& required) {
     Tally t;
     const std::vector<std::string> lines = linesOf(text);
     for (std::size_t i = 0; i < original.size(); ++i) {
@@ -97,8 +97,8 @@ TEST_F(ConcurrentAddTest, EightHostsAtOnceLoseNoLine) {
         StartGate gate;
         std::vector<std::unique_ptr<Running>> hosts;
         for (const Instance& i : instances) {
-            hosts.push_back(std::make_unique<Running>(hostCommand(
-                {"add", i.service, std::to_string(i.port), i.name, std::to_string(kRetries)}, &gate)));
+            hosts.push_back(std::make_unique<Running>(
+                hostCommand({"add", i.service, std::to_string(i.port), i.name, std::to_string(kRetries)}, &gate)));
         }
         gate.open();
         int roundConflicts = 0;
@@ -123,9 +123,8 @@ TEST_F(ConcurrentAddTest, EightHostsAtOnceLoseNoLine) {
         services::removeTempCopies();
         conflicts += roundConflicts;
     }
-    std::cout << "concurrent adds: " << runs << " hosts in " << kRounds << " rounds of " << kHosts
-              << ", " << attempts << " attempts, " << conflicts << " conflicts, " << lost
-              << " lines lost\n";
+    std::cout << "concurrent adds: " << runs << " hosts in " << kRounds << " rounds of " << kHosts << ", " << attempts
+              << " attempts, " << conflicts << " conflicts, " << lost << " lines lost\n";
     RecordProperty("hosts", runs);
     RecordProperty("conflicts", conflicts);
     RecordProperty("lines_lost", static_cast<int>(lost));
@@ -198,9 +197,7 @@ TEST_P(LastFreeNamesTest, HostsRacingForThemNeverWriteTheSameCopy) {
     services::removeTempCopies();
 }
 
-std::string byFreeNames(const testing::TestParamInfo<int>& free) {
-    return std::to_string(free.param) + "Free";
-}
+std::string byFreeNames(const testing::TestParamInfo<int>& free) { return std::to_string(free.param) + "Free"; }
 
 INSTANTIATE_TEST_SUITE_P(, LastFreeNamesTest, testing::Values(1, 2, 3, 4), byFreeNames);
 

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
         return add(argv[arg + 1], argv[arg + 2], argv[arg + 3], left == 5 ? std::atoi(argv[arg + 4]) : 0);
     }
     if (left == 2 && std::strcmp(argv[arg], "copy") == 0) return copy(argv[arg + 1]);
-    std::fprintf(stderr, "usage: edit_host [--start-fd N] add SERVICE PORT INSTANCE [RETRIES]\n"
-                         "       edit_host [--start-fd N] copy LINE\n");
+    std::fprintf(stderr,
+                 "usage: edit_host [--start-fd N] add SERVICE PORT INSTANCE [RETRIES]\n"
+                 "       edit_host [--start-fd N] copy LINE\n");
     return kUsage;
 }

@@ -48,10 +48,9 @@ struct DiskCase {
 using F = FullFileSystem;
 
 const DiskCase kDiskCases[] = {
-    {"/tmp without blocks, backup flushed on closing", "/tmp", false, F::kNoBlocks, false,
-     kReaderBackupCloseFailed, 1},
-    {"/tmp without blocks, backup flushed while writing", "/tmp", true, F::kNoBlocks, false,
-     kReaderBackupWriteFailed, 1},
+    {"/tmp without blocks, backup flushed on closing", "/tmp", false, F::kNoBlocks, false, kReaderBackupCloseFailed, 1},
+    {"/tmp without blocks, backup flushed while writing", "/tmp", true, F::kNoBlocks, false, kReaderBackupWriteFailed,
+     1},
     {"/tmp without inodes", "/tmp", true, F::kNoInodes, false, kReaderBackupNotCreated, 0},
     {"/tmp with room for the backup only, copy flushed on closing", "/tmp", false, F::kSomePages, true,
      kWriterCopyCloseFailed, 2},

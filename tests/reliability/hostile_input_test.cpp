@@ -46,7 +46,8 @@ struct Writable {
     std::size_t begin, end;
 };
 
-#define FIELD(f) Writable{offsetof(tcpipRecord, f), offsetof(tcpipRecord, f) + sizeof(tcpipRecord::f)}
+#define FIELD(f) \
+    Writable { offsetof(tcpipRecord, f), offsetof(tcpipRecord, f) + sizeof(tcpipRecord::f) }
 
 std::vector<Writable> writableBy(Op op) {
     switch (op) {
@@ -67,11 +68,11 @@ using Request = GuardedRequest;
 struct HostileCase {
     const char* title;
     Op op;
-    std::string services;                   // /etc/services before
-    std::function<void(Request&)> fill;     // the record and list
+    std::string services;                // /etc/services before
+    std::function<void(Request&)> fill;  // the record and list
     int32_t result;
     std::optional<std::string> servicesAfter = std::nullopt;  // unchanged when not given
-    std::function<void(Request&)> expect = [](Request&) {};  // the fields written
+    std::function<void(Request&)> expect = [](Request&) {};   // the fields written
     std::size_t recordBytes = sizeof(tcpipRecord);
 };
 
@@ -93,8 +94,8 @@ void expectUnchanged(const std::vector<unsigned char>& before, const GuardedMemo
                      const std::vector<Writable>& writable, const char* what) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        const bool mayChange = std::any_of(writable.begin(), writable.end(),
-                                           [i](const Writable& w) { return i >= w.begin && i < w.end; });
+        const bool mayChange =
+            std::any_of(writable.begin(), writable.end(), [i](const Writable& w) { return i >= w.begin && i < w.end; });
         if (!mayChange && now.data()[i] != before[i]) ++changed;
     }
     EXPECT_EQ(changed, 0u) << what << ": bytes changed that the entry point may not write";
@@ -159,71 +160,132 @@ void tenThousandNodes(Request& r) {
 
 std::vector<HostileCase> lookupCases() {
     return {
-        {"query: host name of 256 characters without a terminator", Op::kQuery, kBase,
-         [](Request& r) { setField(r.rec().hostName, std::string(256, 'h')); }, kQueryUnresolved, {},
+        {"query: host name of 256 characters without a terminator",
+         Op::kQuery,
+         kBase,
+         [](Request& r) { setField(r.rec().hostName, std::string(256, 'h')); },
+         kQueryUnresolved,
+         {},
          [](Request& r) {
              EXPECT_EQ(std::string(r.rec().hostName, 256), std::string(256, 'h'));
              EXPECT_EQ(text(r.rec().hostAddress), "");
          }},
-        {"query: service name of 15 characters without a terminator", Op::kQuery, k15 + " 7001/tcp\n",
+        {"query: service name of 15 characters without a terminator",
+         Op::kQuery,
+         k15 + " 7001/tcp\n",
          [](Request& r) {
              setField(r.rec().hostName, "qelhost");
              setField(r.rec().serviceName, k15);
          },
-         0, {},
+         0,
+         {},
          [](Request& r) {
              EXPECT_EQ(r.rec().port, 7001u);
              EXPECT_EQ(text(r.rec().hostName), "qelhost.example.test");
          }},
-        {"gen: instance name of 8", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k8); }, 0, {},
+        {"gen: instance name of 8",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k8); },
+         0,
+         {},
          generated("qelc" + k8, 50000)},
-        {"gen: instance name of 9", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k9); }, 0, {},
+        {"gen: instance name of 9",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k9); },
+         0,
+         {},
          generated("qelc" + k9, 50000)},
-        {"gen: instance name of 10", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k10); }, 0,
-         {}, generated("qelc" + k10, 50000)},
-        {"gen: instance name of 11", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k11); },
-         kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: instance name of 1,100", Op::kGen, kBase, [](Request& r) { setField(r.rec().instanceName, k1100); },
-         kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: instance name without a terminator", Op::kGen, kBase,
-         [](Request& r) { setField(r.rec().instanceName, k1132); }, kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: every candidate in the list", Op::kGen, kBase,
+        {"gen: instance name of 10",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k10); },
+         0,
+         {},
+         generated("qelc" + k10, 50000)},
+        {"gen: instance name of 11",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k11); },
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: instance name of 1,100",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k1100); },
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: instance name without a terminator",
+         Op::kGen,
+         kBase,
+         [](Request& r) { setField(r.rec().instanceName, k1132); },
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: every candidate in the list",
+         Op::kGen,
+         kBase,
          [](Request& r) {
              setField(r.rec().instanceName, k8);
              for (const std::string& name : candidates(k8, 99)) r.node(name, 1, 0);
          },
-         kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: every candidate in the services database", Op::kGen, candidateLines(k8),
-         [](Request& r) { setField(r.rec().instanceName, k8); }, kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: instance name of 9, every candidate that fits in the list", Op::kGen, kBase,
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: every candidate in the services database",
+         Op::kGen,
+         candidateLines(k8),
+         [](Request& r) { setField(r.rec().instanceName, k8); },
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: instance name of 9, every candidate that fits in the list",
+         Op::kGen,
+         kBase,
          [](Request& r) {
              setField(r.rec().instanceName, k9);
              for (const std::string& name : candidates(k9, 10)) r.node(name, 1, 0);
          },
-         kGenNoFreeName, {}, kNothingGenerated},
-        {"gen: a list of 10,000 nodes", Op::kGen, kBase,
+         kGenNoFreeName,
+         {},
+         kNothingGenerated},
+        {"gen: a list of 10,000 nodes",
+         Op::kGen,
+         kBase,
          [](Request& r) {
              setField(r.rec().instanceName, "db1");
              tenThousandNodes(r);
          },
-         0, {}, generated("qelcdb1", 50010)},
-        {"gen: ranges upside down, and one at the top", Op::kGen, kBase,
+         0,
+         {},
+         generated("qelcdb1", 50010)},
+        {"gen: ranges upside down, and one at the top",
+         Op::kGen,
+         kBase,
          [](Request& r) {
              setField(r.rec().instanceName, "db1");
              r.node("", 50005, 50000);
              r.node("", 0xFFFFFFFF, 0);
          },
-         0, {},
+         0,
+         {},
          [](Request& r) {
              generated("qelcdb1", 50000)(r);
              EXPECT_EQ(r.list()[1]->portHigh, 0xFFFFFFFFu);
          }},
-        {"gen: a node name of 15 characters without a terminator", Op::kGen, kBase,
+        {"gen: a node name of 15 characters without a terminator",
+         Op::kGen,
+         kBase,
          [](Request& r) {
              setField(r.rec().instanceName, "db1");
              r.node("qelcdb1XXXXXXXX", 50000, 0);
          },
-         0, {}, generated("qelcdb1", 50001)},
+         0,
+         {},
+         generated("qelcdb1", 50001)},
         {"verify: port 65534", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, "qelcfree");
@@ -242,13 +304,17 @@ std::vector<HostileCase> lookupCases() {
              r.rec().port = 0xFFFFFFFF;
          },
          kVerifyPortOutOfRange},
-        {"verify: names of 15 characters without a terminator, in the record and a node", Op::kVerify, kBase,
+        {"verify: names of 15 characters without a terminator, in the record and a node",
+         Op::kVerify,
+         kBase,
          [](Request& r) {
              setField(r.rec().serviceName, k15);
              r.rec().port = 7001;
              r.node(k15, 7001, 0);
          },
-         kVerifyNameDefinedWithPort, {}, [](Request& r) { EXPECT_EQ(r.list()[0]->portHigh, 7001u); }},
+         kVerifyNameDefinedWithPort,
+         {},
+         [](Request& r) { EXPECT_EQ(r.list()[0]->portHigh, 7001u); }},
         {"verify: a range upside down holds nothing", Op::kVerify, kBase,
          [](Request& r) {
              setField(r.rec().serviceName, "qelcfree");
@@ -288,8 +354,7 @@ std::string added(const std::string& service, uint32_t port, const std::string& 
 std::vector<HostileCase> editCases() {
     const std::string moved = kBase + "qelcdb1\t50001/tcp\n";
     const std::string unterminated = k15 + "\t7001/tcp\n";
-    const auto change = [](const std::string& oldName, uint32_t oldPort, const std::string& newName,
-                           uint32_t newPort) {
+    const auto change = [](const std::string& oldName, uint32_t oldPort, const std::string& newName, uint32_t newPort) {
         return [=](Request& r) {
             setField(r.rec().serviceName, oldName);
             r.rec().port = oldPort;
@@ -312,16 +377,16 @@ std::vector<HostileCase> editCases() {
          added("qelcdb1", 50001, k1100)},
         {"add: instance name without a terminator", Op::kAdd, kBase, addRecord("qelcdb1", 50001, k1132), 0,
          added("qelcdb1", 50001, k1132)},
-        {"add: service name of 15 characters without a terminator", Op::kAdd, kBase, addRecord(k15, 50001, "db1"),
-         0, added(k15, 50001, "db1")},
+        {"add: service name of 15 characters without a terminator", Op::kAdd, kBase, addRecord(k15, 50001, "db1"), 0,
+         added(k15, 50001, "db1")},
         {"change: new port 65535", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 65535),
          kChangePortOutOfRange},
         {"change: new port 0xFFFFFFFF", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 0xFFFFFFFF),
          kChangePortOutOfRange},
         {"change: new port 65534", Op::kChange, moved, change("qelcdb1", 50001, "qelcdb1", 65534), 0,
          kBase + "#qelcdb1\t50001/tcp\n" + instanceLine("qelcdb1", 65534, "db1") + "\n"},
-        {"change: names of 15 characters without a terminator", Op::kChange, unterminated,
-         change(k15, 7001, k15, 7002), 0, "#" + unterminated + instanceLine(k15, 7002, "db1") + "\n"},
+        {"change: names of 15 characters without a terminator", Op::kChange, unterminated, change(k15, 7001, k15, 7002),
+         0, "#" + unterminated + instanceLine(k15, 7002, "db1") + "\n"},
         {"delete: a record that ends behind its unterminated service name", Op::kDelete, unterminated,
          [](Request& r) { setField(r.rec().serviceName, k15); }, 0, "#" + unterminated, [](Request&) {},
          kUpToServiceName},

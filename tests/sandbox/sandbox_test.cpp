@@ -47,8 +47,7 @@ constexpr uid_t kNobody = 65534;
 constexpr int kRounds = 3;
 // The machine's files a process inside must not reach; the first is bound
 // into the sandbox's /etc, the others are hidden by its /tmp and /dev.
-const char* const kSentinels[] = {"/etc/qeltest-sentinel", "/tmp/qeltest-sentinel",
-                                  "/dev/qeltest-sentinel"};
+const char* const kSentinels[] = {"/etc/qeltest-sentinel", "/tmp/qeltest-sentinel", "/dev/qeltest-sentinel"};
 
 struct Layout {
     const char* title;
@@ -99,8 +98,7 @@ std::string unmountAndWriteInside(const Layout& layout, int* status) {
         if (chdir("/tmp") != 0) _exit(2);
         // Dumpable again, as a program that an ordinary user starts is: the
         // sandbox writes its user namespace's maps through /proc/self.
-        if (layout.unprivileged &&
-            (setgid(kNobody) != 0 || setuid(kNobody) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0)) {
+        if (layout.unprivileged && (setgid(kNobody) != 0 || setuid(kNobody) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0)) {
             _exit(3);
         }
         const std::string error = qel::sandbox::enter(options);

@@ -47,9 +47,7 @@ private:
     svceRecord* head_ = nullptr;
 };
 
-std::string whole(const svceRecord& entry) {
-    return entry.wholeLine != nullptr ? entry.wholeLine : entry.line;
-}
+std::string whole(const svceRecord& entry) { return entry.wholeLine != nullptr ? entry.wholeLine : entry.line; }
 
 // Runs `call` with the routines' heap calls recorded as the plug-in's, the
 // calloc numbered `failAt` (from 0) failed, and returns what it returned;
@@ -304,10 +302,8 @@ const RuleCase kRuleCases[] = {
     {"name: in another case", "qelcdb1 5000/tcp", kName, "QELCDB1", 0, false},
     {"name: a prefix", "qelcdb1 5000/tcp", kName, "qelcdb", 0, false},
     {"name: longer", "qelcdb1 5000/tcp", kName, "qelcdb12", 0, false},
-    {"name: the first 15 characters of a longer one", "qelcaverylongname 1/tcp", kName, "qelcaverylongna",
-     0, true},
-    {"name: the whole of one longer than 15", "qelcaverylongname 1/tcp", kName, "qelcaverylongname", 0,
-     false},
+    {"name: the first 15 characters of a longer one", "qelcaverylongname 1/tcp", kName, "qelcaverylongna", 0, true},
+    {"name: the whole of one longer than 15", "qelcaverylongname 1/tcp", kName, "qelcaverylongname", 0, false},
     {"name: a line commented out", "#qelcdb1 5000/tcp", kName, "qelcdb1", 0, false},
     {"port text: the number", "qelcdb1 5000/tcp", kPortText, nullptr, 5000, true},
     {"port text: a leading zero", "qelcdb1 05000/tcp", kPortText, nullptr, 5000, false},
@@ -322,8 +318,8 @@ const RuleCase kRuleCases[] = {
     {"port number: the digits before a blank", "qelcdb1 12 34/tcp", kPortNumber, nullptr, 12, true},
     {"port number: none is zero", "qelcdb1 /tcp", kPortNumber, nullptr, 0, true},
     {"port number: letters are zero", "qelcdb1 abc/tcp", kPortNumber, nullptr, 0, true},
-    {"port number: minus one is not the highest 32-bit number", "qelcdb1 -1/tcp", kPortNumber, nullptr,
-     4294967295u, false},
+    {"port number: minus one is not the highest 32-bit number", "qelcdb1 -1/tcp", kPortNumber, nullptr, 4294967295u,
+     false},
     {"port number: another number", "qelcdb1 5000/tcp", kPortNumber, nullptr, 5001, false},
     {"protocol: tcp", "qelcdb1 5000/tcp", kProtocol, nullptr, 0, true},
     {"protocol: tcp and more", "qelcdb1 5000/tcpx", kProtocol, nullptr, 0, true},

@@ -25,8 +25,7 @@ using services::Session;
 namespace {
 
 // A long line, and no newline at the end: an installed copy differs.
-const std::string kServices =
-    "# fixture\nssh\t22/tcp\n" + std::string(140, 'x') + " 9/udp\n\nqelcdb1  50001/tcp";
+const std::string kServices = "# fixture\nssh\t22/tcp\n" + std::string(140, 'x') + " 9/udp\n\nqelcdb1  50001/tcp";
 const std::string kInstalled = kServices + "\n";
 constexpr const char* kBackup = "/tmp/services.0";
 constexpr const char* kCopy = "/tmp/services.1";
@@ -49,9 +48,8 @@ struct Outcome {
 };
 
 const std::map<int32_t, Outcome> kReaderOutcomes = {
-    {5, {false, {}}},  {6, {false, {}}},  {7, {false, {}}},        {8, {false, {}}},
-    {9, {false, {}}},  {10, {false, {}}}, {11, {false, {}}},       {12, {false, {kBackup}}},
-    {13, {false, {kBackup}}},
+    {5, {false, {}}},  {6, {false, {}}},  {7, {false, {}}},         {8, {false, {}}},         {9, {false, {}}},
+    {10, {false, {}}}, {11, {false, {}}}, {12, {false, {kBackup}}}, {13, {false, {kBackup}}},
 };
 
 const std::map<int32_t, Outcome> kWriterOutcomes = {

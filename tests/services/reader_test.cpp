@@ -234,9 +234,9 @@ struct FailureCase {
     int index;
     int error;
     int32_t result;
-    bool headUnset;             // otherwise null
-    const char* backupPath;     // "" for unchanged
-    bool backupLeft;            // /tmp/services.0 stays behind
+    bool headUnset;          // otherwise null
+    const char* backupPath;  // "" for unchanged
+    bool backupLeft;         // /tmp/services.0 stays behind
 };
 
 // Four lines, the second too long for `line`: calloc 0 is the text buffer,
@@ -255,15 +255,11 @@ const FailureCase kFailures[] = {
     {"no memory for a later node", "calloc", 2, ENOMEM, kReaderNoMemoryForNode, false, "", false},
     {"no memory for a long line's copy", "calloc", 3, ENOMEM, kReaderNoMemoryForNode, false, "", false},
     {"no memory for the last node", "calloc", 5, ENOMEM, kReaderNoMemoryForNode, false, "", false},
-    {"the backup copy cannot be created", "open", 1, EIO, kReaderBackupNotCreated, false, "/tmp/services.0",
-     false},
-    {"no stream for the backup copy", "fdopen", 0, ENOMEM, kReaderBackupNotCreated, false, "/tmp/services.0",
-     false},
-    {"writing the first line fails", "fwrite", 0, ENOSPC, kReaderBackupWriteFailed, false, "/tmp/services.0",
-     true},
+    {"the backup copy cannot be created", "open", 1, EIO, kReaderBackupNotCreated, false, "/tmp/services.0", false},
+    {"no stream for the backup copy", "fdopen", 0, ENOMEM, kReaderBackupNotCreated, false, "/tmp/services.0", false},
+    {"writing the first line fails", "fwrite", 0, ENOSPC, kReaderBackupWriteFailed, false, "/tmp/services.0", true},
     {"writing a newline fails", "fputc", 2, ENOSPC, kReaderBackupWriteFailed, false, "/tmp/services.0", true},
-    {"closing the backup copy fails", "fclose", 1, EIO, kReaderBackupCloseFailed, false, "/tmp/services.0",
-     true},
+    {"closing the backup copy fails", "fclose", 1, EIO, kReaderBackupCloseFailed, false, "/tmp/services.0", true},
 };
 
 class FailureTest : public StoreTest, public testing::WithParamInterface<FailureCase> {};

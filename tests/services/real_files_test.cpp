@@ -107,8 +107,7 @@ TEST(RealFiles, TheCLibraryFindsEveryEntryByItsName) {
             // The enumeration stands for getservbyname: try that itself on a
             // sample, and on every disagreement.
             if (!found || checked % 100 == 0) {
-                EXPECT_EQ(getservbyname(node->name, node->proto) != nullptr, found)
-                    << describe(name, line, *node);
+                EXPECT_EQ(getservbyname(node->name, node->proto) != nullptr, found) << describe(name, line, *node);
             }
         }
         s.release();

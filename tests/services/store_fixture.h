@@ -42,15 +42,12 @@ protected:
 
     // Nothing that the plug-in took from the heap or opened is left over.
     static void expectAllReleased() {
-        EXPECT_TRUE(libc::heapLog().live.empty())
-            << libc::heapLog().live.size() << " allocations not released";
+        EXPECT_TRUE(libc::heapLog().live.empty()) << libc::heapLog().live.size() << " allocations not released";
         EXPECT_TRUE(libc::fileLog().streams.empty()) << "a stream was left open";
         EXPECT_TRUE(libc::fileLog().descriptors.empty()) << "a descriptor was left open";
     }
 
-    void expectServicesUntouched() const {
-        EXPECT_EQ(readFile("/etc/services"), services_) << "/etc/services changed";
-    }
+    void expectServicesUntouched() const { EXPECT_EQ(readFile("/etc/services"), services_) << "/etc/services changed"; }
 
     std::string services_;
 };

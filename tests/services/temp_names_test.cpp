@@ -107,7 +107,8 @@ const Taken kTakenCases[] = {
     {"a link to a FIFO", [] { return symlink("/tmp/fifo", "/tmp/services.5"); }},
     {"a FIFO without a writer", [] { return mkfifo("/tmp/services.5", 0644); }},
     {"a directory", [] { return mkdir("/tmp/services.5", 0755); }},
-    {"a file nobody may read", [] {
+    {"a file nobody may read",
+     [] {
          writeFile("/tmp/services.5", "private\n");
          return chmod("/tmp/services.5", 0);
      }},

@@ -53,9 +53,7 @@ protected:
         EXPECT_TRUE(TraceRecorder::events().empty()) << "the services-file functions traced";
     }
 
-    static void expectCopies(const std::vector<std::string>& paths) {
-        EXPECT_EQ(services::tempCopies(), paths);
-    }
+    static void expectCopies(const std::vector<std::string>& paths) { EXPECT_EQ(services::tempCopies(), paths); }
 };
 
 // The copy command's two statuses of an installed copy, and the writer's
@@ -116,9 +114,7 @@ TEST_F(WriterTest, TheNewCopyTakesTheNextFreeName) {
     EXPECT_EQ(readFile("/tmp/services.2"), kWritten);
 }
 
-std::string byStatus(const testing::TestParamInfo<int>& status) {
-    return "Status" + std::to_string(status.param);
-}
+std::string byStatus(const testing::TestParamInfo<int>& status) { return "Status" + std::to_string(status.param); }
 
 // Any other exit status of the command is the writer's result as it is,
 // from the shell's 126 and 127 to statuses that no command gives; 128 and
@@ -137,9 +133,9 @@ TEST_P(OtherStatusTest, ComesBackAndBothCopiesStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OtherStatusTest,
-                         testing::Values(kCopyUsage, kCopyAccessDenied, kCopyBadSource, kCopyConflict,
-                                         kCopyIoFailure, 17, 32, kShellCannotExecute, kShellNotFound,
-                                         kShellSignalBase, kShellSignalBase + kShellSignalCount + 1, 200, 255),
+                         testing::Values(kCopyUsage, kCopyAccessDenied, kCopyBadSource, kCopyConflict, kCopyIoFailure,
+                                         17, 32, kShellCannotExecute, kShellNotFound, kShellSignalBase,
+                                         kShellSignalBase + kShellSignalCount + 1, 200, 255),
                          byStatus);
 
 TEST_F(WriterTest, CommandNotFound) {
@@ -229,8 +225,7 @@ const Removal kRemovalCases[] = {
 };
 
 // Each removal after each of the two statuses of an installed copy.
-class RemovalTest : public WriterTest,
-                    public testing::WithParamInterface<std::tuple<Removal, Installed>> {};
+class RemovalTest : public WriterTest, public testing::WithParamInterface<std::tuple<Removal, Installed>> {};
 
 TEST_P(RemovalTest, FailsAfterAnInstallation) {
     const auto& [c, installed] = GetParam();

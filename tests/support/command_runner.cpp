@@ -86,8 +86,8 @@ Outcome Running::finish(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     std::string* into[2] = {&outcome.out, &outcome.err};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             outcome.timedOut = true;
             kill(pid_, SIGKILL);
@@ -120,8 +120,8 @@ Outcome run(const Command& command, std::chrono::milliseconds timeout) {
     return running.finish(timeout);
 }
 
-std::vector<std::string> underStrace(const std::vector<std::string>& options,
-                                     const std::vector<std::string>& argv, bool followForks) {
+std::vector<std::string> underStrace(const std::vector<std::string>& options, const std::vector<std::string>& argv,
+                                     bool followForks) {
     // LeakSanitizer cannot work in a traced process; the other checks stay.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";

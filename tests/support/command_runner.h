@@ -59,8 +59,8 @@ Outcome run(const Command& command, std::chrono::milliseconds timeout = std::chr
 // injection (a later -o in OPTIONS wins). strace ends as its command did,
 // by the same signal too. Without followForks, only the command itself is
 // traced (no -f), not the processes it starts.
-std::vector<std::string> underStrace(const std::vector<std::string>& options,
-                                     const std::vector<std::string>& argv, bool followForks = true);
+std::vector<std::string> underStrace(const std::vector<std::string>& options, const std::vector<std::string>& argv,
+                                     bool followForks = true);
 
 }  // namespace qeltest
 

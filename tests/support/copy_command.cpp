@@ -9,19 +9,14 @@
 namespace qeltest {
 namespace {
 
-constexpr const char* kVariables[] = {"QELTEST_COPY_STATUS", "QELTEST_COPY_SIGNAL",
-                                      "QELTEST_COPY_SHELL_SIGNAL", "QELTEST_COPY_INSTALL",
-                                      "QELTEST_COPY_REMOVE"};
+constexpr const char* kVariables[] = {"QELTEST_COPY_STATUS", "QELTEST_COPY_SIGNAL", "QELTEST_COPY_SHELL_SIGNAL",
+                                      "QELTEST_COPY_INSTALL", "QELTEST_COPY_REMOVE"};
 
-std::string captured(const char* name) {
-    return readFile(std::string(FakeCopyCommand::kCaptureDir) + "/" + name);
-}
+std::string captured(const char* name) { return readFile(std::string(FakeCopyCommand::kCaptureDir) + "/" + name); }
 
 }  // namespace
 
-std::string FakeCopyCommand::directory() {
-    return std::string(QELTEST_SOURCE_DIR) + "/tests/support/copy_command";
-}
+std::string FakeCopyCommand::directory() { return std::string(QELTEST_SOURCE_DIR) + "/tests/support/copy_command"; }
 
 FakeCopyCommand::FakeCopyCommand() {
     const char* path = std::getenv("PATH");
@@ -41,19 +36,11 @@ FakeCopyCommand::~FakeCopyCommand() {
     for (const char* name : kVariables) unsetenv(name);
 }
 
-void FakeCopyCommand::exitWith(int status) {
-    setenv("QELTEST_COPY_STATUS", std::to_string(status).c_str(), 1);
-}
-void FakeCopyCommand::killWith(const char* signalName) {
-    setenv("QELTEST_COPY_SIGNAL", signalName, 1);
-}
-void FakeCopyCommand::killShellWith(const char* signalName) {
-    setenv("QELTEST_COPY_SHELL_SIGNAL", signalName, 1);
-}
+void FakeCopyCommand::exitWith(int status) { setenv("QELTEST_COPY_STATUS", std::to_string(status).c_str(), 1); }
+void FakeCopyCommand::killWith(const char* signalName) { setenv("QELTEST_COPY_SIGNAL", signalName, 1); }
+void FakeCopyCommand::killShellWith(const char* signalName) { setenv("QELTEST_COPY_SHELL_SIGNAL", signalName, 1); }
 void FakeCopyCommand::installs() { setenv("QELTEST_COPY_INSTALL", "1", 1); }
-void FakeCopyCommand::removes(const std::string& path) {
-    setenv("QELTEST_COPY_REMOVE", path.c_str(), 1);
-}
+void FakeCopyCommand::removes(const std::string& path) { setenv("QELTEST_COPY_REMOVE", path.c_str(), 1); }
 
 std::vector<std::string> FakeCopyCommand::argv() const {
     std::vector<std::string> args;

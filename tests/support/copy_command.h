@@ -30,10 +30,10 @@ public:
     FakeCopyCommand& operator=(const FakeCopyCommand&) = delete;
 
     void exitWith(int status);
-    void killWith(const char* signalName);  // "TERM", "KILL"
+    void killWith(const char* signalName);       // "TERM", "KILL"
     void killShellWith(const char* signalName);  // the shell that runs it too
-    void installs();                        // copies the copy over /etc/services
-    void removes(const std::string& path);  // before it exits
+    void installs();                             // copies the copy over /etc/services
+    void removes(const std::string& path);       // before it exits
 
     // The last run: its arguments (without the program name), the copy's
     // bytes and its permission bits ("644"); empty before any run.

@@ -70,12 +70,9 @@ Aftermath EditTest::run(Call call) {
     libc::resetLogs();
     const int32_t result = call();
     const auto& calls = libc::callOrder();
-    const auto made = [&calls](const char* name) {
-        return std::find(calls.begin(), calls.end(), name) != calls.end();
-    };
+    const auto made = [&calls](const char* name) { return std::find(calls.begin(), calls.end(), name) != calls.end(); };
     EXPECT_TRUE(libc::heapLog().live.empty()) << "the plug-in kept memory after the call";
-    return {result, readFile("/etc/services"), services::tempCopies(), made("fopen"),
-            made("system")};
+    return {result, readFile("/etc/services"), services::tempCopies(), made("fopen"), made("system")};
 }
 
 Aftermath EditTest::add(HostRecord& rec) {

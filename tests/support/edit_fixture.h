@@ -39,7 +39,7 @@ private:
 // What a call left behind.
 struct Aftermath {
     int32_t result;
-    std::string services;            // /etc/services
+    std::string services;             // /etc/services
     std::vector<std::string> copies;  // /tmp/services.N still there
     bool servicesRead;                // the plug-in opened a file
     bool commandRun;                  // the plug-in called system
@@ -63,8 +63,8 @@ protected:
     // Replaces the real copy command by the tests' own.
     FakeCopyCommand& fakeCommand();
 
-    static HostRecord record(const std::string& service, uint32_t port,
-                             const std::string& instance = "db1", int32_t suppressComment = 0);
+    static HostRecord record(const std::string& service, uint32_t port, const std::string& instance = "db1",
+                             int32_t suppressComment = 0);
 
     // Runs one entry point and sees what it left; the records' host bytes
     // must come back unchanged.

@@ -24,10 +24,10 @@ public:
     // Empty when in place, otherwise why it could not be set up.
     const std::string& error() const { return error_; }
 
-    void stopRunning();           // the socket goes away
-    void uninstall();             // the command goes away
-    void failWith(int status);    // the command exits with status (-N: signal N ends it)
-    void hang();                  // the command never ends by itself
+    void stopRunning();         // the socket goes away
+    void uninstall();           // the command goes away
+    void failWith(int status);  // the command exits with status (-N: signal N ends it)
+    void hang();                // the command never ends by itself
     // What the command recorded (fake_nscd.cpp), or nothing if it never
     // got so far.
     std::optional<std::map<std::string, std::string>> record() const;

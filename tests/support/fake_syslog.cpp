@@ -29,8 +29,7 @@ SyslogMessage parse(const std::string& raw) {
     message.facility = pri >> 3;
     message.severity = pri & 7;
     std::string rest = raw.substr(close + 1);
-    if (rest.size() > 16 && rest[3] == ' ' && rest[6] == ' ' && rest[9] == ':' && rest[12] == ':' &&
-        rest[15] == ' ') {
+    if (rest.size() > 16 && rest[3] == ' ' && rest[6] == ' ' && rest[9] == ':' && rest[12] == ':' && rest[15] == ' ') {
         rest = rest.substr(16);
     }
     const std::size_t colon = rest.find(": ");

@@ -14,8 +14,8 @@ namespace qeltest {
 struct SyslogMessage {
     int facility = -1;  // the PRI's facility (LOG_AUTHPRIV >> 3 is 10)
     int severity = -1;
-    std::string tag;    // "qelcacpy[PID]"
-    std::string text;   // what follows "TAG: "
+    std::string tag;   // "qelcacpy[PID]"
+    std::string text;  // what follows "TAG: "
     std::string raw;
 };
 

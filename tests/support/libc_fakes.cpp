@@ -103,9 +103,7 @@ __attribute__((constructor)) void markProgramStarted() { programStarted = true; 
 alignas(16) unsigned char bootstrapArena[4096];
 std::size_t bootstrapUsed = 0;
 
-QELTEST_BARE bool fromArena(const void* p) {
-    return p >= bootstrapArena && p < bootstrapArena + sizeof bootstrapArena;
-}
+QELTEST_BARE bool fromArena(const void* p) { return p >= bootstrapArena && p < bootstrapArena + sizeof bootstrapArena; }
 
 QELTEST_BARE void* arenaCalloc(std::size_t n, std::size_t size) {
     const std::size_t bytes = (n * size + 15) & ~std::size_t{15};
@@ -186,16 +184,14 @@ int gethostname(char* name, std::size_t len) {
 }
 
 int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
-    static const auto fn =
-        next<int (*)(const char*, const char*, const addrinfo*, addrinfo**)>("getaddrinfo");
+    static const auto fn = next<int (*)(const char*, const char*, const addrinfo*, addrinfo**)>("getaddrinfo");
     return fn(node, service, hints, res);
 }
 
-int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv,
-                socklen_t servlen, int flags) {
+int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv, socklen_t servlen,
+                int flags) {
     static const auto fn =
-        next<int (*)(const sockaddr*, socklen_t, char*, socklen_t, char*, socklen_t, int)>(
-            "getnameinfo");
+        next<int (*)(const sockaddr*, socklen_t, char*, socklen_t, char*, socklen_t, int)>("getnameinfo");
     return fn(sa, salen, host, hostlen, serv, servlen, flags);
 }
 
@@ -232,8 +228,8 @@ void freeaddrinfo(addrinfo* list) {
     fn(list);
 }
 
-int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv,
-                socklen_t servlen, int flags) {
+int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv, socklen_t servlen,
+                int flags) {
     if (!fromPlugin(__builtin_return_address(0), "getnameinfo")) {
         return real::getnameinfo(sa, salen, host, hostlen, serv, servlen, flags);
     }
@@ -257,8 +253,8 @@ struct servent* getservbyport(int port, const char* proto) {
     static const auto fn = next<servent* (*)(int, const char*)>("getservbyport");
     servent* entry = fn(port, proto);
     if (fromPlugin(__builtin_return_address(0), "getservbyport")) {
-        state().lookups.push_back({"", ntohs(static_cast<uint16_t>(port)),
-                                   proto != nullptr ? proto : "", entry != nullptr});
+        state().lookups.push_back(
+            {"", ntohs(static_cast<uint16_t>(port)), proto != nullptr ? proto : "", entry != nullptr});
     }
     return entry;
 }

@@ -29,8 +29,7 @@ namespace qeltest::libc {
 struct Fakes {
     std::function<int(char*, std::size_t)> gethostname;
     std::function<int(const char*, const char*, const addrinfo*, addrinfo**)> getaddrinfo;
-    std::function<int(const sockaddr*, socklen_t, char*, socklen_t, char*, socklen_t, int)>
-        getnameinfo;
+    std::function<int(const sockaddr*, socklen_t, char*, socklen_t, char*, socklen_t, int)> getnameinfo;
     // Asked before each of the plug-in's memory and file calls with the
     // call's name and how many calls of that name the plug-in made before it
     // since the last reset. A nonzero answer is the errno with which the call
@@ -97,8 +96,8 @@ void countProgramAsPlugin(bool on);
 namespace real {
 int gethostname(char* name, std::size_t len);
 int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res);
-int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv,
-                socklen_t servlen, int flags);
+int getnameinfo(const sockaddr* sa, socklen_t salen, char* host, socklen_t hostlen, char* serv, socklen_t servlen,
+                int flags);
 }  // namespace real
 
 }  // namespace qeltest::libc

@@ -26,10 +26,8 @@ struct NodeRow {
 class RangeList {
 public:
     explicit RangeList(const std::vector<NodeRow>& rows) : rows_(rows) {
-        for (const NodeRow& s : rows)
-            nodes_.push_back(std::make_unique<HostRangeNode>(s.name, s.low, s.high));
-        for (std::size_t i = 0; i + 1 < nodes_.size(); ++i)
-            (*nodes_[i])->next = nodes_[i + 1]->get();
+        for (const NodeRow& s : rows) nodes_.push_back(std::make_unique<HostRangeNode>(s.name, s.low, s.high));
+        for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) (*nodes_[i])->next = nodes_[i + 1]->get();
     }
 
     svceRangeRecord* head() { return nodes_.empty() ? nullptr : nodes_.front()->get(); }
@@ -65,17 +63,11 @@ using Lookups = std::vector<libc::ServiceLookup>;
 inline libc::ServiceLookup byName(const std::string& name, const char* proto, bool found) {
     return {name, -1, proto, found};
 }
-inline libc::ServiceLookup byPort(int port, const char* proto, bool found) {
-    return {"", port, proto, found};
-}
+inline libc::ServiceLookup byPort(int port, const char* proto, bool found) { return {"", port, proto, found}; }
 
 // A name or a port that neither "tcp" nor "udp" knows.
-inline Lookups freeName(const std::string& name) {
-    return {byName(name, "tcp", false), byName(name, "udp", false)};
-}
-inline Lookups freePort(int port) {
-    return {byPort(port, "tcp", false), byPort(port, "udp", false)};
-}
+inline Lookups freeName(const std::string& name) { return {byName(name, "tcp", false), byName(name, "udp", false)}; }
+inline Lookups freePort(int port) { return {byPort(port, "tcp", false), byPort(port, "udp", false)}; }
 
 inline Lookups operator+(Lookups a, const Lookups& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -35,8 +35,7 @@ BoundSocket::BoundSocket(int type, uint16_t port) : fd_(socket(AF_INET, type, 0)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-        << std::strerror(errno);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
     if (type == SOCK_STREAM) {
         EXPECT_EQ(listen(fd_, 1), 0) << std::strerror(errno);
     }

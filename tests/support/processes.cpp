@@ -39,8 +39,8 @@ bool runsProgram(pid_t pid, const std::string& path) {
     char program[PATH_MAX];
     char exe[PATH_MAX] = {};
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    return realpath(path.c_str(), program) != nullptr &&
-           readlink(link.c_str(), exe, sizeof exe - 1) > 0 && std::string(exe) == program;
+    return realpath(path.c_str(), program) != nullptr && readlink(link.c_str(), exe, sizeof exe - 1) > 0 &&
+           std::string(exe) == program;
 }
 
 pid_t parentOf(pid_t pid) {

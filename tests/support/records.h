@@ -55,9 +55,7 @@ private:
 };
 
 // The pattern byte at offset i.
-inline unsigned char patternByte(std::size_t i) {
-    return static_cast<unsigned char>(0xA5 ^ (i * 7));
-}
+inline unsigned char patternByte(std::size_t i) { return static_cast<unsigned char>(0xA5 ^ (i * 7)); }
 
 template <std::size_t N>
 void setText(char (&field)[N], const std::string& text) {

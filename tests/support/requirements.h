@@ -27,8 +27,7 @@ inline bool isRealRoot() {
     text << map.rdbuf();
     return getuid() == 0 && text.str().find("4294967295") != std::string::npos;
 }
-inline constexpr const char* kNeedsRealRoot =
-    "needs root outside a user namespace (run the tests as root, as CI does)";
+inline constexpr const char* kNeedsRealRoot = "needs root outside a user namespace (run the tests as root, as CI does)";
 
 inline bool everyNeedRequired() {
     const char* value = std::getenv("QELTEST_REQUIRE_ALL");
@@ -40,11 +39,11 @@ inline bool everyNeedRequired() {
 // QELTEST_NEED(met, why): goes on only when `met`; otherwise skips the test,
 // or fails it where every need is required. `why` is streamed: say what is
 // missing and what provides it.
-#define QELTEST_NEED(met, why)                                                  \
-    if (met) {                                                                  \
-    } else if (::qeltest::everyNeedRequired())                                  \
+#define QELTEST_NEED(met, why)                                                   \
+    if (met) {                                                                   \
+    } else if (::qeltest::everyNeedRequired())                                   \
         FAIL() << "required here (QELTEST_REQUIRE_ALL=1), but not met: " << why; \
-    else                                                                        \
+    else                                                                         \
         GTEST_SKIP() << why
 
 #endif

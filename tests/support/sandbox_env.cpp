@@ -30,9 +30,7 @@ void writeFile(const std::string& path, const std::string& content, mode_t mode)
     if (close(fd) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
-void writeEtcFile(const std::string& path, const std::string& content) {
-    writeFile("/etc/" + path, content);
-}
+void writeEtcFile(const std::string& path, const std::string& content) { writeFile("/etc/" + path, content); }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

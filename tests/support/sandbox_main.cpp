@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const std::string error = qel::sandbox::enter(qeltest::sandboxOptions());
     if (!error.empty()) {
-        std::fprintf(stderr, "%s\nThese tests run only inside the sandbox; none was run.\n",
-                     error.c_str());
+        std::fprintf(stderr, "%s\nThese tests run only inside the sandbox; none was run.\n", error.c_str());
         return 1;
     }
     return RUN_ALL_TESTS();

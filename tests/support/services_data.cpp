@@ -17,9 +17,7 @@ std::string servicesDataMissing() {
            " (configure with -DQELTEST_SERVICES_DATA=DIR to use a folder elsewhere)";
 }
 
-std::string servicesDataPath(const std::string& name) {
-    return std::string(QELTEST_SERVICES_DATA) + "/" + name;
-}
+std::string servicesDataPath(const std::string& name) { return std::string(QELTEST_SERVICES_DATA) + "/" + name; }
 
 std::vector<std::string> servicesDataFiles() {
     std::vector<std::string> names;

@@ -23,7 +23,6 @@ std::vector<std::string> servicesDataFiles();
 }  // namespace qeltest
 
 // Goes on only where the folder is there (see QELTEST_NEED).
-#define QELTEST_NEED_SERVICES_DATA() \
-    QELTEST_NEED(::qeltest::servicesDataPresent(), ::qeltest::servicesDataMissing())
+#define QELTEST_NEED_SERVICES_DATA() QELTEST_NEED(::qeltest::servicesDataPresent(), ::qeltest::servicesDataMissing())
 
 #endif

@@ -13,10 +13,10 @@ namespace qeltest {
 struct TraceEvent {
     enum Kind { kFetch, kEntry, kExit, kError };
     Kind kind = kFetch;
-    uint32_t functionId = 0;  // kEntry, kExit, kError
-    int32_t component = 0;    // kFetch
-    int32_t result = 0;       // kExit
-    int32_t probe = 0;        // kError
+    uint32_t functionId = 0;          // kEntry, kExit, kError
+    int32_t component = 0;            // kFetch
+    int32_t result = 0;               // kExit
+    int32_t probe = 0;                // kError
     std::vector<unsigned char> data;  // kError: a copy of the data
 
     // The probe's data as one 32-bit value (4-byte probes).

@@ -61,9 +61,8 @@ struct Handlers {
 
 // "--no" matching more than one long name.
 std::string ambiguity(const std::vector<OptionDef>& defs, const std::string& word) {
-    const std::string prefix = word.substr(2, word.find('=') == std::string::npos
-                                                  ? std::string::npos
-                                                  : word.find('=') - 2);
+    const std::string prefix =
+        word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
     std::string names;
     std::size_t count = 0;
     for (const OptionDef& def : defs) {
@@ -76,8 +75,7 @@ std::string ambiguity(const std::vector<OptionDef>& defs, const std::string& wor
 // Runs getopt_long over `words` (the first is the name it skips). Returns
 // the index of the first word it did not take: the operand that stopped
 // it, or the first word after "--", or the end.
-std::size_t scan(const std::vector<std::string>& words, const std::vector<OptionDef>& defs,
-                 const Handlers& on) {
+std::size_t scan(const std::vector<std::string>& words, const std::vector<OptionDef>& defs, const Handlers& on) {
     // getopt wants writable words; these live as long as the scan.
     std::vector<std::unique_ptr<char[]>> storage;
     std::vector<char*> argv;
@@ -115,8 +113,7 @@ std::size_t scan(const std::vector<std::string>& words, const std::vector<Option
     optind = 0;  // a fresh scan: glibc starts over
     opterr = 0;
     for (;;) {
-        const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
-                                     nullptr);
+        const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
         if (code == -1) return static_cast<std::size_t>(optind);
         if (code == 1) {
             if (!on.operand(optarg)) return static_cast<std::size_t>(optind - 1);
@@ -198,8 +195,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     return line;
 }
 
-CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args,
-                             GlobalOptions& globals) {
+CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args, GlobalOptions& globals) {
     CommandArgs parsed;
     parsed.synopsis_ = shape.synopsis;
     for (const OptionDef& option : shape.options) parsed.accepted_.emplace_back(option.name);
@@ -250,8 +246,8 @@ bool CommandArgs::takes(const OptionDef& option) const {
 
 std::vector<std::string> CommandArgs::values(const OptionDef& option) const {
     if (!takes(option)) {
-        throw std::logic_error(std::string("the command ") + synopsis_.substr(0, synopsis_.find(' ')) +
-                               " takes no --" + option.name);
+        throw std::logic_error(std::string("the command ") + synopsis_.substr(0, synopsis_.find(' ')) + " takes no --" +
+                               option.name);
     }
     std::vector<std::string> all;
     const auto [first, last] = values_.equal_range(option.name);

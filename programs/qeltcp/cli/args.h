@@ -87,8 +87,7 @@ CommandLine parseCommandLine(int argc, char** argv);
 
 // The words after the subcommand, checked against its shape; global options
 // among them go into `globals`. Throws UsageError naming the first problem.
-CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args,
-                             GlobalOptions& globals);
+CommandArgs parseCommandArgs(const ArgsShape& shape, const std::vector<std::string>& args, GlobalOptions& globals);
 
 // Whether --json (or a unique prefix of it, "--js") stands among the
 // options of the line, found without parsing it, so that even a line that

@@ -17,9 +17,14 @@ std::vector<OptionDef> joined(std::vector<OptionDef> first, const std::vector<Op
 }
 
 const std::vector<Command> kCommands = {
-    {Verb::kQuery, "query", "", 0, 0,
+    {Verb::kQuery,
+     "query",
+     "",
+     0,
+     0,
      {kHost, kService, kIpv4, kIpv6},
-     "", "canonical host name, numeric address and a service's tcp port",
+     "",
+     "canonical host name, numeric address and a service's tcp port",
      "Example:\n  qeltcp query --service qelcdb1\n"},
     {Verb::kGen, "gen", "INSTANCE", 1, 1, rangeOptionDefs(true), "",
      "propose a free service name and port for an instance",
@@ -28,25 +33,66 @@ const std::vector<Command> kCommands = {
     {Verb::kVerify, "verify", "SERVICE PORT", 2, 2, rangeOptionDefs(false), "", "judge a service name and port",
      "Exit status 0 when both are free, or the name is already defined with this\n"
      "very port; 1 for a conflict.\n"},
-    {Verb::kAdd, "add", "INSTANCE SERVICE PORT", 3, 3, {kNoComment, kForce, kClean, kDryRun}, "",
-     "append the instance's line to /etc/services", ""},
-    {Verb::kChange, "change", "OLD_SERVICE OLD_PORT NEW_SERVICE NEW_PORT", 4, 4,
+    {Verb::kAdd,
+     "add",
+     "INSTANCE SERVICE PORT",
+     3,
+     3,
+     {kNoComment, kForce, kClean, kDryRun},
+     "",
+     "append the instance's line to /etc/services",
+     ""},
+    {Verb::kChange,
+     "change",
+     "OLD_SERVICE OLD_PORT NEW_SERVICE NEW_PORT",
+     4,
+     4,
      {kInstance, kNoComment, kForce, kClean, kDryRun},
-     "", "move an instance's line to another name or port", ""},
-    {Verb::kDelete, "delete", "SERVICE", 1, 1, {kForce, kClean, kDryRun}, "", "comment out the service's tcp line",
+     "",
+     "move an instance's line to another name or port",
+     ""},
+    {Verb::kDelete,
+     "delete",
+     "SERVICE",
+     1,
+     1,
+     {kForce, kClean, kDryRun},
+     "",
+     "comment out the service's tcp line",
      "The line stays in the file behind a \"#\".\n"},
     {Verb::kSetup, "setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kClean, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
      "TCP ports that sockets on this machine listen on count as taken, and so do\n"
      "the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database lists, unless\n"
      "--no-avoid-listening is given.\n"},
-    {Verb::kShow, "show", "SERVICE", 1, 1, {}, "", "a service's lines in /etc/services and its database entries",
+    {Verb::kShow,
+     "show",
+     "SERVICE",
+     1,
+     1,
+     {},
+     "",
+     "a service's lines in /etc/services and its database entries",
      "Exit status 0 when the name is registered (a line of it that is not commented\n"
      "out, or a database entry), 1 when it is not.\n"},
-    {Verb::kList, "list", "", 0, 0, {}, "", "every instance line of /etc/services, live and commented out",
+    {Verb::kList,
+     "list",
+     "",
+     0,
+     0,
+     {},
+     "",
+     "every instance line of /etc/services, live and commented out",
      "An instance line is a tcp line with the instance comment; each is shown with\n"
      "its instance, service name, port and line number.\n"},
-    {Verb::kDoctor, "doctor", "", 0, 0, {}, "", "check the installation, and say how to mend each fault",
+    {Verb::kDoctor,
+     "doctor",
+     "",
+     0,
+     0,
+     {},
+     "",
+     "check the installation, and say how to mend each fault",
      "Checks the plug-in, the token (its source, the token file's owner, group and\n"
      "mode, whether you may read it and are in its group), the copy command (on\n"
      "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
@@ -54,14 +100,25 @@ const std::vector<Command> kCommands = {
      "system that can be written), a name-service cache daemon, the copy names in\n"
      "/tmp, the ephemeral port range and the edit lock. Exit status 0 when nothing\n"
      "is at fault (warnings aside), 4 when something is.\n"},
-    {Verb::kExplain, "explain", "OPERATION RESULT", 2, 2, {}, "",
+    {Verb::kExplain,
+     "explain",
+     "OPERATION RESULT",
+     2,
+     2,
+     {},
+     "",
      "what a result code of an operation means, without calling anything",
      "OPERATION is query, gen, verify, add, change or delete; RESULT is decimal or\n"
      "0x-hex. The exit status is the one that result would give.\n"
      "\nExample:\n  qeltcp explain add 1040\n"},
-    {Verb::kSandbox, "sandbox", "", 0, 0,
+    {Verb::kSandbox,
+     "sandbox",
+     "",
+     0,
+     0,
      {kServices, kKeep},
-     "[-- COMMAND...]", "run COMMAND (or a shell) where /etc/services is a scratch copy",
+     "[-- COMMAND...]",
+     "run COMMAND (or a shell) where /etc/services is a scratch copy",
      "In the sandbox /etc/services is a scratch copy of this machine's (or of FILE),\n"
      "/tmp is private, qeltcp's own directory with the copy command qelcacpy comes\n"
      "first on PATH, and a fresh access token is set up for it: every operation\n"
@@ -123,8 +180,7 @@ std::string synopsisOf(const Command& command) {
     return synopsis;
 }
 
-CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args,
-                      GlobalOptions& globals) {
+CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args, GlobalOptions& globals) {
     ArgsShape shape;
     shape.synopsis = synopsisOf(command);
     shape.options = command.options;

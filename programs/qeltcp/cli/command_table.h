@@ -49,8 +49,7 @@ std::string synopsisOf(const Command& command);
 // The command's arguments checked against its operands and options, the
 // global options among them put into `globals`; throws UsageError naming
 // the first problem.
-CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args,
-                      GlobalOptions& globals);
+CommandArgs parseArgs(const Command& command, const std::vector<std::string>& args, GlobalOptions& globals);
 
 std::string overallHelp();
 std::string commandHelp(const Command& command);

@@ -49,7 +49,8 @@ inline constexpr OptionDef kTakenFile{"taken-file", "F",
                                       true};
 inline constexpr OptionDef kAvoidListening{"avoid-listening", nullptr,
                                            "count every TCP port that a socket on this machine\n"
-                                           "listens on as taken, and the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that\n"
+                                           "listens on as taken, and the ports from " CAPROIFTCP_GEN_FIRST_PORT
+                                           " up that\n"
                                            "the services database lists"};
 inline constexpr OptionDef kNoAvoidListening{"no-avoid-listening", nullptr,
                                              "count only the services database and the items given"};

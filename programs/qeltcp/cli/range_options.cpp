@@ -8,9 +8,7 @@
 namespace qeltcp {
 namespace {
 
-std::string portsText(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " port" : " ports");
-}
+std::string portsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " port" : " ports"); }
 
 }  // namespace
 
@@ -39,14 +37,13 @@ RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
     if (request.avoidListening) {
         const std::vector<PortRange> listening = listeningPortRanges();
         for (const PortRange& range : listening) list.add("", range.low, range.high);
-        sources.push_back(portsText(portCount(listening)) +
-                          " that sockets on this machine listen on");
+        sources.push_back(portsText(portCount(listening)) + " that sockets on this machine listen on");
         // Without these, a listening port could push gen onto a registered one.
         const std::vector<PortRange> registered = registeredPortRanges();
         for (const PortRange& range : registered) list.add("", range.low, range.high);
         if (!registered.empty()) {
-            sources.push_back(portsText(portCount(registered)) +
-                              " from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database holds");
+            sources.push_back(portsText(portCount(registered)) + " from " CAPROIFTCP_GEN_FIRST_PORT
+                                                                 " up that the services database holds");
         }
     }
     origin->clear();

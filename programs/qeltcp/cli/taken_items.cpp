@@ -9,9 +9,7 @@ namespace qeltcp {
 namespace {
 
 // Digits and dashes alone are a mistyped range, not a name.
-bool looksLikePorts(const std::string& text) {
-    return text.find_first_not_of("0123456789-") == std::string::npos;
-}
+bool looksLikePorts(const std::string& text) { return text.find_first_not_of("0123456789-") == std::string::npos; }
 
 // PORT or LOW-HIGH.
 void parsePorts(const std::string& ports, TakenItem& taken) {
@@ -34,8 +32,7 @@ TakenItem parseItem(const std::string& text) {
         return taken;
     }
     const std::size_t dash = text.find('-');
-    const bool ports = isDecimal(text) || (dash != std::string::npos &&
-                                           isDecimal(text.substr(0, dash)) &&
+    const bool ports = isDecimal(text) || (dash != std::string::npos && isDecimal(text.substr(0, dash)) &&
                                            isDecimal(text.substr(dash + 1)));
     if (ports) {
         parsePorts(text, taken);
@@ -75,8 +72,7 @@ std::vector<TakenItem> readTakenFile(const std::string& path) {
     return items;
 }
 
-std::vector<TakenItem> collectTaken(const std::vector<std::string>& items,
-                                    const std::vector<std::string>& files) {
+std::vector<TakenItem> collectTaken(const std::vector<std::string>& items, const std::vector<std::string>& files) {
     std::vector<TakenItem> taken;
     for (const std::string& item : items) taken.push_back(parseTakenItem(item));
     for (const std::string& file : files) {

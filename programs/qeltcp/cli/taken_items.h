@@ -29,8 +29,7 @@ std::vector<TakenItem> readTakenFile(const std::string& path);
 
 // Every --taken and --taken-file of a command, in command-line order of
 // the two kinds (the --taken values first).
-std::vector<TakenItem> collectTaken(const std::vector<std::string>& items,
-                                    const std::vector<std::string>& files);
+std::vector<TakenItem> collectTaken(const std::vector<std::string>& items, const std::vector<std::string>& files);
 
 void addToList(RangeList& list, const std::vector<TakenItem>& items);
 

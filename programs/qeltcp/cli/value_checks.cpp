@@ -13,8 +13,7 @@ namespace {
 bool allDigits(const std::string& text, int base) {
     if (text.empty()) return false;
     for (char c : text) {
-        const bool digit = (c >= '0' && c <= '9') ||
-                           (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        const bool digit = (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return false;
     }
     return true;
@@ -42,12 +41,10 @@ bool parseNumber(const std::string& text, unsigned long long max, unsigned long 
 std::string checkName(const std::string& what, const std::string& text, std::size_t max) {
     if (text.empty()) throw UsageError(what + " is empty");
     if (text.size() > max) {
-        throw UsageError(what + " '" + text + "' is longer than " + std::to_string(max) +
-                         " characters");
+        throw UsageError(what + " '" + text + "' is longer than " + std::to_string(max) + " characters");
     }
     if (!visible(text)) {
-        throw UsageError(what + " '" + text +
-                         "' holds a blank, a control character or a non-ASCII byte");
+        throw UsageError(what + " '" + text + "' holds a blank, a control character or a non-ASCII byte");
     }
     return text;
 }

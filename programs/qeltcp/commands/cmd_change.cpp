@@ -45,23 +45,20 @@ NewComment commentFromPresentLine(const std::vector<EntryLine>& lines, const Pai
 // The change is in place already: the database gives the new name the new
 // port, the file has that line once, and no live line of the old pair is
 // left (or old and new are one pair).
-std::optional<std::string> alreadyMoved(const std::vector<EntryLine>& lines, const Pair& old,
-                                        const Pair& wanted) {
+std::optional<std::string> alreadyMoved(const std::vector<EntryLine>& lines, const Pair& old, const Pair& wanted) {
     if (databasePort(wanted.service, "tcp") != wanted.port) return std::nullopt;
     const bool same = old.service == wanted.service && old.port == wanted.port;
     const std::vector<EntryLine> now = liveLines(lines, wanted);
     if (!same && (now.size() != 1 || !liveLines(lines, old).empty())) return std::nullopt;
     std::string where = now.size() == 1 ? " (" + quoted(now[0]) + ")" : "";
     return wanted.service + " is on port " + std::to_string(wanted.port) + " already" + where +
-           (same ? "" : ", and no live line of " + old.service + " on " + std::to_string(old.port) +
-                            " is left");
+           (same ? "" : ", and no live line of " + old.service + " on " + std::to_string(old.port) + " is left");
 }
 
 }  // namespace
 
 int changeCommand(const CommandArgs& parsed, Session& session) {
-    const Pair old{checkServiceName("old service name", parsed.operand(0)),
-                   parsePort("old port", parsed.operand(1))};
+    const Pair old{checkServiceName("old service name", parsed.operand(0)), parsePort("old port", parsed.operand(1))};
     const Pair wanted{checkServiceName("new service name", parsed.operand(2)),
                       parsePort("new port", parsed.operand(3))};
     const std::optional<std::string> instance = parsed.value(kInstance);
@@ -72,42 +69,42 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
 
     Ending start;
     start.command = "change";
-    start.words = {"change", old.service, std::to_string(old.port), wanted.service,
-                   std::to_string(wanted.port)};
+    start.words = {"change", old.service, std::to_string(old.port), wanted.service, std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
     const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce)};
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
-        // The file's lines are let go before the change is predicted and
-        // made: beside the plug-in's list they would hold the file twice over.
-        std::optional<std::string> already;
-        NewComment comment{"", false};
-        {
-            const std::vector<EntryLine> lines = entryLines(services);
-            already = alreadyMoved(lines, old, wanted);
-            if (!already) {
-                comment = instance ? NewComment{*instance, parsed.has(kNoComment)}
-                                   : commentFromPresentLine(lines, old, parsed.has(kNoComment));
+    return runAttempts<Ending>(
+        session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
+            // The file's lines are let go before the change is predicted and
+            // made: beside the plug-in's list they would hold the file twice over.
+            std::optional<std::string> already;
+            NewComment comment{"", false};
+            {
+                const std::vector<EntryLine> lines = entryLines(services);
+                already = alreadyMoved(lines, old, wanted);
+                if (!already) {
+                    comment = instance ? NewComment{*instance, parsed.has(kNoComment)}
+                                       : commentFromPresentLine(lines, old, parsed.has(kNoComment));
+                }
             }
-        }
-        if (already) {
-            end.status = Status::kAlready;
-            end.message = *already;
-            return std::nullopt;
-        }
-        tcpipRecord oldRecord = emptyRecord();
-        setField(oldRecord.serviceName, old.service);
-        oldRecord.port = old.port;
-        tcpipRecord newRecord = emptyRecord();
-        setField(newRecord.serviceName, wanted.service);
-        newRecord.port = wanted.port;
-        setField(newRecord.instanceName, comment.instance);
-        newRecord.suppressComment = comment.suppressed ? 1 : 0;
-        Words words = start.words;
-        if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
-        if (comment.suppressed) words.push_back("--no-comment");
+            if (already) {
+                end.status = Status::kAlready;
+                end.message = *already;
+                return std::nullopt;
+            }
+            tcpipRecord oldRecord = emptyRecord();
+            setField(oldRecord.serviceName, old.service);
+            oldRecord.port = old.port;
+            tcpipRecord newRecord = emptyRecord();
+            setField(newRecord.serviceName, wanted.service);
+            newRecord.port = wanted.port;
+            setField(newRecord.instanceName, comment.instance);
+            newRecord.suppressComment = comment.suppressed ? 1 : 0;
+            Words words = start.words;
+            if (!comment.instance.empty()) words.insert(words.end(), {"--instance", comment.instance});
+            if (comment.suppressed) words.push_back("--no-comment");
 
-        return attemptInstall(session, services, end, install, changeEdit(oldRecord, newRecord, words));
-    });
+            return attemptInstall(session, services, end, install, changeEdit(oldRecord, newRecord, words));
+        });
 }
 
 }  // namespace qeltcp

@@ -35,17 +35,19 @@ int deleteCommand(const CommandArgs& parsed, Session& session) {
     start.command = "delete";
     start.words = {"delete", service};
     start.dryRun = session.dryRun();
-    return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
-        if (alreadyGone(services, service)) {
-            end.status = Status::kAlready;
-            end.message = service + " has no live tcp line in /etc/services and no tcp entry in the "
-                          "services database: there is nothing to delete";
-            return std::nullopt;
-        }
-        tcpipRecord record = emptyRecord();
-        setField(record.serviceName, service);
-        return attemptDelete(session, services, end, deleteEdit(record, start.words), force);
-    });
+    return runAttempts<Ending>(session, start,
+                               [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
+                                   if (alreadyGone(services, service)) {
+                                       end.status = Status::kAlready;
+                                       end.message = service +
+                                                     " has no live tcp line in /etc/services and no tcp entry in the "
+                                                     "services database: there is nothing to delete";
+                                       return std::nullopt;
+                                   }
+                                   tcpipRecord record = emptyRecord();
+                                   setField(record.serviceName, service);
+                                   return attemptDelete(session, services, end, deleteEdit(record, start.words), force);
+                               });
 }
 
 }  // namespace qeltcp

@@ -9,8 +9,7 @@ namespace qeltcp {
 int explainCommand(const CommandArgs& parsed, Session& session) {
     CallReport report;
     if (!caproiftcp::text::operationFromName(parsed.operand(0), &report.operation)) {
-        parsed.fail("unknown operation '" + parsed.operand(0) +
-                    "' (query, gen, verify, add, change or delete)");
+        parsed.fail("unknown operation '" + parsed.operand(0) + "' (query, gen, verify, add, change or delete)");
     }
     report.result = parseResultCode(parsed.operand(1));
     report.explainOnly = true;

@@ -13,8 +13,9 @@ int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
-    servicesText("the services database cannot answer from it, so every name and port would "
-                 "look free");
+    servicesText(
+        "the services database cannot answer from it, so every name and port would "
+        "look free");
     std::string origin;
     RangeList list = buildRangeList(ranges, &origin);
     tcpipRecord record = emptyRecord();

@@ -55,7 +55,8 @@ int runChild(const std::vector<std::string>& command) {
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }
@@ -63,15 +64,15 @@ int runChild(const std::vector<std::string>& command) {
 void keepScratchCopy(const KeepDirectory& dir) {
     std::string error;
     const auto text = readWholeFile(kServicesPath, &error);
-    const std::string said = text ? dir.keep(*text)
-                                  : std::string("could not keep the scratch copy: ") + kServicesPath + ": " + error;
+    const std::string said =
+        text ? dir.keep(*text) : std::string("could not keep the scratch copy: ") + kServicesPath + ": " + error;
     std::fprintf(stderr, "qeltcp sandbox: %s\n", caproiftcp::escapedControls(said).c_str());
 }
 
 void announce(const TrialSandbox& sandbox, const std::string& rawSource, const std::string& keep) {
-    const std::string end = keep.empty() ? "it is removed when the sandbox ends"
-                                         : "it is kept in " + caproiftcp::escapedControls(keep) +
-                                               " when the sandbox ends";
+    const std::string end = keep.empty()
+                                ? "it is removed when the sandbox ends"
+                                : "it is kept in " + caproiftcp::escapedControls(keep) + " when the sandbox ends";
     const std::string source = caproiftcp::escapedControls(rawSource);
     const std::string bin = caproiftcp::escapedControls(sandbox.binDirectory);
     std::fprintf(stderr,
@@ -80,8 +81,7 @@ void announce(const TrialSandbox& sandbox, const std::string& rawSource, const s
                  "qelcacpy%s.\n"
                  "qeltcp sandbox: from outside, the scratch copy is /proc/%d/root/etc/services;"
                  " %s.\n",
-                 source.c_str(), bin.c_str(),
-                 sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
+                 source.c_str(), bin.c_str(), sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
                  static_cast<int>(getpid()), end.c_str());
 }
 

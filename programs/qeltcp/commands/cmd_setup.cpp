@@ -49,8 +49,7 @@ std::optional<EntryLine> registeredLine(const std::vector<EntryLine>& lines) {
 
 // The instance's tcp line now: the last one of its name and port that is
 // not commented out.
-std::optional<EntryLine> presentLine(const std::string& services, const std::string& service,
-                                     uint32_t port) {
+std::optional<EntryLine> presentLine(const std::string& services, const std::string& service, uint32_t port) {
     std::optional<EntryLine> found;
     for (const EntryLine& line : entryLines(services)) {
         if (line.hasName(service) && isLiveTcpLine(line, port)) found = line;
@@ -76,16 +75,16 @@ struct Steps {
     bool noComment;
 
     std::optional<TransientCause> attempt(const std::string& services, SetupReport& summary) const;
-    std::optional<TransientCause> retract(const EntryLine& other, const std::string& service,
-                                     uint32_t port, SetupReport& summary) const;
+    std::optional<TransientCause> retract(const EntryLine& other, const std::string& service, uint32_t port,
+                                          SetupReport& summary) const;
 };
 
 std::optional<TransientCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
     const std::vector<EntryLine> lines = instanceLines(services, summary.instanceName);
     if (const auto line = registeredLine(lines)) {
         summary.end.status = Status::kAlready;
-        summary.end.message = summary.instanceName + " is set up already: " + line->name + " on port " +
-                              std::to_string(portOf(*line));
+        summary.end.message =
+            summary.instanceName + " is set up already: " + line->name + " on port " + std::to_string(portOf(*line));
         summary.line = line;
         return std::nullopt;
     }
@@ -101,8 +100,7 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, summary.instanceName);
     record.suppressComment = noComment ? 1 : 0;
-    if (!stepDone(session, callGen(session, record, list, {"gen", summary.instanceName}, origin),
-                  summary)) {
+    if (!stepDone(session, callGen(session, record, list, {"gen", summary.instanceName}, origin), summary)) {
         return std::nullopt;
     }
     const std::string service = fieldText(record.serviceName);
@@ -136,10 +134,10 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
 
 // Another program took the port between the proposal and the install: the
 // new line goes again (commented out), and setup starts over.
-std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::string& service,
-                                        uint32_t port, SetupReport& summary) const {
-    const std::string cause = "port " + std::to_string(port) + " went to " + other.name + " (" +
-                              quoted(other) + ") while this setup ran";
+std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::string& service, uint32_t port,
+                                             SetupReport& summary) const {
+    const std::string cause =
+        "port " + std::to_string(port) + " went to " + other.name + " (" + quoted(other) + ") while this setup ran";
     session.say(cause + "; " + service + "'s line is commented out again");
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);

@@ -14,15 +14,15 @@ int verifyCommand(const CommandArgs& parsed, Session& session) {
     const uint32_t port = parsePort("port", parsed.operand(1));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
-    servicesText("the services database cannot answer from it, so every name and port would "
-                 "look free");
+    servicesText(
+        "the services database cannot answer from it, so every name and port would "
+        "look free");
     std::string origin;
     RangeList list = buildRangeList(ranges, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
     record.port = port;
-    CallReport report =
-        callVerify(session, record, list, {"verify", service, std::to_string(port)}, origin);
+    CallReport report = callVerify(session, record, list, {"verify", service, std::to_string(port)}, origin);
     if (report.outcome() == caproiftcp::text::Outcome::kDone) {
         if (auto notice = ephemeralNotice(port)) report.notices.push_back(*notice);
     }

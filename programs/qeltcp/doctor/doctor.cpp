@@ -37,8 +37,9 @@ void checkPlugin(const std::string& pluginOption, std::vector<Check>& checks) {
     } catch (const Failure& error) {
         check.verdict = Verdict::kFault;
         check.text = error.what();
-        check.fix = "install the plug-in built with this qeltcp, or name the one to use with "
-                    "--plugin PATH or QELTCP_PLUGIN";
+        check.fix =
+            "install the plug-in built with this qeltcp, or name the one to use with "
+            "--plugin PATH or QELTCP_PLUGIN";
     }
     checks.push_back(check);
 }

@@ -43,9 +43,8 @@ std::vector<std::string> searchPath() {
 // name on PATH (or the absolute path the build names).
 std::optional<Found> findCommand(std::vector<std::string>* before) {
     const std::string command = kCommand;
-    std::vector<std::string> dirs = command.find('/') != std::string::npos
-                                        ? std::vector<std::string>{""}
-                                        : searchPath();
+    std::vector<std::string> dirs =
+        command.find('/') != std::string::npos ? std::vector<std::string>{""} : searchPath();
     for (const std::string& dir : dirs) {
         const std::string path = dir.empty() ? command : dir + "/" + command;
         Found found{path, {}};
@@ -91,8 +90,10 @@ void checkCopyCommand(std::vector<Check>& checks) {
     Check path{"copy-command-path", Verdict::kOk, "the plug-in's shell finds " + describe(*found), ""};
     if (const auto dir = unsafeDirectory(before)) {
         path.verdict = Verdict::kWarning;
-        path.text += "; but " + *dir + " comes before it on PATH and is writable by others than root, who "
-                     "could put a " + kCommand + " of their own there";
+        path.text += "; but " + *dir +
+                     " comes before it on PATH and is writable by others than root, who "
+                     "could put a " +
+                     kCommand + " of their own there";
         path.fix = "take " + *dir + " off PATH, or put it after the copy command's directory";
     }
     checks.push_back(path);
@@ -105,8 +106,9 @@ void checkCopyCommand(std::vector<Check>& checks) {
         owner.text = describe(*found) + " is not set-uid root, so " +
                      (root ? "root can install with it, but for anyone else it cannot take its lock or "
                              "write /etc"
-                           : "run by " + thisUser() + " it cannot take its lock or write /etc (it fails "
-                             "with \"Permission denied\")");
+                           : "run by " + thisUser() +
+                                 " it cannot take its lock or write /etc (it fails "
+                                 "with \"Permission denied\")");
         owner.fix = std::string("as root: chown root:") + CAPROIFTCP_ADMIN_GROUP + " " + found->path +
                     " && chmod 4750 " + found->path;
     }
@@ -117,8 +119,9 @@ void checkCopyCommand(std::vector<Check>& checks) {
     if (statvfs(found->path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID) != 0) {
         mount.verdict = root ? Verdict::kWarning : Verdict::kFault;
         mount.text = found->path + " lies on a file system mounted nosuid, where its set-uid bit does nothing";
-        mount.fix = "install the copy command on a file system mounted without nosuid (as /usr/bin is), "
-                    "or remount that one without nosuid";
+        mount.fix =
+            "install the copy command on a file system mounted without nosuid (as /usr/bin is), "
+            "or remount that one without nosuid";
     }
     checks.push_back(mount);
 
@@ -126,8 +129,7 @@ void checkCopyCommand(std::vector<Check>& checks) {
     if (access(found->path.c_str(), X_OK) != 0) {
         run.verdict = Verdict::kFault;
         run.text = thisUser() + " may not run " + describe(*found) + resultNote(caproiftcp::kShellCannotExecute);
-        run.fix = "as root: usermod -a -G " + groupName(found->st.st_gid) + " " + thisUser() +
-                  " (then log in again)";
+        run.fix = "as root: usermod -a -G " + groupName(found->st.st_gid) + " " + thisUser() + " (then log in again)";
     }
     checks.push_back(run);
 }

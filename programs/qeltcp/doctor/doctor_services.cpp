@@ -47,8 +47,9 @@ Check placeCheck() {
         case caproiftcp::ServicesPlace::kMountPoint:
             kind.text = file + " is itself a mount point" + (place.detail.empty() ? "" : ", of " + place.detail) +
                         ", which the copy command cannot replace";
-            kind.fix = "mount the directory that holds the file instead of the file alone, or keep the "
-                       "file in the system's image and edit it there";
+            kind.fix =
+                "mount the directory that holds the file instead of the file alone, or keep the "
+                "file in the system's image and edit it there";
             break;
         case caproiftcp::ServicesPlace::kCannotExamine:
             kind.verdict = Verdict::kWarning;
@@ -72,7 +73,8 @@ void checkServicesFile(std::vector<Check>& checks) {
         read.verdict = Verdict::kFault;
         read.text = thisUser() + " cannot read " + file + ": " + error +
                     "; the services database then answers nothing and every name and port looks free";
-        read.fix = exists ? "as root: chmod 0644 " + file : "as root: restore " + file + " (from " + file + "- if there)";
+        read.fix =
+            exists ? "as root: chmod 0644 " + file : "as root: restore " + file + " (from " + file + "- if there)";
     }
     checks.push_back(read);
 

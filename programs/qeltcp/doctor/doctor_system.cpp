@@ -113,7 +113,8 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
     checks.push_back({"ephemeral-ports", Verdict::kWarning,
                       std::string(one ? "the instance port " : "the instance ports ") + namesOf(open) +
                           (one ? " lies" : " lie") + " in the kernel's ephemeral port range " + range +
-                          (one ? " and is" : " and are") + " not reserved, so an outgoing connection may "
+                          (one ? " and is" : " and are") +
+                          " not reserved, so an outgoing connection may "
                           "take it before its instance listens",
                       "sysctl -w net.ipv4.ip_local_reserved_ports=" + list +
                           " (and the same in a file of /etc/sysctl.d/, to keep it)"});

@@ -34,15 +34,14 @@ void checkSource(std::vector<Check>& checks) {
     const char* variable = std::getenv(kTokenVariable);
     Check check{"token-source", Verdict::kOk, "", ""};
     if (variable == nullptr) {
-        check.text = std::string("the plug-in takes the token from ") + kTokenFile + " (" + kTokenVariable +
-                     " is unset)";
+        check.text =
+            std::string("the plug-in takes the token from ") + kTokenFile + " (" + kTokenVariable + " is unset)";
     } else if (isTokenText(variable)) {
         check.text = std::string("the plug-in takes the token from ") + kTokenVariable +
                      "; the copy command checks it against " + kTokenFile;
     } else {
         check.verdict = Verdict::kFault;
-        check.text = std::string(kTokenVariable) +
-                     " is set but is not " + std::to_string(caproiftcp::kTokenLength) +
+        check.text = std::string(kTokenVariable) + " is set but is not " + std::to_string(caproiftcp::kTokenLength) +
                      " letters or digits, so the plug-in runs no copy command" +
                      resultNote(caproiftcp::kWriterNoAccessToken);
         check.fix = std::string("unset ") + kTokenVariable + ", so that the plug-in reads " + kTokenFile +
@@ -58,8 +57,8 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     struct stat st;
     if (lstat(kTokenFile, &st) != 0) {
         check.verdict = Verdict::kFault;
-        check.text = file + " cannot be examined: " + std::strerror(errno) +
-                     "; the copy command denies every install" + statusNote(caproiftcp::kCopyAccessDenied);
+        check.text = file + " cannot be examined: " + std::strerror(errno) + "; the copy command denies every install" +
+                     statusNote(caproiftcp::kCopyAccessDenied);
         check.fix = errno == ENOENT ? makeTokenFile() : "";
         checks.push_back(check);
         return std::nullopt;
@@ -69,8 +68,7 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
     switch (caproiftcp::tokenFileFault(st.st_mode, st.st_uid)) {
         case caproiftcp::TokenFileFault::kNotRegular:
             check.verdict = Verdict::kFault;
-            check.text = file + " is not a regular file (" +
-                         (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a file") +
+            check.text = file + " is not a regular file (" + (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a file") +
                          "); the copy command denies every install";
             check.fix = "as root: rm " + file + ", then " + makeTokenFile();
             break;
@@ -82,13 +80,13 @@ std::optional<std::string> checkFile(std::vector<Check>& checks, struct stat* in
         case caproiftcp::TokenFileFault::kWritable:
             check.verdict = Verdict::kFault;
             check.text = file + " is " + owned + ": writable by " +
-                         ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") +
-                         ", so the copy command refuses it";
+                         ((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") + ", so the copy command refuses it";
             check.fix = "as root: chmod 0640 " + file;
             break;
         case caproiftcp::TokenFileFault::kReadableByOthers:
             check.verdict = Verdict::kFault;
-            check.text = file + " is " + owned + ": readable by others, who could take the token, so the "
+            check.text = file + " is " + owned +
+                         ": readable by others, who could take the token, so the "
                          "copy command refuses it";
             check.fix = "as root: chmod 0640 " + file;
             break;
@@ -140,8 +138,8 @@ Check memberCheck(const std::string& file, const std::string& group, gid_t gid) 
         case caproiftcp::CallerAccess::kCannotListGroups:
         case caproiftcp::CallerAccess::kCannotLookUp:
             member.verdict = Verdict::kWarning;
-            member.text = std::string("cannot tell whether ") + user + " is in group " + group + ": " +
-                          std::strerror(errno);
+            member.text =
+                std::string("cannot tell whether ") + user + " is in group " + group + ": " + std::strerror(errno);
             break;
     }
     return member;
@@ -156,8 +154,8 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
 
     Check read{"token-readable", Verdict::kOk, "", ""};
     if (fromVariable) {
-        read.text = std::string("the token comes from ") + kTokenVariable + "; " + thisUser() +
-                    " need not read " + file;
+        read.text =
+            std::string("the token comes from ") + kTokenVariable + "; " + thisUser() + " need not read " + file;
     } else if (readable) {
         read.text = thisUser() + " can read " + file;
     } else {
@@ -184,7 +182,7 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
 
 void checkToken(std::vector<Check>& checks) {
     checkSource(checks);
-    struct stat st{};
+    struct stat st {};
     const std::optional<std::string> text = checkFile(checks, &st);
     if (st.st_mode == 0) return;  // no file to speak of
     checkAccess(checks, st, text.has_value(), text);

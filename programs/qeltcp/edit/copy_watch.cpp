@@ -18,9 +18,8 @@ bool sameFile(const CopyFile& a, const CopyFile& b) {
 
 CopyWatch::CopyWatch() : before_(listCopies()) {}
 
-std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
-                                    const std::optional<TextEdit>& expected, const EditOf& edit,
-                                    bool alone) const {
+std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore, const std::optional<TextEdit>& expected,
+                                    const EditOf& edit, bool alone) const {
     struct Candidate {
         CopyFile file;
         std::string text;
@@ -46,8 +45,7 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore,
                 copy.own = copy.isNew = paired = true;
             }
         }
-        if (expected && expected->makes(servicesBefore, backup.text) &&
-            backup.text != servicesBefore) {
+        if (expected && expected->makes(servicesBefore, backup.text) && backup.text != servicesBefore) {
             backup.own = backup.isNew = true;
             continue;
         }

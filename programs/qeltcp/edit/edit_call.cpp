@@ -20,9 +20,8 @@ void addDiff(CallReport& report, const std::string* before, const std::string& e
     if (before != nullptr && report.servicesAfter) {
         report.diff = diffTexts(*before, *report.servicesAfter);
     } else {
-        report.notices.push_back({"services-unreadable",
-                                  std::string("no diff: ") + kServicesPath + " cannot be read: " + error,
-                                  ""});
+        report.notices.push_back(
+            {"services-unreadable", std::string("no diff: ") + kServicesPath + " cannot be read: " + error, ""});
     }
 }
 
@@ -84,9 +83,9 @@ public:
     // and none to tell apart from others' without the text it read.
     void watchCopies() {
         if (!watch_ || before_ == nullptr || !mayHaveLeftCopies(report_)) return;
-        own_ = watch_->own(*before_, expected_->edit,
-                           [&](const std::string& backup) { return edit_.predict(backup).edit; },
-                           session_.editLockHeld());
+        own_ = watch_->own(
+            *before_, expected_->edit, [&](const std::string& backup) { return edit_.predict(backup).edit; },
+            session_.editLockHeld());
     }
 
     // Those copies removed, a copy command ended by a signal judged by
@@ -128,7 +127,7 @@ private:
     Session& session_;
     const Edit& edit_;
     const AttemptText* attempt_;
-    std::optional<std::string> read_;  // the file as the call found it, when not the attempt's text
+    std::optional<std::string> read_;      // the file as the call found it, when not the attempt's text
     const std::string* before_ = nullptr;  // the text the call works on; nullptr: unreadable
     std::string error_;                    // why the file could not be read
     std::optional<Prediction> expected_;
@@ -156,13 +155,17 @@ CallReport editCall(Session& session, const Edit& edit, const AttemptText* attem
 }
 
 Edit addEdit(tcpipRecord& record, const Words& words) {
-    return {Operation::kAdd, words, editFields(record), {},
+    return {Operation::kAdd,
+            words,
+            editFields(record),
+            {},
             [&record](const proIfTable& table) { return table.add(&record); },
             [&record](const std::string& text) { return predictAdd(text, record); }};
 }
 
 Edit changeEdit(tcpipRecord& oldRecord, tcpipRecord& newRecord, const Words& words) {
-    return {Operation::kChange, words,
+    return {Operation::kChange,
+            words,
             {textField("serviceName", fieldText(oldRecord.serviceName)), numberField("port", oldRecord.port)},
             editFields(newRecord),
             [&oldRecord, &newRecord](const proIfTable& table) { return table.change(&oldRecord, &newRecord); },
@@ -170,7 +173,10 @@ Edit changeEdit(tcpipRecord& oldRecord, tcpipRecord& newRecord, const Words& wor
 }
 
 Edit deleteEdit(tcpipRecord& record, const Words& words) {
-    return {Operation::kDelete, words, {textField("serviceName", fieldText(record.serviceName))}, {},
+    return {Operation::kDelete,
+            words,
+            {textField("serviceName", fieldText(record.serviceName))},
+            {},
             [&record](const proIfTable& table) { return table.del(&record); },
             [&record](const std::string& text) { return predictDelete(text, record); }};
 }

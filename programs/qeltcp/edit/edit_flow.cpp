@@ -47,8 +47,8 @@ void refuse(Ending& end, const std::string& why) {
 
 // One pass, holding no more than the first other line on the port: when
 // that one does not come before the name's last line, none does.
-std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
-                                       uint32_t port, const std::string& also) {
+std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name, uint32_t port,
+                                       const std::string& also) {
     std::optional<std::size_t> own;
     std::optional<EntryLine> other;
     forEachEntryLine(services, [&](const EntryLine& line) {
@@ -67,8 +67,10 @@ std::optional<TransientCause> transientCause(const CallReport& report) {
     const std::string result = " (result " + std::to_string(report.result) + ")";
     switch (*transient) {
         case Transient::kConflict:
-            return TransientCause("the copy command found /etc/services changed by another program since the "
-                                "plug-in read it" + result);
+            return TransientCause(
+                "the copy command found /etc/services changed by another program since the "
+                "plug-in read it" +
+                result);
         case Transient::kBusyLock: break;
     }
     // The copy command's own words say how long it waited, and for what.
@@ -98,10 +100,11 @@ namespace {
 std::string sharedPort(const EntryLine& other, const Install& install) {
     const std::string port = std::to_string(install.port);
     return "port " + port + " is " + other.name + "'s as well, at " + quoted(other) +
-           ", which another program added while this " + install.verb + " ran; the services database "
-           "gives the port to " + other.name + ". Move " + install.service +
-           (install.oldService.empty() ? " to" : " on to") + " a free port: qeltcp change " +
-           install.service + " " + port + " " + install.service + " NEW_PORT";
+           ", which another program added while this " + install.verb +
+           " ran; the services database "
+           "gives the port to " +
+           other.name + ". Move " + install.service + (install.oldService.empty() ? " to" : " on to") +
+           " a free port: qeltcp change " + install.service + " " + port + " " + install.service + " NEW_PORT";
 }
 
 // The guard rail on the edit as predicted on the attempt's text, which the

@@ -53,8 +53,7 @@ std::optional<TransientCause> attemptLocked(
     const std::function<std::optional<TransientCause>(const std::string&)>& attempt);
 
 // The attempts' and the lock's notices, and the count, into the ending.
-void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices,
-                 const std::vector<Notice>& lockNotices);
+void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices, const std::vector<Notice>& lockNotices);
 
 // Runs the attempts and finishes the command with the last one's report.
 template <typename Report>
@@ -65,8 +64,8 @@ int runAttempts(Session& session, const Report& start, const Attempt<Report>& at
     for (;;) {
         attempts.pause();
         report = start;
-        const std::optional<TransientCause> transient = attemptLocked(
-            session, lockNotices, [&](const std::string& services) { return attempt(services, report); });
+        const std::optional<TransientCause> transient =
+            attemptLocked(session, lockNotices, [&](const std::string& services) { return attempt(services, report); });
         if (!transient || !attempts.another(*transient)) break;
     }
     endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotices);
@@ -80,8 +79,8 @@ void refuse(Ending& end, const std::string& why);
 // those of the edit (`name`, and `also`, the old name of a change) and comes
 // before `name`'s own live tcp line on it, so that the services database
 // answers the port with the other name.
-std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name,
-                                       uint32_t port, const std::string& also = "");
+std::optional<EntryLine> earlierHolder(const std::string& services, const std::string& name, uint32_t port,
+                                       const std::string& also = "");
 
 // The transient cause of a call that failed on a transient condition alone
 // (transientFailure), nullopt for any other call.
@@ -93,7 +92,7 @@ std::optional<TransientCause> endOfCall(Session& session, const CallReport& repo
 
 // An add or a change: the line it puts in for `service` on `port`.
 struct Install {
-    const char* verb;        // "add", "change"
+    const char* verb;  // "add", "change"
     std::string service;
     uint32_t port;
     std::string oldService;  // the name a change moves from; "" for an add

@@ -14,12 +14,11 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
     for (const std::string& name : names) {
         if (entry->isNamed(name)) return std::nullopt;
     }
-    return "port " + std::to_string(port) + " is " + entry->name + "'s in the services database (" +
-           entry->protocol + "), so two names would share it" + kForceHint;
+    return "port " + std::to_string(port) + " is " + entry->name + "'s in the services database (" + entry->protocol +
+           "), so two names would share it" + kForceHint;
 }
 
-std::optional<std::string> lineRefusal(const std::string& what, const std::string& before,
-                                       const TextEdit& edit) {
+std::optional<std::string> lineRefusal(const std::string& what, const std::string& before, const TextEdit& edit) {
     for (const DiffHunk& hunk : diffTexts(before, edit.appliedTo(before))) {
         for (std::size_t i = 0; i < hunk.removed.size(); ++i) {
             for (EntryLine line : entryLines(hunk.removed[i])) {

@@ -20,8 +20,7 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
 
 // The lines that `edit` (an edit's prediction) comments out of `before`,
 // when one of them is no instance line. `what` names the edit: "the add".
-std::optional<std::string> lineRefusal(const std::string& what, const std::string& before,
-                                       const TextEdit& edit);
+std::optional<std::string> lineRefusal(const std::string& what, const std::string& before, const TextEdit& edit);
 
 // What to add to a refusal: how to override it.
 inline constexpr const char* kForceHint = "; give --force to do it all the same";

@@ -29,13 +29,15 @@ void judgeSignal(CallReport& report, const std::vector<OwnCopy>& own) {
                                   ""});
     } else if (backup != own.end() && report.servicesAfter && now == backup->text) {
         report.installedDespiteSignal = false;
-        report.notices.push_back({"not-installed", killed + " before it installed anything: /etc/services "
-                                                   "is as it was; the edit can be tried again",
+        report.notices.push_back({"not-installed",
+                                  killed + " before it installed anything: /etc/services "
+                                           "is as it was; the edit can be tried again",
                                   ""});
     } else if (copy != own.end() && backup != own.end()) {
         report.installedDespiteSignal = false;
-        report.notices.push_back({"not-installed", killed + ", and /etc/services is neither the file it "
-                                                   "was nor the new copy: another program changed it",
+        report.notices.push_back({"not-installed",
+                                  killed + ", and /etc/services is neither the file it "
+                                           "was nor the new copy: another program changed it",
                                   ""});
     }
 }

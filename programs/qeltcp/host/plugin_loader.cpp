@@ -37,21 +37,21 @@ struct ObjectAbi {
     uint16_t machine;
 };
 
-constexpr ObjectAbi kOwnAbi{sizeof(void*) == 4 ? ELFCLASS32 : ELFCLASS64,
+constexpr ObjectAbi kOwnAbi {
+    sizeof(void*) == 4 ? ELFCLASS32 : ELFCLASS64,
 #if defined(__i386__)
-                            EM_386
+        EM_386
 #elif defined(__x86_64__)
-                            EM_X86_64
+        EM_X86_64
 #else
-                            EM_NONE
+        EM_NONE
 #endif
 };
 
 std::string abiName(const ObjectAbi& abi) {
     if (abi.elfClass == ELFCLASS32 && abi.machine == EM_386) return "32-bit x86 (i386)";
     if (abi.elfClass == ELFCLASS64 && abi.machine == EM_X86_64) return "x86-64";
-    return std::string(abi.elfClass == ELFCLASS32 ? "32-bit" : "64-bit") + " machine " +
-           std::to_string(abi.machine);
+    return std::string(abi.elfClass == ELFCLASS32 ? "32-bit" : "64-bit") + " machine " + std::to_string(abi.machine);
 }
 
 // The ABI of an ELF file, read from its header; nothing when the file is
@@ -63,8 +63,7 @@ std::optional<ObjectAbi> elfAbiOf(const std::string& path) {
     if (std::memcmp(header, ELFMAG, SELFMAG) != 0) return std::nullopt;
     if (header[EI_DATA] != ELFDATA2LSB) return std::nullopt;
     // e_machine follows e_type right after the identification, in both classes.
-    const uint16_t machine =
-        static_cast<uint16_t>(header[EI_NIDENT + 2] | (header[EI_NIDENT + 3] << 8));
+    const uint16_t machine = static_cast<uint16_t>(header[EI_NIDENT + 2] | (header[EI_NIDENT + 3] << 8));
     return ObjectAbi{header[EI_CLASS], machine};
 }
 
@@ -72,13 +71,11 @@ std::optional<ObjectAbi> elfAbiOf(const std::string& path) {
 // ABI, which plug-in this qeltcp needs.
 std::string loadFailure(const std::string& path, const char* dlopenError) {
     const std::optional<ObjectAbi> abi = elfAbiOf(path);
-    const bool otherAbi =
-        abi && (abi->elfClass != kOwnAbi.elfClass || abi->machine != kOwnAbi.machine);
+    const bool otherAbi = abi && (abi->elfClass != kOwnAbi.elfClass || abi->machine != kOwnAbi.machine);
     if (!otherAbi) return std::string("cannot load the plug-in: ") + dlopenError;
-    return "cannot load the plug-in: " + path + " is built for " + abiName(*abi) +
-           ", and this qeltcp for " + abiName(kOwnAbi) + ": give it the " + abiName(kOwnAbi) +
-           " plug-in (by default " + defaultPluginPath() + "), or use a qeltcp built for " +
-           abiName(*abi);
+    return "cannot load the plug-in: " + path + " is built for " + abiName(*abi) + ", and this qeltcp for " +
+           abiName(kOwnAbi) + ": give it the " + abiName(kOwnAbi) + " plug-in (by default " + defaultPluginPath() +
+           "), or use a qeltcp built for " + abiName(*abi);
 }
 
 }  // namespace
@@ -121,8 +118,7 @@ LoadedPlugin::~LoadedPlugin() {
 
 void LoadedPlugin::require(Operation operation) const {
     if (hasSlot(table_, operation)) return;
-    throw Failure("the plug-in " + path_ + " lacks the " +
-                  caproiftcp::text::operationName(operation) +
+    throw Failure("the plug-in " + path_ + " lacks the " + caproiftcp::text::operationName(operation) +
                   " operation: its entry table has no entry point for it");
 }
 

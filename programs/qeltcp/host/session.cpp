@@ -17,8 +17,8 @@ std::optional<Notice> Session::predictionNotice() const {
     if (chosen == defaultPluginPath()) return std::nullopt;
     return Notice{"prediction",
                   "predicted with the operations built into this qeltcp, which are those of the "
-                  "plug-in installed with it, not necessarily those of " + chosen +
-                      "; to try that plug-in itself on a scratch copy:",
+                  "plug-in installed with it, not necessarily those of " +
+                      chosen + "; to try that plug-in itself on a scratch copy:",
                   "qeltcp sandbox -- qeltcp --plugin " + chosen + " ..."};
 }
 
@@ -51,9 +51,7 @@ void Session::emit(const std::string& text) {
     printedBefore_ = true;
 }
 
-void Session::print(const CallReport& report) {
-    emit(options_.json ? jsonCall(report) : humanCall(report));
-}
+void Session::print(const CallReport& report) { emit(options_.json ? jsonCall(report) : humanCall(report)); }
 
 void Session::say(const std::string& text) {
     if (options_.json) return;
@@ -88,8 +86,8 @@ int Session::finish(const DoctorReport& report) {
 
 int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
     // The message may quote the command line or a file's name.
-    std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ",
-                 caproiftcp::escapedControls(command).c_str(), caproiftcp::escapedControls(message).c_str());
+    std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", caproiftcp::escapedControls(command).c_str(),
+                 caproiftcp::escapedControls(message).c_str());
     if (json) {
         Ending end;
         end.command = command;

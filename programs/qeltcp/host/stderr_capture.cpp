@@ -42,9 +42,7 @@ std::vector<std::string> StderrCapture::finish() {
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    for (off_t at = 0; text.size() < kMaxCaptured &&
-                       (n = pread(file_, buffer, sizeof buffer, at)) > 0;
-         at += n) {
+    for (off_t at = 0; text.size() < kMaxCaptured && (n = pread(file_, buffer, sizeof buffer, at)) > 0; at += n) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(file_);

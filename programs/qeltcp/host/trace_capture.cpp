@@ -41,8 +41,7 @@ std::vector<std::string> TraceCapture::takeLines() {
     std::string fresh;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = pread(fd_, buffer, sizeof buffer, static_cast<off_t>(consumed_))) > 0 ||
-           (n < 0 && errno == EINTR)) {
+    while ((n = pread(fd_, buffer, sizeof buffer, static_cast<off_t>(consumed_))) > 0 || (n < 0 && errno == EINTR)) {
         if (n < 0) continue;
         fresh.append(buffer, static_cast<std::size_t>(n));
         consumed_ += static_cast<std::size_t>(n);

@@ -52,8 +52,8 @@ std::string heading(const CallReport& report) {
     for (const std::string& word : report.words) words += (words.empty() ? "" : " ") + shown(word);
     if (report.dryRun) words += " (dry run)";
     // The edit in memory did what it should; the install it leads to would not.
-    const std::string outcome = report.installWouldFail ? "done in memory; the install would fail"
-                                                        : outcomeName(report.outcome());
+    const std::string outcome =
+        report.installWouldFail ? "done in memory; the install would fail" : outcomeName(report.outcome());
     return words + ": result " + std::to_string(report.result) + " (" + outcome + ")\n";
 }
 
@@ -78,8 +78,8 @@ std::string noticesText(const std::vector<Notice>& notices) {
 }
 
 std::string entryText(const EntryLine& line) {
-    return "line " + std::to_string(line.number) + (line.commentedOut ? " (commented out)" : "") +
-           ": " + shown(line.text);
+    return "line " + std::to_string(line.number) + (line.commentedOut ? " (commented out)" : "") + ": " +
+           shown(line.text);
 }
 
 // How a status reads at the head of an ending.
@@ -112,9 +112,7 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-std::string wrappedLine(const std::string& first, const std::string& text) {
-    return wrapped(first, text);
-}
+std::string wrappedLine(const std::string& first, const std::string& text) { return wrapped(first, text); }
 
 std::string humanEnding(const Ending& end) {
     if (end.message.empty() && end.notices.empty()) return "";
@@ -143,26 +141,23 @@ std::string humanCall(const CallReport& report) {
 }
 
 std::string humanShow(const ShowReport& report) {
-    std::string out = "show " + shown(report.serviceName) + ": " +
-                      (report.found() ? "registered" : "not registered") + "\n";
+    std::string out =
+        "show " + shown(report.serviceName) + ": " + (report.found() ? "registered" : "not registered") + "\n";
     if (report.lines.empty()) {
         out += "  /etc/services: no line of this name\n";
     } else {
         out += "  /etc/services:\n";
         for (const EntryLine& line : report.lines) out += "    " + entryText(line) + "\n";
     }
-    const auto port = [](const std::optional<uint32_t>& p) {
-        return p ? std::to_string(*p) : std::string("none");
-    };
-    out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) +
-           "\n";
+    const auto port = [](const std::optional<uint32_t>& p) { return p ? std::to_string(*p) : std::string("none"); };
+    out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) + "\n";
     return out + noticesText(report.end.notices);
 }
 
 std::string humanList(const ListReport& report) {
     const std::size_t count = report.lines.size();
-    std::string out = "list: " + std::to_string(count) + (count == 1 ? " instance line" : " instance lines") +
-                      " in /etc/services\n";
+    std::string out =
+        "list: " + std::to_string(count) + (count == 1 ? " instance line" : " instance lines") + " in /etc/services\n";
     if (count == 0) return out;
     out += "  " + padded("INSTANCE", 10) + padded("SERVICE", 16) + padded("PORT", 7) + "LINE\n";
     for (const ListReport::Line& line : report.lines) {
@@ -187,8 +182,9 @@ std::string humanDoctor(const DoctorReport& report) {
     const auto count = [](std::size_t n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
-    return "doctor: " + (faults + warnings == 0 ? std::string("all is well")
-                                                 : count(faults, "fault") + ", " + count(warnings, "warning")) +
+    return "doctor: " +
+           (faults + warnings == 0 ? std::string("all is well")
+                                   : count(faults, "fault") + ", " + count(warnings, "warning")) +
            "\n" + lines;
 }
 

@@ -86,13 +86,9 @@ void writeEntryLine(JsonWriter& json, const EntryLine& line) {
     json.endObject();
 }
 
-void writePort(JsonWriter& json, const std::optional<uint32_t>& port) {
-    port ? json.number(*port) : json.null();
-}
+void writePort(JsonWriter& json, const std::optional<uint32_t>& port) { port ? json.number(*port) : json.null(); }
 
-void writeOptionalString(JsonWriter& json, const std::string& text) {
-    text.empty() ? json.null() : json.string(text);
-}
+void writeOptionalString(JsonWriter& json, const std::string& text) { text.empty() ? json.null() : json.string(text); }
 
 void beginObject(JsonWriter& json, const char* type) {
     json.beginObject().key("schemaVersion").number(kSchemaVersion).key("type").string(type);

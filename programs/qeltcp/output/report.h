@@ -26,7 +26,7 @@ struct Field {
 };
 
 struct Notice {
-    std::string kind;     // "ephemeral-port", "services-unreadable", ...
+    std::string kind;  // "ephemeral-port", "services-unreadable", ...
     std::string text;
     std::string command;  // a command that helps, or empty
 };
@@ -43,14 +43,14 @@ struct CallReport {
     bool dryRun = false;
     bool explainOnly = false;  // decoded a given value; nothing was called
 
-    std::vector<Field> request;     // the record fields the call reads
-    std::vector<Field> newRequest;  // change: the new record's
+    std::vector<Field> request;                       // the record fields the call reads
+    std::vector<Field> newRequest;                    // change: the new record's
     std::optional<std::vector<RangeNode>> rangeList;  // as the call left it
-    std::string rangeOrigin;  // for people: where the nodes came from
+    std::string rangeOrigin;                          // for people: where the nodes came from
 
     int32_t result = 0;
     std::vector<caproiftcp::text::ResultPart> parts;
-    std::vector<Field> written;  // record fields the call wrote
+    std::vector<Field> written;                 // record fields the call wrote
     std::optional<std::vector<DiffHunk>> diff;  // editing calls: /etc/services
     // Editing calls: /etc/services after the call (under --dry-run, as it
     // would be); nullopt when it could not be read.
@@ -76,10 +76,10 @@ struct Ending {
     std::string command;             // "add", "setup", ...
     std::vector<std::string> words;  // the command as people read it: "delete qelcdb1"
     Status status = Status::kDone;
-    std::string message;  // one line that says what happened; empty when the calls said it
+    std::string message;   // one line that says what happened; empty when the calls said it
     bool changed = false;  // /etc/services was changed (under --dry-run: would be)
     bool dryRun = false;
-    int attempts = 0;      // editing commands: the attempts made (0: none was needed)
+    int attempts = 0;  // editing commands: the attempts made (0: none was needed)
     std::vector<Notice> notices;
 };
 
@@ -116,8 +116,8 @@ struct SetupReport {
     Ending end;
     std::string instanceName;
     caproiftcp::text::Outcome outcome = caproiftcp::text::Outcome::kDone;
-    std::string stoppedAt;              // the step that did not succeed, if any
-    std::optional<EntryLine> line;      // the instance's line now in /etc/services
+    std::string stoppedAt;          // the step that did not succeed, if any
+    std::optional<EntryLine> line;  // the instance's line now in /etc/services
 };
 
 }  // namespace qeltcp

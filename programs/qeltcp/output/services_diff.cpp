@@ -26,8 +26,7 @@ constexpr std::ptrdiff_t kMaxEdits = 256;
 // none, so that the ends of both texts compare as lines do.
 class LineText {
 public:
-    explicit LineText(std::string_view bytes)
-        : bytes_(bytes), newlineAdded_(!bytes.empty() && bytes.back() != '\n') {}
+    explicit LineText(std::string_view bytes) : bytes_(bytes), newlineAdded_(!bytes.empty() && bytes.back() != '\n') {}
 
     std::size_t size() const { return bytes_.size() + (newlineAdded_ ? 1 : 0); }
     char at(std::size_t i) const { return i < bytes_.size() ? bytes_[i] : '\n'; }
@@ -57,8 +56,7 @@ std::size_t commonPrefix(const LineText& a, const LineText& b) {
 
 // The bytes that a and b share at their ends, within the last `limitA` and
 // `limitB` bytes.
-std::size_t commonSuffix(const LineText& a, const LineText& b, std::size_t limitA,
-                         std::size_t limitB) {
+std::size_t commonSuffix(const LineText& a, const LineText& b, std::size_t limitA, std::size_t limitB) {
     const std::size_t limit = std::min(limitA, limitB);
     std::size_t same = 0;
     // An added newline is the last byte of its text, and compared on its own.
@@ -76,8 +74,8 @@ std::size_t LineText::linesBefore(std::size_t at) const {
     std::size_t count = at > bytes_.size() ? 1 : 0;  // the added newline
     const char* next = bytes_.data();
     const char* const end = next + std::min(at, bytes_.size());
-    while ((next = static_cast<const char*>(
-                std::memchr(next, '\n', static_cast<std::size_t>(end - next)))) != nullptr) {
+    while ((next = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)))) !=
+           nullptr) {
         ++count;
         ++next;
     }
@@ -89,9 +87,7 @@ std::size_t LineText::linesBefore(std::size_t at) const {
 struct Reach {
     std::vector<std::ptrdiff_t> x;
 
-    std::ptrdiff_t at(std::ptrdiff_t d, std::ptrdiff_t k) const {
-        return x[static_cast<std::size_t>(k + d)];
-    }
+    std::ptrdiff_t at(std::ptrdiff_t d, std::ptrdiff_t k) const { return x[static_cast<std::size_t>(k + d)]; }
 };
 
 Reach sliceOf(const std::vector<std::ptrdiff_t>& v, std::ptrdiff_t offset, std::ptrdiff_t d) {
@@ -105,17 +101,14 @@ std::vector<Reach> searchPaths(const Lines& a, const Lines& b) {
     const auto m = static_cast<std::ptrdiff_t>(b.size());
     const std::ptrdiff_t offset = n + m + 1;
     std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * offset + 1), 0);
-    const auto slot = [&](std::ptrdiff_t k) -> std::ptrdiff_t& {
-        return v[static_cast<std::size_t>(offset + k)];
-    };
+    const auto slot = [&](std::ptrdiff_t k) -> std::ptrdiff_t& { return v[static_cast<std::size_t>(offset + k)]; };
     std::vector<Reach> trace;
     for (std::ptrdiff_t d = 0; d <= n + m && d <= kMaxEdits; ++d) {
         for (std::ptrdiff_t k = -d; k <= d; k += 2) {
             const bool down = k == -d || (k != d && slot(k - 1) < slot(k + 1));
             std::ptrdiff_t x = down ? slot(k + 1) : slot(k - 1) + 1;
             std::ptrdiff_t y = x - k;
-            while (x < n && y < m &&
-                   a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
+            while (x < n && y < m && a[static_cast<std::size_t>(x)] == b[static_cast<std::size_t>(y)]) {
                 ++x, ++y;
             }
             slot(k) = x;
@@ -180,8 +173,7 @@ Middle middleOf(const LineText& a, const LineText& b) {
     // newlines lie at the same places.
     std::size_t tail = commonSuffix(a, b, a.size() - head, b.size() - head);
     while (tail > 0 && !(startsLine(a, a.size() - tail) && startsLine(b, b.size() - tail))) --tail;
-    return {a.linesBefore(head), lineViews(a.slice(head, a.size() - tail)),
-            lineViews(b.slice(head, b.size() - tail))};
+    return {a.linesBefore(head), lineViews(a.slice(head, a.size() - tail)), lineViews(b.slice(head, b.size() - tail))};
 }
 
 }  // namespace
@@ -219,8 +211,8 @@ std::vector<DiffHunk> diffTexts(std::string_view before, std::string_view after)
 }
 
 std::string hunkHeading(const DiffHunk& hunk) {
-    return "@@ -" + range(hunk.beforeLine, hunk.removed.size()) + " +" +
-           range(hunk.afterLine, hunk.added.size()) + " @@";
+    return "@@ -" + range(hunk.beforeLine, hunk.removed.size()) + " +" + range(hunk.afterLine, hunk.added.size()) +
+           " @@";
 }
 
 }  // namespace qeltcp

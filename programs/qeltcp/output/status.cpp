@@ -13,8 +13,7 @@ using caproiftcp::text::ResultPart;
 using caproiftcp::text::Source;
 
 bool isLookup(Operation operation) {
-    return operation == Operation::kQuery || operation == Operation::kGen ||
-           operation == Operation::kVerify;
+    return operation == Operation::kQuery || operation == Operation::kGen || operation == Operation::kVerify;
 }
 
 // Statuses of the copy command that pass: others were editing the file,
@@ -58,8 +57,7 @@ Status statusOfCall(const CallReport& report) {
     if (report.dryRun && report.installWouldFail) return Status::kBroken;
     switch (report.outcome()) {
         case Outcome::kDone:
-            if (report.operation == Operation::kAdd &&
-                report.result == caproiftcp::kAddAlreadyRegistered) {
+            if (report.operation == Operation::kAdd && report.result == caproiftcp::kAddAlreadyRegistered) {
                 return Status::kAlready;
             }
             return Status::kDone;
@@ -68,8 +66,7 @@ Status statusOfCall(const CallReport& report) {
     }
     // A lookup that finds nothing free or nothing registered is an answer.
     if (isLookup(report.operation)) return Status::kRefused;
-    if (caproiftcp::fileCode(report.result) == caproiftcp::kWriterCommandKilled &&
-        report.installedDespiteSignal) {
+    if (caproiftcp::fileCode(report.result) == caproiftcp::kWriterCommandKilled && report.installedDespiteSignal) {
         if (!*report.installedDespiteSignal) return Status::kRetry;
         // Installed: what is left is the findings' verdict.
         for (const ResultPart& part : report.parts) {

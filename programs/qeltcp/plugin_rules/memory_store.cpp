@@ -84,8 +84,8 @@ int32_t caProIfTcpWriteFile(char* /*servicesPath*/, char* /*backupPath*/, svceRe
     output.capacity = qeltcp::linesSize(*list);
     output.text = static_cast<char*>(std::malloc(output.capacity + 1));  // +1: never a block of 0
     std::FILE* stream = output.text != nullptr ? qeltcp::openOutput(&output) : nullptr;
-    int written = stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list)
-                                    : caproiftcp::kTempCopyWriteFailed;
+    int written =
+        stream != nullptr ? caproiftcp::caProIfTcpWriteLines(stream, *list) : caproiftcp::kTempCopyWriteFailed;
     caProIfTcpFreeMemory(list);
     if (stream != nullptr && std::fclose(stream) != 0) written = caproiftcp::kTempCopyWriteFailed;
     if (written != caproiftcp::kTempCopyDone || g_file == nullptr) {

@@ -16,7 +16,7 @@ namespace qeltcp {
 struct MemoryFile {
     const char* text = nullptr;  // the services file as the reader is to see it
     std::size_t size = 0;
-    bool read = false;           // the operation read it
+    bool read = false;  // the operation read it
     // What the writer would have installed, from malloc (the caller frees
     // it); null when the operation wrote nothing.
     char* written = nullptr;

@@ -34,8 +34,7 @@ Prediction predictAdd(const std::string& services, const tcpipRecord& record) {
     return predict(services, [&] { return caProIfTcpAdd(&copy); });
 }
 
-Prediction predictChange(const std::string& services, const tcpipRecord& oldRecord,
-                         const tcpipRecord& newRecord) {
+Prediction predictChange(const std::string& services, const tcpipRecord& oldRecord, const tcpipRecord& newRecord) {
     tcpipRecord oldCopy = oldRecord;
     tcpipRecord newCopy = newRecord;
     return predict(services, [&] { return caProIfTcpChange(&oldCopy, &newCopy); });

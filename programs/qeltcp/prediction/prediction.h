@@ -22,22 +22,19 @@ namespace qeltcp {
 
 struct Prediction {
     int32_t result = 0;
-    bool fileRead = false;             // the operation would read the file
+    bool fileRead = false;  // the operation would read the file
     // What it would install, as the edit of the text it was given; nullopt
     // when it would write nothing.
     std::optional<TextEdit> edit;
 
     // What it would install, made whole from `services` (the text it was
     // given); `services` itself when it would write nothing.
-    std::string after(const std::string& services) const {
-        return edit ? edit->appliedTo(services) : services;
-    }
+    std::string after(const std::string& services) const { return edit ? edit->appliedTo(services) : services; }
 };
 
 // `services` is /etc/services as it is now.
 Prediction predictAdd(const std::string& services, const tcpipRecord& record);
-Prediction predictChange(const std::string& services, const tcpipRecord& oldRecord,
-                         const tcpipRecord& newRecord);
+Prediction predictChange(const std::string& services, const tcpipRecord& oldRecord, const tcpipRecord& newRecord);
 Prediction predictDelete(const std::string& services, const tcpipRecord& record);
 
 }  // namespace qeltcp

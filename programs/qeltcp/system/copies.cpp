@@ -58,8 +58,7 @@ CopySplit splitCopies(const std::vector<CopyFile>& copies) {
         if (copy.regular && copy.owner == geteuid()) {
             split.mine.push_back(copy.path);
         } else {
-            split.others.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " +
-                                   userName(copy.owner));
+            split.others.push_back(copy.path + (copy.regular ? "" : " (not a file)") + " of " + userName(copy.owner));
         }
     }
     return split;

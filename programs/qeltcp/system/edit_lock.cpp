@@ -111,8 +111,8 @@ Opened openInstalled(const std::string& path) {
         }
         return out;
     }
-    out.why = fstat(fd, &st) != 0 ? std::string("it cannot be examined (") + std::strerror(errno) + ")"
-                                  : installedFault(st);
+    out.why =
+        fstat(fd, &st) != 0 ? std::string("it cannot be examined (") + std::strerror(errno) + ")" : installedFault(st);
     if (out.why.empty()) {
         out.fd = fd;
     } else {
@@ -177,8 +177,11 @@ Opened openFallback(const std::string& path, bool make, bool privateTmp) {
 
 EditLockFault inTmp(const EditLockFiles& files) {
     return {"edit-lock-in-tmp",
-            "qeltcp's edit lock " + files.installed + " is not there (the qeltcp package makes it), so this "
-                "run takes " + files.fallback + ", which any user could make first or hold, to make edits "
+            "qeltcp's edit lock " + files.installed +
+                " is not there (the qeltcp package makes it), so this "
+                "run takes " +
+                files.fallback +
+                ", which any user could make first or hold, to make edits "
                 "go on without it or wait",
             "as root: " + makeInstalled(files.installed)};
 }
@@ -217,7 +220,8 @@ EditLock::EditLock(std::chrono::milliseconds deadline, const EditLockFiles& file
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            faults_.push_back(withoutLock(place.path, std::string("it cannot be locked (") + std::strerror(errno) + ")"));
+            faults_.push_back(
+                withoutLock(place.path, std::string("it cannot be locked (") + std::strerror(errno) + ")"));
             close(fd);
             return;
         }

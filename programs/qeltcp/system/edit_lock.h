@@ -40,7 +40,7 @@ EditLockFiles editLockFiles();
 struct EditLockFault {
     std::string kind;  // "edit-lock-in-tmp", "no-edit-lock"
     std::string text;
-    std::string fix;   // a command that mends it, or ""
+    std::string fix;  // a command that mends it, or ""
 };
 
 // The lock file found, open and ready to be locked, or why there is none.

@@ -9,14 +9,12 @@ namespace qeltcp {
 
 std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSys) {
     std::string error;
-    const std::optional<std::string> range =
-        readWholeFile(procSys + "/net/ipv4/ip_local_port_range", &error);
+    const std::optional<std::string> range = readWholeFile(procSys + "/net/ipv4/ip_local_port_range", &error);
     if (!range) return std::nullopt;
     EphemeralSettings settings{};
     std::istringstream fields(*range);
     if (!(fields >> settings.low >> settings.high)) return std::nullopt;
-    const std::optional<std::string> reserved =
-        readWholeFile(procSys + "/net/ipv4/ip_local_reserved_ports", &error);
+    const std::optional<std::string> reserved = readWholeFile(procSys + "/net/ipv4/ip_local_reserved_ports", &error);
     settings.reserved = reserved ? trimmed(*reserved) : "";
     return settings;
 }

@@ -67,8 +67,8 @@ KeepDirectory::KeepDirectory(const std::string& path) : path_(withoutTrailingSla
         throw UsageError(refusal(path, "a symbolic link is on its way (give the directory's own path)"));
     }
     if (fd < 0) {
-        throw UsageError(std::string(missing ? "cannot make the directory " : "cannot open the directory ") +
-                         path + ": " + std::strerror(errno));
+        throw UsageError(std::string(missing ? "cannot make the directory " : "cannot open the directory ") + path +
+                         ": " + std::strerror(errno));
     }
     struct stat st;
     std::string why;

@@ -89,9 +89,7 @@ uint32_t portOf(const EntryLine& line) {
 
 bool isInstanceLine(const EntryLine& line) { return line.isTcp() && instanceOfComment(line.text).has_value(); }
 
-std::string quoted(const EntryLine& line) {
-    return "line " + std::to_string(line.number) + ", \"" + line.text + "\"";
-}
+std::string quoted(const EntryLine& line) { return "line " + std::to_string(line.number) + ", \"" + line.text + "\""; }
 
 bool isLiveTcpLine(const EntryLine& line, uint32_t port) {
     return !line.commentedOut && line.isTcp() && line.hasPortNumber(port);

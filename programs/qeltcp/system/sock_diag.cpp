@@ -51,8 +51,8 @@ bool sendDump(int fd, uint8_t family, uint32_t sequence) {
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
-        const ssize_t n = sendto(fd, &message, sizeof message, 0,
-                                 reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+        const ssize_t n =
+            sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
         if (n == static_cast<ssize_t>(sizeof message)) return true;
         if (n < 0 && errno == EINTR) continue;
         return false;
@@ -62,8 +62,7 @@ bool sendDump(int fd, uint8_t family, uint32_t sequence) {
 // Waits for the next answer until the deadline; false once it has passed.
 bool awaitAnswer(int fd, Clock::time_point deadline) {
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         pollfd entry{fd, POLLIN, 0};
         const int ready = poll(&entry, 1, static_cast<int>(left));
@@ -78,8 +77,7 @@ enum class Parsed { kMore, kDone, kFailed };
 constexpr std::size_t aligned(std::size_t length) { return (length + 3) & ~std::size_t{3}; }
 
 // The ports of the answers in one datagram; kDone at the dump's end.
-Parsed parseAnswers(const char* data, std::size_t size, uint32_t sequence,
-                    std::vector<uint32_t>* ports) {
+Parsed parseAnswers(const char* data, std::size_t size, uint32_t sequence, std::vector<uint32_t>* ports) {
     constexpr std::size_t kHeader = aligned(sizeof(nlmsghdr));
     std::size_t at = 0;
     while (size - at >= sizeof(nlmsghdr)) {
@@ -108,8 +106,7 @@ Parsed parseAnswers(const char* data, std::size_t size, uint32_t sequence,
     return at >= size ? Parsed::kMore : Parsed::kFailed;
 }
 
-bool dumpFamily(int fd, uint8_t family, uint32_t sequence, Clock::time_point deadline,
-                std::vector<uint32_t>* ports) {
+bool dumpFamily(int fd, uint8_t family, uint32_t sequence, Clock::time_point deadline, std::vector<uint32_t>* ports) {
     if (!sendDump(fd, family, sequence)) return false;
     // The kernel fills datagrams of at most 32 KiB for a dump, so one
     // twice that size is never cut short.

@@ -17,8 +17,7 @@ inline constexpr std::chrono::milliseconds kSockDiagDeadline{2000};
 // The ports, in the order the kernel gives them; nullopt when netlink
 // cannot be used (no socket, a kernel without inet_diag, a refusal) or the
 // dumps are not answered in full by the deadline.
-std::optional<std::vector<uint32_t>> listeningPortsBySockDiag(
-    std::chrono::milliseconds deadline = kSockDiagDeadline);
+std::optional<std::vector<uint32_t>> listeningPortsBySockDiag(std::chrono::milliseconds deadline = kSockDiagDeadline);
 
 }  // namespace qeltcp
 

@@ -31,8 +31,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
     }
     const std::size_t expected = known && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     std::string text;
-    if (caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, &text, expected) ==
-        caproiftcp::WholeRead::kFailed) {
+    if (caproiftcp::readWhole(fd, caproiftcp::kNoReadLimit, &text, expected) == caproiftcp::WholeRead::kFailed) {
         *error = std::strerror(errno);
         close(fd);
         return std::nullopt;

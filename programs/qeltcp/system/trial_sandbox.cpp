@@ -72,8 +72,7 @@ qel::sandbox::Options trialOptions(const std::string& services) {
 }  // namespace
 
 std::string randomToken() {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr unsigned kLetters = sizeof kAlphabet - 1;  // 62
     std::string token;
     while (token.size() < caproiftcp::kTokenLength) {
