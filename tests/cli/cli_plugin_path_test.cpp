@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
 
@@ -52,6 +53,51 @@ INSTANTIATE_TEST_SUITE_P(
                            {std::string("QELTCP_PLUGIN=") + kFromEnvironment},
                            kFromOption}),
     [](const testing::TestParamInfo<Choice>& choice) { return choice.param.name; });
+
+// A plug-in that is named and does not load is an error whatever the
+// command, also one that calls nothing (list, show, explain) or runs
+// another (sandbox); the doctor names it among its faults.
+struct Named {
+    const char* title;
+    std::vector<std::string> words;
+    std::vector<std::string> env;
+    std::string says;  // on standard error, or in the JSON output
+};
+using qeltest::cases::operator<<;
+
+const std::string kMissing = std::string("cannot load the plug-in: ") + kFromOption;
+const std::string kOption = std::string("--plugin=") + kFromOption;
+
+const Named kNamed[] = {
+    {"list", {kOption, "list"}, {}, kMissing},
+    {"list in JSON", {kOption, "--json", "list"}, {}, R"("status":"broken","exitStatus":4)"},
+    {"list with the variable",
+     {"list"},
+     {std::string("QELTCP_PLUGIN=") + kFromEnvironment},
+     std::string("cannot load the plug-in: ") + kFromEnvironment},
+    {"show", {kOption, "show", "qelcdb1"}, {}, kMissing},
+    {"explain", {kOption, "explain", "add", "0"}, {}, kMissing},
+    {"sandbox", {kOption, "sandbox", "--", "echo", "qelcdb1"}, {}, kMissing},
+    {"a shared object that is no plug-in",
+     {std::string("--plugin=") + QELTEST_TRACE_LIBRARY, "list"},
+     {},
+     "is not the plug-in: it has no caProIfTcpInit"},
+    {"doctor", {kOption, "--json", "doctor"}, {}, R"({"check":"plugin","verdict":"fault")"},
+};
+
+class CliNamedPluginTest : public testing::TestWithParam<Named> {
+protected:
+    void SetUp() override { writeEtcFile("services", "qelcdb1\t50001/tcp\t# Connection port for QEL instance db1\n"); }
+};
+
+TEST_P(CliNamedPluginTest, ThatDoesNotLoadIsBroken) {
+    const Finished run = runQeltcp(GetParam().words, GetParam().env);
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_NE((run.err + run.out).find(GetParam().says), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.out.find("qelcdb1"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(, CliNamedPluginTest, testing::ValuesIn(kNamed), ByTitle());
 
 TEST(CliPluginAbiTest, APluginOfTheOtherAbiNamesTheOneToUse) {
     const bool own32 = sizeof(void*) == 4;

@@ -12,6 +12,7 @@ int explainCommand(const CommandArgs& parsed, Session& session) {
         parsed.fail("unknown operation '" + parsed.operand(0) + "' (query, gen, verify, add, change or delete)");
     }
     report.result = parseResultCode(parsed.operand(1));
+    session.requireNamedPlugin();
     report.explainOnly = true;
     report.words = {parsed.operand(0)};
     report.parts = caproiftcp::text::decode(report.operation, report.result);

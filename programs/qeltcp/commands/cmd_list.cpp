@@ -6,6 +6,7 @@
 namespace qeltcp {
 
 int listCommand(const CommandArgs& /*parsed*/, Session& session) {
+    session.requireNamedPlugin();
     ListReport report;
     report.end.command = "list";
     report.end.words = {"list"};

@@ -87,12 +87,13 @@ void announce(const TrialSandbox& sandbox, const std::string& rawSource, const s
 
 }  // namespace
 
-int sandboxCommand(const CommandArgs& parsed, Session& /*session*/) {
+int sandboxCommand(const CommandArgs& parsed, Session& session) {
     const std::string services = sourceServices(parsed);
     const std::string keep = parsed.value(kKeep).value_or("");
     // Opened now: inside the sandbox it may be out of sight (below /tmp or
     // /etc), but the descriptor still reaches it.
     const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
+    session.requireNamedPlugin();
 
     const TrialSandbox sandbox = enterTrialSandbox(services);
     announce(sandbox, parsed.value(kServices).value_or(kServicesPath), keep);

@@ -14,6 +14,7 @@ int showCommand(const CommandArgs& parsed, Session& session) {
     ShowReport report;
     report.end.command = "show";
     report.serviceName = checkServiceName("service name", parsed.operand(0));
+    session.requireNamedPlugin();
 
     std::string error;
     const std::optional<std::string> text = readWholeFile(kServicesPath, &error);

@@ -78,6 +78,10 @@ std::string loadFailure(const std::string& path, const char* dlopenError) {
            "), or use a qeltcp built for " + abiName(*abi);
 }
 
+constexpr const char* kInitName = "caProIfTcpInit";
+
+std::string notPlugin(const std::string& path) { return path + " is not the plug-in: it has no " + kInitName; }
+
 }  // namespace
 
 std::string defaultPluginPath() {
@@ -93,14 +97,27 @@ std::string chosenPluginPath(const std::string& fromOption) {
     return defaultPluginPath();
 }
 
+bool pluginNamed(const std::string& fromOption) {
+    const char* fromEnvironment = std::getenv("QELTCP_PLUGIN");
+    return !fromOption.empty() || (fromEnvironment != nullptr && *fromEnvironment != '\0');
+}
+
+void requireLoadable(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) throw Failure(loadFailure(path, dlerror()));
+    const bool hasInit = dlsym(handle, kInitName) != nullptr;
+    dlclose(handle);
+    if (!hasInit) throw Failure(notPlugin(path));
+}
+
 LoadedPlugin::LoadedPlugin(const std::string& path)
     : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (handle_ == nullptr) throw Failure(loadFailure(path, dlerror()));
     using InitFn = int32_t (*)(void*, proIfTable*);
-    auto init = reinterpret_cast<InitFn>(dlsym(handle_, "caProIfTcpInit"));
+    auto init = reinterpret_cast<InitFn>(dlsym(handle_, kInitName));
     if (init == nullptr) {
         dlclose(handle_);
-        throw Failure(path + " is not the plug-in: it has no caProIfTcpInit");
+        throw Failure(notPlugin(path));
     }
     // Slots that the plug-in does not fill stay null, and say so.
     std::memset(&table_, 0, sizeof table_);

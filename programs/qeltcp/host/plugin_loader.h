@@ -21,6 +21,14 @@ std::string defaultPluginPath();
 // default above.
 std::string chosenPluginPath(const std::string& fromOption);
 
+// Whether a plug-in was named, by `fromOption` (--plugin) or QELTCP_PLUGIN,
+// rather than taken by default.
+bool pluginNamed(const std::string& fromOption);
+
+// Throws Failure, as LoadedPlugin does, when the file does not load or is
+// no plug-in; runs nothing of it.
+void requireLoadable(const std::string& path);
+
 class LoadedPlugin {
 public:
     // Throws Failure when the file does not load or is no plug-in; a

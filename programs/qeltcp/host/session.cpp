@@ -22,6 +22,10 @@ std::optional<Notice> Session::predictionNotice() const {
                   "qeltcp sandbox -- qeltcp --plugin " + chosen + " ..."};
 }
 
+void Session::requireNamedPlugin() const {
+    if (plugin_ == nullptr && pluginNamed(options_.pluginPath)) requireLoadable(chosenPluginPath(options_.pluginPath));
+}
+
 void Session::loadPlugin() {
     if (plugin_ != nullptr) return;
     if (options_.traceFlags) trace_ = std::make_unique<TraceCapture>(*options_.traceFlags);

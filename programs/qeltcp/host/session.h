@@ -44,6 +44,13 @@ public:
     // that a command of several calls does not stop half-way for want of one.
     void require(std::initializer_list<caproiftcp::text::Operation> operations);
 
+    // A plug-in named by --plugin or QELTCP_PLUGIN must load, whatever the
+    // command, so that a mistyped path is not passed over: the commands that
+    // make no call (list, show, explain, sandbox) ask for this after their
+    // checks of the command line, the others load the plug-in anyway.
+    // Throws Failure when it does not load.
+    void requireNamedPlugin() const;
+
     // The trace lines since the last call; empty without --trace.
     std::vector<std::string> takeTrace();
 
