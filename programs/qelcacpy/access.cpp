@@ -45,7 +45,8 @@ constexpr std::size_t kTokenLineMax = kTokenLength + 1;
 
 // Whether the caller may install: root, or a member of the group now
 // (caproiftcp::callerAccess): a session started before the user was
-// removed from the group keeps the group for as long as it runs.
+// removed from the group keeps the group for as long as it runs, and one
+// started before the user was added lacks it.
 Step checkCaller(gid_t group) {
     const auto user = static_cast<unsigned>(getuid());
     const auto number = static_cast<unsigned>(group);
@@ -55,6 +56,12 @@ Step checkCaller(gid_t group) {
         case caproiftcp::CallerAccess::kNotInGroup:
             return fail(kCopyAccessDenied,
                         "access denied: user %u is neither root nor a member of group %u of the access token file %s",
+                        user, number, kTokenPath);
+        case caproiftcp::CallerAccess::kNotInSession:
+            return fail(kCopyAccessDenied,
+                        "access denied: user %u is a member of group %u of the access token file %s in the group "
+                        "database, but this process does not have the group (its session started before the user "
+                        "was added to it, say); log in again, or start a shell with the group (newgrp)",
                         user, number, kTokenPath);
         case caproiftcp::CallerAccess::kRemovedFromGroup:
             return fail(kCopyAccessDenied,

@@ -2,8 +2,9 @@
 // have it now: its primary group, or a group that lists it, as a session
 // started now would get it. A process keeps the groups it was given
 // at login for as long as it runs, so these can differ: a user removed from
-// a group keeps it in every session started before. The copy command asks
-// both (callerAccess), and qeltcp's doctor judges its user by that rule.
+// a group keeps it in every session started before, and a user added to one
+// lacks it in those. The copy command asks both (callerAccess), and qeltcp's
+// doctor judges its user by that rule.
 #ifndef CAPROIFTCP_GROUP_MEMBERSHIP_H
 #define CAPROIFTCP_GROUP_MEMBERSHIP_H
 
@@ -67,7 +68,9 @@ inline Membership databaseMembership(uid_t uid, gid_t group) {
 enum class CallerAccess {
     kRoot,
     kMember,
-    kNotInGroup,        // neither the real group nor a further group of the process
+    kNotInGroup,        // neither the real group nor a further group of the process, nor listed as a member
+    kNotInSession,      // listed as a member in the databases, but the process lacks the group (its
+                        // session started before the user was added)
     kRemovedFromGroup,  // the process has the group, but the group database no longer lists the user
     kNoSuchUser,        // the user database has no entry for the real user id
     kCannotListGroups,  // getgroups failed; errno says why
@@ -80,7 +83,11 @@ inline CallerAccess callerAccess(gid_t group) {
         const int count = getgroups(0, nullptr);
         std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
         if (count < 0 || getgroups(count, groups.data()) != count) return CallerAccess::kCannotListGroups;
-        if (std::find(groups.begin(), groups.end(), group) == groups.end()) return CallerAccess::kNotInGroup;
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+            // Refused either way; the databases tell which fix applies.
+            const bool listed = databaseMembership(getuid(), group) == Membership::kMember;
+            return listed ? CallerAccess::kNotInSession : CallerAccess::kNotInGroup;
+        }
     }
     switch (databaseMembership(getuid(), group)) {
         case Membership::kMember: return CallerAccess::kMember;

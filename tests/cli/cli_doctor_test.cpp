@@ -94,12 +94,14 @@ protected:
         unlink("/tmp/qeltcp.lock");
         etcMount_ = mountIdOf("/etc");
         servicesMount_ = mountIdOf("/etc/services");
+        groupMount_ = mountIdOf("/etc/group");
     }
 
     void TearDown() override {
         if (etcMount_ != 0) {
             unmountDownTo("/etc", etcMount_);
             unmountDownTo("/etc/services", servicesMount_);
+            unmountDownTo("/etc/group", groupMount_);
         }
         umount2(kSuidDir, MNT_DETACH);
         rmdir(kSuidDir);
@@ -120,7 +122,15 @@ protected:
 private:
     uint64_t etcMount_ = 0;
     uint64_t servicesMount_ = 0;
+    uint64_t groupMount_ = 0;
 };
+
+// The group database with a group 4321 that lists nobody, bound over the
+// machine's /etc/group.
+void listNobodyInGroup4321() {
+    writeFile("/tmp/group", readFile("/etc/group") + "qeltestgroup:x:4321:nobody\n");
+    mount("/tmp/group", "/etc/group", nullptr, MS_BIND, nullptr);
+}
 
 TEST_F(CliDoctorTest, AnInstallationDoneRightIsWellForRootAndForAMemberOfTheGroup) {
     for (bool asNobody : {false, true}) {
@@ -219,6 +229,33 @@ std::vector<Broken> brokenInstallations() {
          "this session of nobody has group group 4321 of " + token + ", but the group database no longer lists",
          "",
          {4321}},
+        // Listed in the group database, but the session does not have the
+        // group: one started before the user was added.
+        {"a session of a user since added to the group",
+         true,
+         [=] {
+             listNobodyInGroup4321();
+             (void)chown(token.c_str(), 0, 4321);
+         },
+         {},
+         "token-group",
+         "fault",
+         "nobody is in group qeltestgroup of " + token +
+             " in the group database, but this session does not have the group: it started before nobody was added",
+         "log in again, or run newgrp qeltestgroup"},
+        {"a token file the session of a user since added to its group cannot read",
+         true,
+         [=] {
+             listNobodyInGroup4321();
+             (void)chown(token.c_str(), 0, 4321);
+         },
+         {},
+         "token-readable",
+         "fault",
+         "nobody cannot read " + token +
+             " (root:qeltestgroup, mode 0640), though the group database lists nobody in its group qeltestgroup: "
+             "this session started before nobody was added",
+         "newgrp qeltestgroup"},
         {"no copy command on the path",
          false,
          [] {},
@@ -235,6 +272,19 @@ std::vector<Broken> brokenInstallations() {
          "fault",
          "is not set-uid root, so run by nobody it cannot take its lock",
          std::string("chmod 4750 ") + kInstalled},
+        {"a copy command the session of a user since added to its group may not run",
+         true,
+         [] {
+             listNobodyInGroup4321();
+             (void)chown(kInstalled, 0, 4321);
+             chmod(kInstalled, 04750);
+         },
+         {},
+         "copy-command-execute",
+         "fault",
+         "nobody may not run /tmp/suid/qelcacpy (root:qeltestgroup, mode 4750), though the group database lists "
+         "nobody in its group qeltestgroup",
+         "log in again, or run newgrp qeltestgroup"},
         {"a copy command on a nosuid mount",
          true,
          [] {

@@ -370,24 +370,41 @@ struct TokenGroup {
     gid_t tokenGroup;
     std::vector<gid_t> callersGroups;  // supplementary
     int status;                        // with the right token
+    const char* reason = "";           // of a refusal, after "user 65534 "
 };
 
+// The group database lists the caller (nobody) in kOtherGroup, and not in
+// kOtherGroup + 1.
 const TokenGroup kTokenGroups[] = {
     {"the group is the caller's own", SetuidTest::kGroup, {}, kCopyInstalled},
     {"the group is one of the caller's further groups",
      SetuidTest::kOtherGroup,
      {SetuidTest::kOtherGroup},
      kCopyInstalled},
-    {"another group", SetuidTest::kOtherGroup, {}, kCopyAccessDenied},
-    {"another group than the caller's further groups",
+    {"a group that does not list the caller",
+     SetuidTest::kOtherGroup + 1,
+     {},
+     kCopyAccessDenied,
+     "is neither root nor a member of group 4322 of the access token file"},
+    {"a group that does not list the caller, beside its further groups",
+     SetuidTest::kOtherGroup + 1,
+     {SetuidTest::kOtherGroup},
+     kCopyAccessDenied,
+     "is neither root nor a member of group 4322 of the access token file"},
+    // A session started before the caller was added to the group.
+    {"a group that lists the caller, but not among the further groups of its session",
      SetuidTest::kOtherGroup,
      {SetuidTest::kOtherGroup + 1},
-     kCopyAccessDenied},
+     kCopyAccessDenied,
+     "is a member of group 4321 of the access token file " CAPROIFTCP_TOKEN_FILE
+     " in the group database, but this process does not have the group (its session started before the user was "
+     "added to it, say); log in again, or start a shell with the group (newgrp)"},
     // A session that kept a group the caller was removed from.
     {"one of the caller's further groups that the group database does not list it in",
      SetuidTest::kOtherGroup + 1,
      {SetuidTest::kOtherGroup + 1},
-     kCopyAccessDenied},
+     kCopyAccessDenied,
+     "is not a member of group 4322 of the access token file " CAPROIFTCP_TOKEN_FILE " in the group database"},
 };
 
 struct GivenToken {
@@ -408,13 +425,7 @@ TEST_P(TokenGroupTest, OnlyRootAndTheTokenFilesGroupMayInstall) {
     const int expected = right ? c.status : kCopyAccessDenied;
     EXPECT_EQ(outcome.exitCode, expected) << outcome;
     EXPECT_EQ(readFile(kServices), expected == kCopyInstalled ? copy : kBaseServices);
-    if (c.status == kCopyAccessDenied) {
-        const bool held =
-            std::find(c.callersGroups.begin(), c.callersGroups.end(), c.tokenGroup) != c.callersGroups.end();
-        expectReason(outcome, held ? "is not a member of group " + std::to_string(c.tokenGroup) +
-                                         " of the access token file " + kTokenFile + " in the group database"
-                                   : "is neither root nor a member of group " + std::to_string(c.tokenGroup));
-    }
+    if (c.status == kCopyAccessDenied) expectReason(outcome, std::string("user 65534 ") + c.reason);
     const std::vector<SyslogMessage> logged = syslog()->take();
     ASSERT_EQ(logged.size(), expected == kCopyInstalled ? 2u : 1u);
     if (expected == kCopyInstalled) {

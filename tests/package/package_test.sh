@@ -13,7 +13,8 @@
 #             built with that ABI's pkg-config;
 #   use       qeltcp doctor passes a member of the group and faults a user
 #             outside it; the member sets up, moves and deletes an instance's
-#             service with qeltcp; the other user changes nothing;
+#             service with qeltcp; the other user changes nothing; a
+#             member's session without the group is told to log in again;
 #   upgrade   the token and an administrator's own override stay; a
 #             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
@@ -266,6 +267,22 @@ check "nor set an instance up, the message naming the group" bash -c '
   status=$?
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
+check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
+# A member whose session started before they were added to the group: the
+# group database lists them, their process lacks the group. The cure is a
+# new session, not usermod.
+check "the doctor tells a session without the group from a user outside it" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --clear-groups env -i PATH=/usr/bin:/bin qeltcp doctor 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
+    grep -q "newgrp $2" <<<"$out" && ! grep -q "usermod" <<<"$out"' - "$member" "$group"
+check "and so does a setup by that session" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --clear-groups env -i PATH=/usr/bin:/bin qeltcp setup other 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
+    grep -q "newgrp $2" <<<"$out" && ! grep -q "usermod" <<<"$out"' - "$member" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Attacks on the installed system from real accounts: each file of

@@ -128,8 +128,9 @@ void checkCopyCommand(std::vector<Check>& checks) {
     Check run{"copy-command-execute", Verdict::kOk, thisUser() + " may run " + found->path, ""};
     if (access(found->path.c_str(), X_OK) != 0) {
         run.verdict = Verdict::kFault;
-        run.text = thisUser() + " may not run " + describe(*found) + resultNote(caproiftcp::kShellCannotExecute);
-        run.fix = "as root: usermod -a -G " + groupName(found->st.st_gid) + " " + thisUser() + " (then log in again)";
+        run.text = thisUser() + " may not run " + describe(*found) + sessionNote(found->st.st_gid) +
+                   resultNote(caproiftcp::kShellCannotExecute);
+        run.fix = groupFix(found->st.st_gid);
     }
     checks.push_back(run);
 }

@@ -113,7 +113,7 @@ Check memberCheck(const std::string& file, const std::string& group, gid_t gid) 
     const std::string user = userName(getuid());
     const std::string denied = "; the copy command lets only root and that group install, whatever token is given" +
                                statusNote(caproiftcp::kCopyAccessDenied);
-    const std::string join = "as root: usermod -a -G " + group + " " + user + " (then log in again)";
+    const std::string join = groupFix(gid);
     switch (caproiftcp::callerAccess(gid)) {
         case caproiftcp::CallerAccess::kRoot:
             member.verdict = Verdict::kOk;
@@ -125,6 +125,13 @@ Check memberCheck(const std::string& file, const std::string& group, gid_t gid) 
             break;
         case caproiftcp::CallerAccess::kNotInGroup:
             member.text = user + " is not in group " + group + " of " + file + denied;
+            member.fix = join;
+            break;
+        case caproiftcp::CallerAccess::kNotInSession:
+            member.text = user + " is in group " + group + " of " + file +
+                          " in the group database, but this session does not have the group: it started "
+                          "before " +
+                          user + " was added" + denied;
             member.fix = join;
             break;
         case caproiftcp::CallerAccess::kRemovedFromGroup:
@@ -161,10 +168,10 @@ void checkAccess(std::vector<Check>& checks, const struct stat& st, bool readabl
     } else {
         read.verdict = Verdict::kFault;
         read.text = thisUser() + " cannot read " + file + " (" + userName(st.st_uid) + ":" + group + ", mode " +
-                    modeText(st.st_mode) + "), so the plug-in has no token and runs no copy command" +
+                    modeText(st.st_mode) + ")" + sessionNote(st.st_gid) +
+                    "; so the plug-in has no token and runs no copy command" +
                     resultNote(caproiftcp::kWriterNoAccessToken);
-        read.fix = "as root: usermod -a -G " + group + " " + thisUser() +
-                   " (then log in again), or give the token in " + kTokenVariable;
+        read.fix = groupFix(st.st_gid) + ", or give the token in " + kTokenVariable;
     }
     checks.push_back(read);
 
