@@ -15,6 +15,7 @@
 #             outside it; the member sets up, moves and deletes an instance's
 #             service with qeltcp; the other user changes nothing; a
 #             member's session without the group is told to log in again;
+#             the sandbox of a user outside the group says what works;
 #   upgrade   the token and an administrator's own override stay; a
 #             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
@@ -268,6 +269,26 @@ check "nor set an instance up, the message naming the group" bash -c '
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
+# The sandbox of a user who may not run the copy command: it says so when
+# it starts, and what to do instead; the edit in it fails with a fix that
+# makes sense outside it (the group it shows in there is the overflow one).
+if as "$outsider" unshare --user --map-root-user true 2>/dev/null; then
+  check "a sandbox tells a user outside the group that its edits fail, and what works" bash -c '
+    out=$(setpriv --reuid="$1" --regid="$1" --init-groups env -i PATH=/usr/bin:/bin \
+      qeltcp sandbox -- qeltcp setup other 2>&1)
+    status=$?
+    echo "$out"
+    [ $status = 4 ] &&
+      grep -q "qeltcp sandbox: $1 may not run the copy command /usr/bin/qelcacpy (root:$2, mode 4750)" <<<"$out" &&
+      grep -q "without it: --dry-run" <<<"$out" && grep -q "to edit: as root: usermod -a -G $2 $1" <<<"$out" &&
+      grep -q "copy-command-execute: root may not run /usr/bin/qelcacpy" <<<"$out" &&
+      ! grep -q "not built" <<<"$out" && ! grep -q "usermod -a -G nogroup" <<<"$out"' - "$outsider" "$group"
+elif [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
+  echo "FAIL: no user namespace for $outsider, which the sandbox needs (QELTEST_REQUIRE_ALL=1)"
+  failures=$((failures + 1))
+else
+  echo "skipped: the sandbox of a user outside the group (no user namespace for $outsider)"
+fi
 # A member whose session started before they were added to the group: the
 # group database lists them, their process lacks the group. The cure is a
 # new session, not usermod.

@@ -1,5 +1,6 @@
 // qeltcp sandbox: a command, or a shell, in the trial sandbox, so that every
 // operation can be tried without touching the system.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "args.h"
 #include "commands.h"
 #include "common/shown_text.h"
+#include "doctor.h"
 #include "errors.h"
 #include "keep_directory.h"
 #include "services_file.h"
@@ -69,7 +71,26 @@ void keepScratchCopy(const KeepDirectory& dir) {
     std::fprintf(stderr, "qeltcp sandbox: %s\n", caproiftcp::escapedControls(said).c_str());
 }
 
-void announce(const TrialSandbox& sandbox, const std::string& rawSource, const std::string& keep) {
+// Whether this user may run the sandbox's copy command, as the machine has
+// it, told before the sandbox is entered: in there its owner and group may
+// be ones that the sandbox's user namespace does not map. Empty when the
+// user may; else what fails, and what works instead.
+std::string copyCommandNote() {
+    const std::string path = trialCopyCommand();
+    const std::string dryRun =
+        "; to see what an edit would do without it: --dry-run (qeltcp sandbox -- qeltcp setup db1 --dry-run)";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "there is no copy command " + path + ", so the edits in here fail" + dryRun;
+    if (access(path.c_str(), X_OK) == 0) return "";
+    const std::string join = (st.st_mode & S_IXGRP) != 0 ? groupFix(st.st_gid) : "have root let you run it";
+    return thisUser() + " may not run the copy command " + path + " (" + userName(st.st_uid) + ":" +
+           groupName(st.st_gid) + ", mode " + modeText(st.st_mode) + ")" + sessionNote(st.st_gid) +
+           ", so the edits in here fail" + dryRun + "; to edit: " + join + ", and start the sandbox anew";
+}
+
+void announce(const TrialSandbox& sandbox, const std::string& rawSource, const std::string& keep,
+              const std::string& copyNote) {
     const std::string end = keep.empty()
                                 ? "it is removed when the sandbox ends"
                                 : "it is kept in " + caproiftcp::escapedControls(keep) + " when the sandbox ends";
@@ -78,10 +99,12 @@ void announce(const TrialSandbox& sandbox, const std::string& rawSource, const s
     std::fprintf(stderr,
                  "qeltcp sandbox: /etc/services is a scratch copy of %s; /tmp is private.\n"
                  "qeltcp sandbox: %s comes first on PATH, with a fresh access token for its "
-                 "qelcacpy%s.\n"
+                 "qelcacpy.\n",
+                 source.c_str(), bin.c_str());
+    if (!copyNote.empty()) std::fprintf(stderr, "qeltcp sandbox: %s.\n", caproiftcp::escapedControls(copyNote).c_str());
+    std::fprintf(stderr,
                  "qeltcp sandbox: from outside, the scratch copy is /proc/%d/root/etc/services;"
                  " %s.\n",
-                 source.c_str(), bin.c_str(), sandbox.copyCommandFound ? "" : " (not built: editing will not work)",
                  static_cast<int>(getpid()), end.c_str());
 }
 
@@ -95,8 +118,9 @@ int sandboxCommand(const CommandArgs& parsed, Session& session) {
     const std::unique_ptr<KeepDirectory> keptIn = keep.empty() ? nullptr : std::make_unique<KeepDirectory>(keep);
     session.requireNamedPlugin();
 
+    const std::string copyNote = copyCommandNote();
     const TrialSandbox sandbox = enterTrialSandbox(services);
-    announce(sandbox, parsed.value(kServices).value_or(kServicesPath), keep);
+    announce(sandbox, parsed.value(kServices).value_or(kServicesPath), keep, copyNote);
     const int status = runChild(parsed.rest());
     if (keptIn) keepScratchCopy(*keptIn);
     return status;

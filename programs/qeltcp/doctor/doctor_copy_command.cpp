@@ -128,9 +128,22 @@ void checkCopyCommand(std::vector<Check>& checks) {
     Check run{"copy-command-execute", Verdict::kOk, thisUser() + " may run " + found->path, ""};
     if (access(found->path.c_str(), X_OK) != 0) {
         run.verdict = Verdict::kFault;
-        run.text = thisUser() + " may not run " + describe(*found) + sessionNote(found->st.st_gid) +
-                   resultNote(caproiftcp::kShellCannotExecute);
-        run.fix = groupFix(found->st.st_gid);
+        run.text = thisUser() + " may not run " + describe(*found);
+        if (groupMapped(found->st.st_gid)) {
+            run.text += sessionNote(found->st.st_gid) + resultNote(caproiftcp::kShellCannotExecute);
+            run.fix = groupFix(found->st.st_gid);
+        } else {
+            // In a user namespace (qeltcp sandbox) that maps only the user's
+            // own ids: the group shows as the overflow group, and the kernel
+            // judges by the user's groups outside.
+            run.text +=
+                ": its group lies outside this user namespace (as in qeltcp sandbox), and the user who "
+                "started the namespace is not in that group outside either" +
+                resultNote(caproiftcp::kShellCannotExecute);
+            run.fix =
+                "--dry-run shows what an edit would do without running it; to edit in here, join its group "
+                "outside (qeltcp doctor there names it), log in again, and start anew";
+        }
     }
     checks.push_back(run);
 }

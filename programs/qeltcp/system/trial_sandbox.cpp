@@ -98,6 +98,11 @@ std::string servicesFromFiles(const std::string& nsswitch) {
     return out + "services: files\n";
 }
 
+std::string trialCopyCommand() {
+    const std::string command = CAPROIFTCP_COPY_COMMAND;
+    return command[0] == '/' ? command : programDirectory() + "/" + command;
+}
+
 TrialSandbox enterTrialSandbox(const std::string& services) {
     const std::string bin = programDirectory();
     qel::sandbox::Options options = trialOptions(services);
@@ -110,9 +115,7 @@ TrialSandbox enterTrialSandbox(const std::string& services) {
     const char* path = std::getenv("PATH");
     const std::string rest = path != nullptr && *path != '\0' ? path : caproiftcp::kShellDefaultPath;
     setenv("PATH", (bin + ":" + rest).c_str(), 1);
-    const std::string command = CAPROIFTCP_COPY_COMMAND;
-    const std::string found = command[0] == '/' ? command : bin + "/" + command;
-    return {bin, access(found.c_str(), X_OK) == 0};
+    return {bin};
 }
 
 }  // namespace qeltcp

@@ -13,8 +13,11 @@ namespace qeltcp {
 
 struct TrialSandbox {
     std::string binDirectory;  // first on PATH now
-    bool copyCommandFound;     // whether qelcacpy is there
 };
+
+// The copy command that the sandbox's edits run: qelcacpy beside qeltcp,
+// whose directory comes first on PATH (or the absolute path the build names).
+std::string trialCopyCommand();
 
 // Moves this process into the sandbox, with `services` as the content of
 // its /etc/services. Throws Failure when the sandbox cannot be set up. The

@@ -4,7 +4,26 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <fstream>
+
 namespace qeltcp {
+namespace {
+
+// Lines of "INSIDE OUTSIDE COUNT": ids INSIDE to INSIDE + COUNT - 1 are mapped.
+bool mapHolds(const char* mapFile, unsigned long long id) {
+    std::ifstream map(mapFile);
+    unsigned long long inside = 0;
+    unsigned long long outside = 0;
+    unsigned long long count = 0;
+    // A map that cannot be read is the machine's own, where all are mapped.
+    if (!map) return true;
+    while (map >> inside >> outside >> count) {
+        if (id >= inside && id - inside < count) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string userName(uid_t uid) {
     const passwd* user = getpwuid(uid);
@@ -15,5 +34,9 @@ std::string groupName(gid_t gid) {
     const group* entry = getgrgid(gid);
     return entry != nullptr ? entry->gr_name : "group " + std::to_string(gid);
 }
+
+bool userMapped(uid_t uid) { return mapHolds("/proc/self/uid_map", uid); }
+
+bool groupMapped(gid_t gid) { return mapHolds("/proc/self/gid_map", gid); }
 
 }  // namespace qeltcp

@@ -12,6 +12,14 @@ namespace qeltcp {
 std::string userName(uid_t uid);
 std::string groupName(gid_t gid);
 
+// Whether the id is one that this process's user namespace maps
+// (/proc/self/uid_map, gid_map). A file of an unmapped owner or group shows
+// the overflow ids ("nobody", "nogroup") in here, and which group of the
+// machine it is cannot be seen; the set-uid bit of a file whose owner is
+// unmapped does nothing. Every id is mapped outside user namespaces.
+bool userMapped(uid_t uid);
+bool groupMapped(gid_t gid);
+
 }  // namespace qeltcp
 
 #endif
