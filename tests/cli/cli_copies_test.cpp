@@ -57,7 +57,9 @@ const Told kTold[] = {
      4,
      {R"("parts":[{"value":5,"source":"copy-command","outcome":"failed","text":"the copy command )"
       R"(failed to read or write a file; both copies stay in /tmp"}],"copyCommandOutput":[)"
-      R"("qelcacpy: cannot lock /etc/services.lock: No locks available"])"},
+      R"("qelcacpy: cannot lock /etc/services.lock: No locks available"])",
+      R"("status":"broken","exitStatus":4,"changed":false,"dryRun":false,"message":"the copy command said: )"
+      R"(cannot lock /etc/services.lock: No locks available)"},
      false},
     {"a signal after the install",
      "\"$REAL\" \"$@\"; kill -KILL $$",
@@ -83,7 +85,10 @@ const Told kTold[] = {
       R"(held the lock on /etc/services for longer than the copy command waits)",
       R"("copyCommandOutput":["qelcacpy: another installation has held /etc/services.lock for 10 )"
       R"(seconds; nothing is replaced, try again later"])",
-      R"("status":"retry","exitStatus":3,"changed":false,"dryRun":false,"message":null,"attempts":2,)"
+      R"("status":"retry","exitStatus":3,"changed":false,"dryRun":false,"message":"the copy command said: )"
+      R"(another installation has held /etc/services.lock for 10 seconds; nothing is replaced, try again )"
+      R"(later; copy-command-lock: process )",
+      R"(, the copy command's lock, and it is held still","attempts":2,)"
       R"("notices":[{"kind":"attempts","text":"made 2 attempts: attempt 1, the copy command could not )"
       R"(have its lock: another installation has held /etc/services.lock for 10 seconds)",
       R"("kind":"cause","text":"copy-command-lock: process )"},
@@ -97,7 +102,9 @@ const Told kTold[] = {
      1,
      {R"("parts":[{"value":15,"source":"copy-command","outcome":"refused","text":"the copy command )"
       R"(refused what the copy changes)",
-      R"("status":"refused","exitStatus":1,"changed":false,"dryRun":false,"message":null,"attempts":1,)"},
+      R"("status":"refused","exitStatus":1,"changed":false,"dryRun":false,"message":"the copy command said: )"
+      R"(/tmp/services.999 adds line 6, which holds the byte 0x01 at column 4: a copy may add only printable )"
+      R"(characters and tabs; nothing is replaced","attempts":1,)"},
      false},
 };
 

@@ -17,6 +17,7 @@
 #include "case_names.h"
 #include "cli_edit_fixture.h"
 #include "fake_cache_daemon.h"
+#include "full_file_system.h"
 #include "private_network.h"
 #include "process_runner.h"
 #include "requirements.h"
@@ -66,6 +67,15 @@ std::string checkOf(const std::string& out, const std::string& name) {
     return out.substr(at, out.find('}', at) - at + 1);
 }
 
+// A file system of the sandbox (/tmp or /etc) made small and full for the
+// rest of the case.
+std::unique_ptr<FullFileSystem> full;
+
+void fill(const char* dir, FullFileSystem::Shortage shortage, std::size_t pages = 0) {
+    full = std::make_unique<FullFileSystem>(dir, shortage, pages);
+    if (!full->error().empty()) ADD_FAILURE() << full->error();
+}
+
 class CliDoctorTest : public EditFixture {
 protected:
     void SetUp() override {
@@ -98,6 +108,8 @@ protected:
     }
 
     void TearDown() override {
+        services::removeTempCopies();
+        full.reset();
         if (etcMount_ != 0) {
             unmountDownTo("/etc", etcMount_);
             unmountDownTo("/etc/services", servicesMount_);
@@ -392,6 +404,52 @@ std::vector<Broken> brokenInstallations() {
          "fault",
          "so the plug-in finds no names for its two copies",
          "-delete"},
+        // The fixture's services file fits a page with a line more: an edit
+        // needs two pages in /tmp, one in /etc, and two inodes in each.
+        {"room in /tmp for the two copies of the services file",
+         false,
+         [] { fill("/tmp", FullFileSystem::kSomePages, 2); },
+         {},
+         "tmp-room",
+         "ok",
+         "/tmp has 8192 bytes free",
+         ""},
+        {"room in /tmp for one copy of the services file",
+         false,
+         [] { fill("/tmp", FullFileSystem::kSomePages, 1); },
+         {},
+         "tmp-room",
+         "fault",
+         "/tmp has 4096 bytes free and ",
+         "make room in /tmp"},
+        {"no inode free in /tmp",
+         false,
+         [] { fill("/tmp", FullFileSystem::kNoInodes); },
+         {},
+         "tmp-room",
+         "fault",
+         " and 0 free inodes, too little: an edit writes two copies of /etc/services (",
+         "make room in /tmp"},
+        {"no block free in /etc",
+         false,
+         [] { fill("/etc", FullFileSystem::kNoBlocks); },
+         {},
+         "etc-room",
+         "fault",
+         "/etc has 0 bytes free and ",
+         "make room on the file system of /etc"},
+        {"no inode free in /etc",
+         false,
+         [] {
+             // The copy command's lock, there already, as it is after its first install.
+             writeEtcFile("services.lock", "");
+             fill("/etc", FullFileSystem::kNoInodes);
+         },
+         {},
+         "etc-room",
+         "fault",
+         " and 0 free inodes, too little: the copy command writes a new /etc/services",
+         "make room on the file system of /etc"},
         {"an instance port not reserved",
          false,
          [] { setReservedPorts(""); },
@@ -491,6 +549,64 @@ TEST_F(CliDoctorTest, AFailedEditNamesTheCauseAndTheFix) {
     EXPECT_NE(denied.out.find(R"(chmod 4750 /tmp/suid/qelcacpy")"), std::string::npos) << denied.out;
     EXPECT_EQ(readFile("/etc/services"), kServices);
 }
+
+// A write that fails for want of room says so in the ending's message, in
+// text and in JSON, beside the copy command's own words; and the copy the
+// plug-in could not finish writing is not taken for an earlier run's.
+struct NoRoom {
+    const char* title;
+    std::vector<std::string> words;  // the command
+    const char* dir;
+    FullFileSystem::Shortage shortage;
+    std::vector<std::string> message;  // in the result object's message
+    std::string left;                  // in the copies-left notice
+};
+using qeltest::cases::operator<<;
+
+const NoRoom kNoRoom[] = {
+    {"/tmp without blocks, for setup",
+     {"setup", "db3"},
+     "/tmp",
+     FullFileSystem::kNoBlocks,
+     {"tmp-room: /tmp has 0 bytes free and "},
+     "copy names in /tmp are taken; yours, made while this call ran but no whole copy of its edit (one the plug-in "
+     "could not finish writing, say, or another program's): /tmp/services.0 ("},
+    {"/etc without blocks, for add",
+     {"add", "db3", "qelcdb3", "50003"},
+     "/etc",
+     FullFileSystem::kNoBlocks,
+     {"the copy command said: cannot ", "No space left on device", "etc-room: /etc has 0 bytes free and "},
+     ""},
+};
+
+class NoRoomTest : public CliDoctorTest, public testing::WithParamInterface<NoRoom> {};
+
+TEST_P(NoRoomTest, AFailedWriteNamesTheShortage) {
+    const NoRoom& c = GetParam();
+    writeEtcFile("services.lock", "");
+    fill(c.dir, c.shortage);
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Finished json = runProgram(qeltcpPath(), args, {kPath});
+    EXPECT_EQ(json.status, 4) << json.out;
+    const std::string result = json.out.substr(json.out.find(R"({"schemaVersion":1,"type":"result")"));
+    const std::string message = result.substr(0, result.find(R"(","attempts")"));
+    for (const std::string& said : c.message) {
+        EXPECT_NE(message.find(said), std::string::npos) << said << "\nnot in\n" << result;
+    }
+    EXPECT_EQ(json.out.find("earlier runs"), std::string::npos) << json.out;
+    if (!c.left.empty()) {
+        EXPECT_NE(json.out.find(c.left), std::string::npos) << json.out;
+    }
+    services::removeTempCopies();
+    const Finished text = runProgram(qeltcpPath(), c.words, {kPath});
+    EXPECT_EQ(text.status, 4) << text.out;
+    const std::string ending = unwrapped(text.out.substr(text.out.rfind("\n\n")));
+    EXPECT_NE(ending.find(c.message.back()), std::string::npos) << text.out;
+    EXPECT_EQ(readFile("/etc/services"), kServices);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NoRoomTest, testing::ValuesIn(kNoRoom), ByTitle());
 
 // A cache daemon as the copy command sees one: its socket, and its program
 // on the command's search path.

@@ -98,8 +98,8 @@ const std::vector<Command> kCommands = {
      "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
      "/etc/services (readable, not a link or a mount point of its own, on a file\n"
      "system that can be written), a name-service cache daemon, the copy names in\n"
-     "/tmp, the ephemeral port range and the edit lock. Exit status 0 when nothing\n"
-     "is at fault (warnings aside), 4 when something is.\n"},
+     "/tmp, the room in /tmp and /etc, the ephemeral port range and the edit lock.\n"
+     "Exit status 0 when nothing is at fault (warnings aside), 4 when something is.\n"},
     {Verb::kExplain,
      "explain",
      "OPERATION RESULT",

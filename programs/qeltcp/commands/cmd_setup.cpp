@@ -65,7 +65,8 @@ bool stepDone(Session& session, const CallReport& report, SetupReport& summary) 
     summary.outcome = report.installWouldFail ? Outcome::kFailed : report.outcome();
     summary.end.status = statusOfCall(report);
     summary.stoppedAt = caproiftcp::text::operationName(report.operation);
-    if (report.installWouldFail) summary.end.message = endingOfCall(report).message;
+    const std::string message = endingOfCall(report).message;
+    if (!message.empty()) summary.end.message = message;
     return false;
 }
 

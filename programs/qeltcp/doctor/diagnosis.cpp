@@ -38,13 +38,23 @@ std::vector<Check> checksFor(const caproiftcp::text::ResultPart& part) {
         case caproiftcp::kCopyAccessDenied: checkToken(checks); break;
         case caproiftcp::kReaderNoFreeTempName:
         case caproiftcp::kWriterNoFreeTempName: checkCopies(checks); break;
+        // Writing a copy in /tmp failed: full, as likely as not.
+        case caproiftcp::kReaderBackupNotCreated:
+        case caproiftcp::kReaderBackupWriteFailed:
+        case caproiftcp::kReaderBackupCloseFailed:
+        case caproiftcp::kWriterCopyNotCreated:
+        case caproiftcp::kWriterCopyWriteFailed:
+        case caproiftcp::kWriterCopyCloseFailed: checkRoom(checks); break;
         case caproiftcp::kReaderCannotOpen:
         case caproiftcp::kReaderIncompleteRead:
             if (part.source == Source::kReader) {
                 checkServicesFile(checks);
             } else {
+                // The copy command's input/output failure (5): writing the
+                // new file in /etc, say.
                 checkCopyCommand(checks);
                 checkServicesFile(checks);
+                checkRoom(checks);
             }
             break;
         case caproiftcp::kShellCannotExecute:
@@ -69,6 +79,7 @@ bool addFaults(CallReport& report, const std::vector<Check>& checks) {
         if (check.verdict != Verdict::kFault) continue;
         report.notices.push_back(
             {"cause", check.name + ": " + check.text + (check.fix.empty() ? "" : "; to mend it:"), check.fix});
+        report.causes.push_back(check.name + ": " + check.text);
         found = true;
     }
     return found;
@@ -82,6 +93,7 @@ bool addInstallDiagnosis(CallReport& report) {
     checkCopyCommand(checks);
     checkServicesFile(checks);
     checkCopies(checks);
+    checkRoom(checks);
     return addFaults(report, checks);
 }
 

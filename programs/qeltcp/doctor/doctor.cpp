@@ -68,6 +68,7 @@ std::vector<Check> runChecks(const std::string& pluginOption) {
     checkServicesFile(checks);
     checkCacheDaemon(checks);
     checkCopies(checks);
+    checkRoom(checks);
     checkEphemeralPorts(checks);
     checkEditLock(checks);
     return checks;

@@ -23,6 +23,7 @@ void checkCopyCommand(std::vector<Check>& checks);
 void checkServicesFile(std::vector<Check>& checks);
 void checkCacheDaemon(std::vector<Check>& checks);
 void checkCopies(std::vector<Check>& checks);
+void checkRoom(std::vector<Check>& checks);
 void checkEphemeralPorts(std::vector<Check>& checks);
 void checkEditLock(std::vector<Check>& checks);
 

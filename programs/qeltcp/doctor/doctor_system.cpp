@@ -12,6 +12,8 @@
 #include "copies.h"
 #include "doctor.h"
 #include "edit_lock.h"
+#include "edit_room.h"
+#include "interface/result_codes.h"
 #include "ephemeral.h"
 #include "listed_names.h"
 #include "services_file.h"
@@ -84,6 +86,40 @@ void checkCopies(std::vector<Check>& checks) {
         check.fix += std::string(check.fix.empty() ? "" : "; ") + "their owners or root can remove the others'";
     }
     checks.push_back(check);
+}
+
+void checkRoom(std::vector<Check>& checks) {
+    struct stat services;
+    if (stat(kServicesPath, &services) != 0) return;  // services-readable says why
+    const auto size = static_cast<uint64_t>(services.st_size);
+    for (const Room& room : editRoom(size)) {
+        const std::string name = room.directory.substr(1) + "-room";
+        if (!room.known) {
+            checks.push_back(
+                {name, Verdict::kWarning, "cannot tell how much room " + room.directory + " has: " + room.error, ""});
+            continue;
+        }
+        const bool tmp = room.copies == 2;
+        const std::string inodes =
+            std::to_string(room.freeInodes) + (room.freeInodes == 1 ? " free inode" : " free inodes");
+        const std::string has =
+            room.directory + " has " + sizeText(room.freeBytes) + " free" + (room.countsInodes ? " and " + inodes : "");
+        const std::string what = std::string(tmp ? "an edit writes two copies of " : "the copy command writes a new ") +
+                                 kServicesPath + " (" + sizeText(size) + ") there, which " +
+                                 (tmp ? "take " : "takes ") + sizeText(room.neededBytes) +
+                                 (room.countsInodes ? " and " + std::to_string(room.neededInodes) + " inodes" : "");
+        if (room.enough()) {
+            checks.push_back({name, Verdict::kOk, has + "; " + what, ""});
+            continue;
+        }
+        checks.push_back(
+            {name, Verdict::kFault,
+             has + ", too little: " + what +
+                 (tmp ? "; so edits fail writing them, and change nothing"
+                      : "; so the copy command fails, and installs nothing" + statusNote(caproiftcp::kCopyIoFailure)),
+             tmp ? "make room in /tmp: remove what is no longer needed there, or give it more room"
+                 : "make room on the file system of /etc"});
+    }
 }
 
 void checkEphemeralPorts(std::vector<Check>& checks) {

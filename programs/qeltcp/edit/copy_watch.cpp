@@ -18,6 +18,11 @@ bool sameFile(const CopyFile& a, const CopyFile& b) {
 
 CopyWatch::CopyWatch() : before_(listCopies()) {}
 
+bool CopyWatch::wasThere(const CopyFile& copy) const {
+    return std::any_of(before_.begin(), before_.end(),
+                       [&](const CopyFile& earlier) { return sameFile(earlier, copy); });
+}
+
 std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore, const std::optional<TextEdit>& expected,
                                     const EditOf& edit, bool alone) const {
     struct Candidate {
@@ -28,10 +33,7 @@ std::vector<OwnCopy> CopyWatch::own(const std::string& servicesBefore, const std
     };
     std::vector<Candidate> appeared;
     for (const CopyFile& copy : listCopies()) {
-        if (!copy.regular || copy.owner != geteuid()) continue;
-        const bool old = std::any_of(before_.begin(), before_.end(),
-                                     [&](const CopyFile& earlier) { return sameFile(earlier, copy); });
-        if (old) continue;
+        if (!copy.regular || copy.owner != geteuid() || wasThere(copy)) continue;
         std::string error;
         std::optional<std::string> text = readWholeFile(copy.path, &error);
         if (text) appeared.push_back({copy, std::move(*text)});

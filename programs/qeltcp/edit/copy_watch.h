@@ -48,6 +48,12 @@ public:
     std::vector<OwnCopy> own(const std::string& servicesBefore, const std::optional<TextEdit>& expected,
                              const EditOf& edit, bool alone) const;
 
+    // The copies that were there before the call.
+    const std::vector<CopyFile>& before() const { return before_; }
+
+    // Whether a copy is the very file that was there before the call.
+    bool wasThere(const CopyFile& copy) const;
+
 private:
     std::vector<CopyFile> before_;
 };

@@ -91,7 +91,7 @@ public:
     // Those copies removed, a copy command ended by a signal judged by
     // them, and the others that lie there named.
     void settle() {
-        if (own_) settleCopies(report_, *own_);
+        if (own_) settleCopies(report_, *own_, *watch_);
     }
 
     // The doctor's checks that bear on the call: those of a failure's

@@ -49,14 +49,26 @@ std::vector<std::string> pathsOf(const std::vector<CopyFile>& copies) {
 }
 
 // The copies that lie there besides this run's, as one notice.
-std::optional<Notice> othersNotice() {
+std::optional<Notice> othersNotice(const CopyWatch& watch) {
     const std::vector<CopyFile> others = listCopies();
     if (others.empty()) return std::nullopt;
     const CopySplit split = splitCopies(others);
+    std::vector<std::string> earlier;
+    std::vector<std::string> during;
+    for (const CopyFile& copy : others) {
+        if (!copy.regular || copy.owner != geteuid()) continue;
+        (watch.wasThere(copy) ? earlier : during).push_back(copy.path);
+    }
     std::string text = std::to_string(others.size()) + " of the " + std::to_string(caproiftcp::kCopyNameCount) +
                        " copy names in /tmp are taken";
-    if (!split.mine.empty()) {
-        text += "; yours, left by earlier runs: " + namesOf(split.mine) + " (--clean removes them)";
+    if (!earlier.empty()) {
+        text += "; yours, left by earlier runs: " + namesOf(earlier) + " (--clean removes them)";
+    }
+    if (!during.empty()) {
+        text +=
+            "; yours, made while this call ran but no whole copy of its edit (one the plug-in could not "
+            "finish writing, say, or another program's): " +
+            namesOf(during) + " (--clean removes them once they are a minute old)";
     }
     if (!split.others.empty()) {
         text += "; others': " + namesOf(split.others) + " (their owners or root can remove them)";
@@ -71,7 +83,7 @@ bool mayHaveLeftCopies(const CallReport& report) {
     return code != 0 && code != caproiftcp::kWriterInstalledUnchanged;
 }
 
-void settleCopies(CallReport& report, const std::vector<OwnCopy>& own) {
+void settleCopies(CallReport& report, const std::vector<OwnCopy>& own, const CopyWatch& watch) {
     if (caproiftcp::fileCode(report.result) == caproiftcp::kWriterCommandKilled) judgeSignal(report, own);
     std::vector<CopyFile> files;
     for (const OwnCopy& copy : own) files.push_back(copy.file);
@@ -82,7 +94,7 @@ void settleCopies(CallReport& report, const std::vector<OwnCopy>& own) {
         report.notices.push_back({"copies-removed", text, ""});
     }
     if (report.outcome() != caproiftcp::text::Outcome::kDone) {
-        if (auto notice = othersNotice()) report.notices.push_back(*notice);
+        if (auto notice = othersNotice(watch)) report.notices.push_back(*notice);
     }
 }
 

@@ -20,9 +20,11 @@ namespace qeltcp {
 bool mayHaveLeftCopies(const CallReport& report);
 
 // The call's own copies (CopyWatch::own) settled and the others named,
-// into the report's notices; sets its installedDespiteSignal for a copy
-// command ended by a signal.
-void settleCopies(CallReport& report, const std::vector<OwnCopy>& own);
+// into the report's notices: the user's own that `watch` saw before the
+// call apart from those that appeared during it but are no whole copy of
+// its edit (one the plug-in could not finish writing, say). Sets the
+// report's installedDespiteSignal for a copy command ended by a signal.
+void settleCopies(CallReport& report, const std::vector<OwnCopy>& own, const CopyWatch& watch);
 
 // --clean, before a call: removes the effective user's copies older than
 // a minute (younger ones may be another run's, in use); says which.

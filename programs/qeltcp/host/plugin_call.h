@@ -28,7 +28,9 @@ Field numberField(const std::string& name, int64_t value);
 CallReport callPlugin(Session& session, caproiftcp::text::Operation operation, const Words& words,
                       std::vector<Field> request, const std::function<int32_t(const proIfTable&)>& makeCall);
 
-// The ending of a command that is this one call.
+// The ending of a command that is this one call. Its message, for an edit
+// that did not succeed, names what was found out about it: the copy
+// command's own words and the causes the doctor's checks found.
 Ending endingOfCall(const CallReport& report);
 
 }  // namespace qeltcp

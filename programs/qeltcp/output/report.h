@@ -64,6 +64,10 @@ struct CallReport {
     // Under --dry-run: the doctor found a fault that would stop the real
     // run's copy command (diagnosis.h), so the real run would fail.
     bool installWouldFail = false;
+    // The faults that the doctor's checks found behind a failure (or, under
+    // --dry-run, before the install), each "check: what it found"; their
+    // "cause" notices carry the fixes.
+    std::vector<std::string> causes;
     std::vector<Notice> notices;
     std::vector<std::string> trace;
 
