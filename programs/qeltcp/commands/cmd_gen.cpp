@@ -25,7 +25,9 @@ int genCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return session.finish(endingOfCall(report));
+    Ending end = endingOfCall(report);
+    noteUnusualName(end, "instance name", instance);
+    return session.finish(end);
 }
 
 }  // namespace qeltcp

@@ -165,6 +165,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     if (parsed.has(kDryRun)) session.startDryRun();
     if (parsed.has(kClean)) session.cleanCopies();
     start.end.dryRun = session.dryRun();
+    noteUnusualName(start.end, "instance name", start.instanceName);
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kDelete});
 

@@ -10,7 +10,7 @@
 namespace qeltcp {
 
 int verifyCommand(const CommandArgs& parsed, Session& session) {
-    const std::string service = checkServiceName("service name", parsed.operand(0));
+    const std::string service = checkNewServiceName("service name", parsed.operand(0));
     const uint32_t port = parsePort("port", parsed.operand(1));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
