@@ -42,7 +42,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 std::string withoutDryRun(const std::string& text) {
     const std::string ending = replaced(text, "\"dryRun\":true,\"message\"", "\"dryRun\":false,\"message\"");
     const std::string plain = replaced(replaced(ending, " (dry run)", ""), "\"dryRun\":true,", "");
-    return replaced(plain, "  would be in /etc/services", "  now in /etc/services");
+    return replaced(replaced(plain, "  would be in /etc/services", "  now in /etc/services"), "file would be installed",
+                    "file installed");
 }
 
 class CliEditTest : public EditFixture {};
@@ -422,6 +423,8 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
     EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"), std::string::npos)
         << trial.out;
+    // A dry run installs nothing, and never says it did.
+    EXPECT_EQ(trial.out.find("file installed"), std::string::npos) << trial.out;
 
     const Finished real = runQeltcp(c.command);
     EXPECT_EQ(trial.status, real.status);
