@@ -433,6 +433,24 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(, DryRunTest, testing::ValuesIn(dryRuns()), ByTitle());
 
+// setup's result object names the service and the port of the instance's
+// line at its top level, as gen's and list's do; null when it has none.
+TEST_F(CliEditTest, SetupNamesTheServiceAndThePortInJson) {
+    const BoundSocket listening(SOCK_STREAM, 50000);
+    const std::string members = R"("instanceName":"db2","serviceName":"qelcdb2","port":50002,"outcome":"done",)";
+    for (const char* status : {R"("status":"done")", R"("status":"already")"}) {
+        const std::string out = output({"--json", "setup", "db2"}, 0);
+        const std::string result = out.substr(out.rfind(R"({"schemaVersion":1,"type":"result")"));
+        EXPECT_NE(result.find(status), std::string::npos) << result;
+        EXPECT_NE(result.find(members), std::string::npos) << result;
+    }
+    const std::string refused = output({"--json", "setup", "db3", "--taken", "50000-65534"}, 1);
+    EXPECT_NE(
+        refused.find(R"("instanceName":"db3","serviceName":null,"port":null,"outcome":"failed","stoppedAt":"gen",)"),
+        std::string::npos)
+        << refused;
+}
+
 // Where the real run would fail at its copy command, the dry run says so,
 // and why, with the real run's status: it does not claim the line would be
 // in place.

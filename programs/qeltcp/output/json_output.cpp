@@ -231,6 +231,11 @@ std::string jsonSetup(const SetupReport& report) {
     beginEnding(json, report.end);
     json.key("operation").string("setup");
     json.key("instanceName").string(report.instanceName);
+    // The service and the port of the instance's line, as gen and list name them.
+    json.key("serviceName");
+    report.line ? (void)json.string(report.line->name) : (void)json.null();
+    json.key("port");
+    report.line ? (void)json.number(portOf(*report.line)) : (void)json.null();
     json.key("outcome").string(caproiftcp::text::outcomeName(report.outcome));
     json.key("stoppedAt");
     writeOptionalString(json, report.stoppedAt);
