@@ -458,6 +458,20 @@ std::vector<Broken> brokenInstallations() {
          "warning",
          "the instance port 50001 lies in the kernel's ephemeral port range 32768-60999",
          "sysctl -w net.ipv4.ip_local_reserved_ports=50001"},
+        // The command keeps what is reserved, and names every instance port
+        // of the range, as ranges.
+        {"instance ports not reserved beside a reserved range",
+         false,
+         [] {
+             setReservedPorts("48270-48279");
+             writeEtcFile("services",
+                          std::string(kServices) + "qelcdb2\t\t50002/tcp\t# Connection port for QEL instance db2\n");
+         },
+         {},
+         "ephemeral-ports",
+         "warning",
+         "the instance ports 50001 and 50002 lie in the kernel's ephemeral port range 32768-60999",
+         "sysctl -w net.ipv4.ip_local_reserved_ports=48270-48279,50001-50002 "},
         {"something else where the edit lock goes",
          false,
          [] { mkfifo("/tmp/qeltcp.lock", 0644); },

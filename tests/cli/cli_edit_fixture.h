@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ephemeral_note.h"
 #include "private_network.h"
 #include "process_runner.h"
 #include "sandbox_env.h"
@@ -25,15 +26,6 @@ inline constexpr const char* kServices =
     "ssh\t\t22/tcp\n"
     "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
     "qelcdb1\t\t50001/udp\n";
-
-inline std::string note(unsigned port) {
-    return "  note: port " + std::to_string(port) +
-           " lies in the kernel's ephemeral port range 32768-60999 and\n"
-           "        is not reserved, so an outgoing connection may take it before the\n"
-           "        instance listens on it. To reserve it:\n"
-           "        sysctl -w net.ipv4.ip_local_reserved_ports=" +
-           std::to_string(port) + "\n";
-}
 
 inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

@@ -77,7 +77,7 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
                   "\n"
                   "setup db2: done\n"
                   "  now in /etc/services, line 5: " +
-                  line2 + "\n" + note(50002));
+                  line2 + "\n" + note(50002, "50001-50002"));
     EXPECT_EQ(readFile("/etc/services"), std::string(kServices) + line2 + "\n");
 
     // Once more: the instance has its line, found by its comment.
@@ -109,7 +109,7 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
                   line2 +
                   "\n"
                   "    +" +
-                  line3 + "\n" + note(50003));
+                  line3 + "\n" + note(50003, "50001,50003"));
 
     EXPECT_EQ(output({"delete", "qelcdb2"}, 0),
               "delete qelcdb2: result 0 (done)\n"
@@ -155,12 +155,7 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
                   R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
                   R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]},)"
                   R"({"beforeLine":4,"afterLine":5,"removed":[],"added":[")" +
-                  moved +
-                  R"("]}],"notices":[{"kind":"ephemeral-port","text":"port 50005 lies in the )"
-                  R"(kernel's ephemeral port range 32768-60999 and is not reserved, so an )"
-                  R"(outgoing connection may take it before the instance listens on it. To )"
-                  R"(reserve it:","command":"sysctl -w net.ipv4.ip_local_reserved_ports=50005"}]})"
-                  "\n" +
+                  moved + R"("]}],"notices":[)" + jsonNote(50005, "50005") + "]}\n" +
                   plainResult("add", "done", 0, true, 1));
 
     // The line of the new name is there already: only the old one goes.
@@ -175,12 +170,8 @@ TEST_F(CliEditTest, JsonOfAMoveAndOfAChangeToALineAlreadyThere) {
                   R"("copyCommandOutput":[],"written":{},"diff":[{"beforeLine":3,"afterLine":3,"removed":[)"
                   R"("qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"],"added":[)"
                   R"("#qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1"]}],)"
-                  R"("notices":[{"kind":"ephemeral-port","text":"port 50007 lies in the kernel's )"
-                  R"(ephemeral port range 32768-60999 and is not reserved, so an outgoing connection )"
-                  R"(may take it before the instance listens on it. To reserve it:","command":)"
-                  R"("sysctl -w net.ipv4.ip_local_reserved_ports=50007"}]})"
-                  "\n" +
-                  plainResult("change", "done", 0, true, 1));
+                  R"("notices":[)" +
+                  jsonNote(50007, "50007") + "]}\n" + plainResult("change", "done", 0, true, 1));
 }
 
 // A copy command that finds the services file changed since the plug-in

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "ephemeral_note.h"
 #include "private_network.h"
 #include "json_lines.h"
 #include "command_runner.h"
@@ -25,12 +26,6 @@ constexpr const char* kServices =
     "qelcdb1\t\t50001/tcp\t# Connection port for QEL instance db1\n"
     "qelcdb1\t\t50001/udp\n"
     "udpname\t\t50020/udp\n";
-
-constexpr const char* kNote50000 =
-    "  note: port 50000 lies in the kernel's ephemeral port range 32768-60999 and\n"
-    "        is not reserved, so an outgoing connection may take it before the\n"
-    "        instance listens on it. To reserve it:\n"
-    "        sysctl -w net.ipv4.ip_local_reserved_ports=50000\n";
 
 class CliLookupTest : public testing::Test {
 protected:
@@ -54,23 +49,19 @@ TEST_F(CliLookupTest, GenProposesTheNextFreeNameAndPortWithTheEphemeralNote) {
                                                      "  range list: 2 ports that lines of /etc/services hold\n"
                                                      "  serviceName: qelcdb10\n"
                                                      "  port: 50000\n") +
-                                             kNote50000);
+                                             note(50000, "50000-50001"));
 }
 
 TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
     writeEtcFile("taken", "# more taken\nqelcdb11=50004\n\n   50005  \n");
     const std::vector<std::string> args = {"gen",     "db1",         "--taken",      "qelcdb10",
                                            "--taken", "50000-50003", "--taken-file", "/etc/taken"};
-    EXPECT_EQ(output(args, 0),
-              "gen db1: result 0 (done)\n"
-              "  0: a free service name and a free port were found\n"
-              "  range list: 4 given, and 2 ports that lines of /etc/services hold\n"
-              "  serviceName: qelcdb12\n"
-              "  port: 50006\n"
-              "  note: port 50006 lies in the kernel's ephemeral port range 32768-60999 and\n"
-              "        is not reserved, so an outgoing connection may take it before the\n"
-              "        instance listens on it. To reserve it:\n"
-              "        sysctl -w net.ipv4.ip_local_reserved_ports=50006\n");
+    EXPECT_EQ(output(args, 0), std::string("gen db1: result 0 (done)\n"
+                                           "  0: a free service name and a free port were found\n"
+                                           "  range list: 4 given, and 2 ports that lines of /etc/services hold\n"
+                                           "  serviceName: qelcdb12\n"
+                                           "  port: 50006\n") +
+                                   note(50006, "50001,50006"));
     std::vector<std::string> json = {"--json"};
     json.insert(json.end(), args.begin(), args.end());
     // The plug-in has filled in portHigh of the single-port nodes.
@@ -84,13 +75,8 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
                                    R"({"serviceName":"","portLow":50020,"portHigh":50020}],)"
                                    R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
                                    R"("outcome":"done","text":"a free service name and a free port were found"}],)"
-                                   R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[{"kind":)"
-                                   R"("ephemeral-port","text":"port 50006 lies in the kernel's ephemeral port range )"
-                                   R"(32768-60999 and is not reserved, so an outgoing connection may take it before )"
-                                   R"(the instance listens on it. To reserve it:","command":"sysctl -w )"
-                                   R"(net.ipv4.ip_local_reserved_ports=50006"}]})"
-                                   "\n" +
-                                   plainResult("gen", "done", 0));
+                                   R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[)" +
+                                   jsonNote(50006, "50001,50006") + "]}\n" + plainResult("gen", "done", 0));
 }
 
 TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
@@ -151,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(, PortSourceTest, testing::ValuesIn(kPortSources), ByTi
 TEST_F(CliLookupTest, AReservedPortGetsNoNoteAndTheCommandKeepsTheReservedList) {
     setReservedPorts("50000");
     EXPECT_EQ(output({"gen", "db1"}, 0).find("note:"), std::string::npos);
+    // The command keeps what is reserved, and reserves the instance port
+    // 50001 of the file with the proposal.
     setReservedPorts("40000-40010");
-    EXPECT_NE(output({"gen", "db1"}, 0).find("sysctl -w net.ipv4.ip_local_reserved_ports=40000-40010,50000\n"),
+    EXPECT_NE(output({"gen", "db1"}, 0).find("sysctl -w net.ipv4.ip_local_reserved_ports=40000-40010,50000-50001\n"),
               std::string::npos);
 }
 
@@ -196,13 +184,9 @@ TEST_F(CliLookupTest, VerifyExplainsTheVerdict) {
     EXPECT_EQ(output({"verify", "qelcnew", "65535"}, 1),
               "verify qelcnew 65535: result 8 (refused)\n"
               "  8: the port is above 65534\n");
-    EXPECT_EQ(output({"verify", "qelcnew", "50010"}, 0),
-              "verify qelcnew 50010: result 0 (done)\n"
-              "  0: the name and the port are both free\n"
-              "  note: port 50010 lies in the kernel's ephemeral port range 32768-60999 and\n"
-              "        is not reserved, so an outgoing connection may take it before the\n"
-              "        instance listens on it. To reserve it:\n"
-              "        sysctl -w net.ipv4.ip_local_reserved_ports=50010\n");
+    EXPECT_EQ(output({"verify", "qelcnew", "50010"}, 0), std::string("verify qelcnew 50010: result 0 (done)\n"
+                                                                     "  0: the name and the port are both free\n") +
+                                                             note(50010, "50001,50010"));
 }
 
 }  // namespace

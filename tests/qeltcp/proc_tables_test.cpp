@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,14 +93,46 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
         {50020, false}, {50021, true}, {60999, true}, {61000, false},
     };
     for (const auto& [port, noted] : notes) {
-        EXPECT_EQ(ephemeralNotice(*settings, port).has_value(), noted) << port;
+        EXPECT_EQ(ephemeralNotice(*settings, port, {}).has_value(), noted) << port;
     }
-    // The kernel takes the list whole, so the command keeps what is there.
-    const std::optional<Notice> notice = ephemeralNotice(*settings, 50000);
+    // The kernel takes the list whole, so the command keeps what is there,
+    // and reserves the other instances' ports in the range as well.
+    const std::optional<Notice> notice = ephemeralNotice(*settings, 50000, {50001, 50015, 61000});
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->kind, "ephemeral-port");
-    EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50010-50020,50000");
-    EXPECT_EQ(ephemeralNotice(*bare, 50000)->command, "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
+    EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50000-50001,50010-50020");
+    EXPECT_EQ(ephemeralNotice(*bare, 50000, {})->command, "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
+    // An instance's port that is reserved already gives no notice.
+    EXPECT_FALSE(ephemeralNotice(*settings, 50012, {50000}).has_value());
+}
+
+// The list a reserving command sets: what is reserved, and the ports of the
+// range, merged into ranges in order.
+struct Reserving {
+    const char* reserved;
+    std::set<uint32_t> ports;
+    const char* list;
+};
+
+TEST(ReservedPortsTest, TheReservingListKeepsWhatIsReservedAndMergesRanges) {
+    const Reserving cases[] = {
+        {"", {}, ""},
+        {"", {50000}, "50000"},
+        {"", {50002, 50000, 50001, 50005}, "50000-50002,50005"},
+        {"48270-48279", {50000}, "48270-48279,50000"},
+        {"50000-50004", {50003, 50005}, "50000-50005"},
+        {"50005,50000", {50001}, "50000-50001,50005"},
+        {"8080,50010-50020", {50009, 50021, 50015}, "8080,50009-50021"},
+        // Outside the range: no need, and nothing to keep them from.
+        {"", {32767, 61000, 50000}, "50000"},
+        {"x,50000", {50001}, "50000-50001"},
+    };
+    const EphemeralSettings range{32768, 60999, ""};
+    for (const Reserving& c : cases) {
+        EphemeralSettings settings = range;
+        settings.reserved = c.reserved;
+        EXPECT_EQ(reservingList(settings, c.ports), c.list) << c.reserved;
+    }
 }
 
 TEST(ReservedPortsTest, ListItemsThatAreNoNumbersArePassedOver) {

@@ -144,7 +144,7 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
         }
     }
     summary.line = presentLine(after, service, record.port);
-    if (auto notice = ephemeralNotice(record.port)) summary.end.notices.push_back(*notice);
+    if (auto notice = ephemeralNotice(record.port, added.servicesAfter)) summary.end.notices.push_back(*notice);
     return std::nullopt;
 }
 

@@ -20,21 +20,6 @@
 #include "text_file.h"
 
 namespace qeltcp {
-namespace {
-
-// The ports of the live instance lines.
-std::set<uint32_t> instancePorts() {
-    std::set<uint32_t> ports;
-    std::string error;
-    const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
-    if (!text) return ports;
-    for (const EntryLine& line : entryLines(*text)) {
-        if (!line.commentedOut && isInstanceLine(line)) ports.insert(portOf(line));
-    }
-    return ports;
-}
-
-}  // namespace
 
 void checkCacheDaemon(std::vector<Check>& checks) {
     const std::string socket = caproiftcp::kCacheDaemonSocket;
@@ -131,12 +116,12 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
     }
     const std::string range = std::to_string(settings->low) + "-" + std::to_string(settings->high);
     std::vector<std::string> open;
-    std::string list = settings->reserved;
-    for (uint32_t port : instancePorts()) {
+    const std::set<uint32_t> ports = liveInstancePorts();
+    for (uint32_t port : ports) {
         if (port < settings->low || port > settings->high || listHolds(settings->reserved, port)) continue;
         open.push_back(std::to_string(port));
-        list += (list.empty() ? "" : ",") + std::to_string(port);
     }
+    const std::string list = reservingList(*settings, ports);
     if (open.empty()) {
         const bool overlaps = settings->low <= caproiftcp::kGenLastPort && settings->high >= caproiftcp::kGenFirstPort;
         checks.push_back({"ephemeral-ports", Verdict::kOk,

@@ -134,7 +134,7 @@ std::optional<TransientCause> attemptInstall(Session& session, const std::string
     }
     CallReport report = editCall(session, edit, &attempt);
     if (report.outcome() == caproiftcp::text::Outcome::kDone && !report.installWouldFail) {
-        if (auto notice = ephemeralNotice(install.port)) report.notices.push_back(*notice);
+        if (auto notice = ephemeralNotice(install.port, report.servicesAfter)) report.notices.push_back(*notice);
     }
     if (auto transient = endOfCall(session, report, end)) return transient;
     if (end.status == Status::kDone && !end.dryRun && !install.force && report.servicesAfter) {

@@ -3,7 +3,8 @@
 
 namespace qeltcp {
 
-std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_t port) {
+std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_t port,
+                                      const std::set<uint32_t>& instancePorts) {
     if (port < settings.low || port > settings.high || listHolds(settings.reserved, port)) {
         return std::nullopt;
     }
@@ -13,17 +14,17 @@ std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_
     notice.text = "port " + p + " lies in the kernel's ephemeral port range " + std::to_string(settings.low) + "-" +
                   std::to_string(settings.high) +
                   " and is not reserved, so an outgoing connection may take it before the "
-                  "instance listens on it. To reserve it:";
-    // The kernel takes the whole list at once: keep what is reserved already.
-    const std::string list = settings.reserved.empty() ? p : settings.reserved + "," + p;
-    notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + list;
+                  "instance listens on it. To reserve it and the other instance ports, keeping what is reserved:";
+    std::set<uint32_t> ports = instancePorts;
+    ports.insert(port);
+    notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + reservingList(settings, ports);
     return notice;
 }
 
-std::optional<Notice> ephemeralNotice(uint32_t port) {
+std::optional<Notice> ephemeralNotice(uint32_t port, const std::optional<std::string>& services) {
     const std::optional<EphemeralSettings> settings = readEphemeralSettings();
     if (!settings) return std::nullopt;
-    return ephemeralNotice(*settings, port);
+    return ephemeralNotice(*settings, port, services ? liveInstancePorts(*services) : liveInstancePorts());
 }
 
 }  // namespace qeltcp

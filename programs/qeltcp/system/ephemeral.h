@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace qeltcp {
@@ -21,6 +22,18 @@ std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSy
 
 // Whether a reserved ports list ("8080,9000-9010") holds the port.
 bool listHolds(const std::string& reserved, uint32_t port);
+
+// The ports of the live instance lines of a services file's text; of
+// /etc/services as it is now (none when it cannot be read).
+std::set<uint32_t> liveInstancePorts(const std::string& services);
+std::set<uint32_t> liveInstancePorts();
+
+// The reserved ports list that reserves each of `ports` that the ephemeral
+// range holds, and keeps what is reserved already, merged into ranges in
+// order: "8080,50000-50002,50010-50020". The kernel takes the list whole, so
+// a command that sets it must name all of it. Items of the reserved list
+// that are no numbers are passed over.
+std::string reservingList(const EphemeralSettings& settings, const std::set<uint32_t>& ports);
 
 }  // namespace qeltcp
 
