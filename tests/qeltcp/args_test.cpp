@@ -53,6 +53,10 @@ const Spelling kSpellings[] = {
     {"options after the operands", {"add", "db1", "qelcdb1", "50001", "--no-comment", "-n", "--json"}},
     {"options among the operands, one abbreviated", {"add", "-n", "db1", "--json", "qelcdb1", "--no-c", "50001"}},
     {"operands after the double dash", {"add", "--dry", "--no-comment", "--json", "--", "db1", "qelcdb1", "50001"}},
+    // As --json may.
+    {"dry run before the command", {"--dry-run", "--json", "add", "--no-comment", "db1", "qelcdb1", "50001"}},
+    {"dry run before the command, short and abbreviated",
+     {"-n", "--js", "add", "db1", "qelcdb1", "--no-comment", "50001"}},
 };
 
 class SpellingTest : public testing::TestWithParam<Spelling> {};
@@ -116,8 +120,11 @@ const Mistake kMistakes[] = {
     {"an unknown short option in a bundle", {"add", "-nx", "db1", "qelcdb1", "1"}, "unknown option '-x'"},
     {"an unknown long option", {"add", "--frob", "db1", "qelcdb1", "1"}, "unknown option '--frob'"},
     {"a command's option before the command",
-     {"--dry-run", "add", "db1", "qelcdb1", "1"},
-     "unknown option '--dry-run'"},
+     {"--no-comment", "add", "db1", "qelcdb1", "1"},
+     "unknown option '--no-comment' before the command"},
+    {"a dry run before a command that has none",
+     {"--dry-run", "list"},
+     "unknown option '--dry-run' (usage: qeltcp list)"},
     {"an ambiguous prefix", {"setup", "--no", "db1"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
     {"a value missing at the end", {"setup", "db1", "-t"}, "--taken needs a value"},
     {"a value for an option that takes none",

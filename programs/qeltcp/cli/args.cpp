@@ -177,8 +177,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
     std::vector<std::string> words(argv, argv + argc);
     if (words.empty()) words.push_back("qeltcp");
     CommandLine line;
+    // --dry-run may stand before the command too, as the global options do;
+    // it goes to the command, which says so if it takes none.
+    std::vector<OptionDef> defs = kGlobalDefs;
+    defs.push_back(kDryRun);
+    bool dryRun = false;
     Handlers on;
-    on.option = [&](const OptionDef& def, const std::string& value) { applyGlobal(line.globals, def, value); };
+    on.option = [&](const OptionDef& def, const std::string& value) {
+        if (same(def, kDryRun)) {
+            dryRun = true;
+        } else {
+            applyGlobal(line.globals, def, value);
+        }
+    };
     on.operand = [](const std::string&) { return false; };
     on.fail = [](const std::string& message) {
         // Most likely a command's option put in front of the command.
@@ -187,11 +198,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         throw UsageError(message);
     };
-    const std::size_t at = scan(words, kGlobalDefs, on);
+    const std::size_t at = scan(words, defs, on);
     if (at < words.size()) {
         line.command = words[at];
         line.args.assign(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
     }
+    if (dryRun) line.args.insert(line.args.begin(), std::string("--") + kDryRun.name);
     return line;
 }
 
