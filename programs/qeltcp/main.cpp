@@ -33,7 +33,8 @@ public:
         }
         const Command* command = findCommand(line.command);
         if (command == nullptr) {
-            return usage("", "unknown command '" + line.command + "' (try 'qeltcp --help')");
+            return usage(
+                "", "unknown command '" + line.command + "'" + didYouMean(line.command) + " (try 'qeltcp --help')");
         }
         try {
             const CommandArgs args = parseArgs(*command, line.args, line.globals);
@@ -58,7 +59,7 @@ private:
     int help(const std::string& name) {
         if (name.empty()) return printText(overallHelp());
         const Command* command = findCommand(name);
-        if (command == nullptr) return usage("help", "unknown command '" + name + "'");
+        if (command == nullptr) return usage("help", "unknown command '" + name + "'" + didYouMean(name));
         return printText(commandHelp(*command));
     }
 

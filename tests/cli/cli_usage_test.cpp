@@ -33,7 +33,15 @@ protected:
 
 const BadInput kBadInput[] = {
     {{}, "no command given"},
-    {{"frobnicate"}, "unknown command 'frobnicate'"},
+    {{"frobnicate"}, "unknown command 'frobnicate' (try 'qeltcp --help')"},
+    // A typing slip, and a command's beginning.
+    {{"stup", "db1"}, "unknown command 'stup' (did you mean 'setup'?) (try 'qeltcp --help')"},
+    {{"lsit"}, "unknown command 'lsit' (did you mean 'list'?)"},
+    {{"doctr"}, "unknown command 'doctr' (did you mean 'doctor'?)"},
+    {{"sandbx"}, "unknown command 'sandbx' (did you mean 'sandbox'?)"},
+    {{"del", "qelcdb1"}, "unknown command 'del' (did you mean 'delete'?)"},
+    {{"sho", "ssh"}, "unknown command 'sho' (did you mean 'show'?)"},
+    {{"se"}, "unknown command 'se' (did you mean 'setup'?)"},
     {{"gen"}, "gen: too few arguments (usage: qeltcp gen INSTANCE"},
     {{"gen", "database1"}, "instance name 'database1' is longer than 8 characters"},
     {{"gen", "db 1"}, "instance name 'db 1' holds a blank"},
@@ -77,6 +85,7 @@ const BadInput kBadInput[] = {
     {{"sandbox", "sh"}, "unexpected argument 'sh'"},
     {{"sandbox", "--services", "/nonexistent"}, "cannot read services file /nonexistent"},
     {{"help", "frob"}, "unknown command 'frob'"},
+    {{"help", "chnage"}, "unknown command 'chnage' (did you mean 'change'?)"},
 };
 
 // A case is named by its message.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "common/proposed_ports.h"
 #include "human_output.h"
@@ -162,6 +164,52 @@ std::string optionsHelp(const std::vector<OptionDef>& options) {
 }
 
 }  // namespace
+
+namespace {
+
+// The optimal string alignment distance: insertions, deletions,
+// substitutions and swaps of two neighbours, each one slip.
+std::size_t slips(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string didYouMean(const std::string& name) {
+    std::vector<std::string> names = {"help"};
+    for (const Command& command : kCommands) names.emplace_back(command.name);
+    // Names of up to 4 letters are one slip from several others.
+    const std::size_t most = name.size() <= 4 ? 1 : 2;
+    std::size_t best = most + 1;
+    std::vector<std::string> nearest;
+    for (const std::string& candidate : names) {
+        const bool begins = name.size() >= 2 && candidate.compare(0, name.size(), name) == 0;
+        const std::size_t distance = begins ? 1 : slips(name, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest.clear();
+        }
+        if (distance == best) nearest.push_back(candidate);
+    }
+    if (nearest.empty()) return "";
+    std::string out = " (did you mean ";
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + ("'" + nearest[i] + "'");
+    }
+    return out + "?)";
+}
 
 const Command* findCommand(const std::string& name) {
     for (const Command& command : kCommands) {

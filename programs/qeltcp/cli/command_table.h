@@ -43,6 +43,11 @@ struct Command {
 // The command of that name; nullptr for none.
 const Command* findCommand(const std::string& name);
 
+// For a name that is no command: " (did you mean 'setup'?)" naming the
+// commands (and "help") it is a typing slip away from, or the one it
+// begins; empty when there is none.
+std::string didYouMean(const std::string& name);
+
 // "gen INSTANCE [--taken ITEM]... [--taken-file F] ...", as in "usage: qeltcp SYNOPSIS".
 std::string synopsisOf(const Command& command);
 
