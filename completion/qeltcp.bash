@@ -4,13 +4,37 @@
 # completed, so that they are always its own: "Commands:" of `qeltcp
 # --help`, and the option lines of `qeltcp help COMMAND` and `qeltcp
 # --help`. An option shown with a value (--services FILE) takes one: files
-# for FILE, F and PATH, directories for DIR, nothing offered for the others.
+# for FILE, F and PATH, directories for DIR, the services database's names
+# for S, nothing offered for the others. The operands are those of the
+# command's synopsis ("usage: qeltcp change OLD_SERVICE OLD_PORT ..."): the
+# services database's names for SERVICE, OLD_SERVICE and NEW_SERVICE, and
+# for explain's OPERATION the operations its help names.
 
 # The commands that `$1 --help` lists.
 _qeltcp_commands()
 {
     "$1" --help 2>/dev/null |
         awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }'
+}
+
+# The names of the operands in the synopsis of `$1 help $2`, one a line.
+_qeltcp_operands()
+{
+    "$1" help "$2" 2>/dev/null |
+        awk 'NR == 1 && /^usage: / { for (i = 4; i <= NF && $i !~ /^\[/; i++) print $i } { exit }'
+}
+
+# The service names of the services database.
+_qeltcp_services()
+{
+    getent services 2>/dev/null | awk '{ print $1 }' | sort -u
+}
+
+# The operations that `$1 explain` decodes, as its help names them
+# ("OPERATION is query, gen, verify, add, change or delete;").
+_qeltcp_operations()
+{
+    "$1" help explain 2>/dev/null | sed -n 's/^OPERATION is \([^;]*\);.*/\1/p' | sed 's/,/ /g; s/ or / /g'
 }
 
 # "long OPTION [VALUE]" or "short OPTION [VALUE]" for each option of the
@@ -46,15 +70,16 @@ _qeltcp()
     local cur prev words cword
     _init_completion || return
 
-    local program=$1 command= at=0 i
+    local program=$1 command= at=0 operands=0 ended= i
     local -A value_of=()
     local -a offered=()
     _qeltcp_read_options "$program"
 
     for ((i = 1; i < cword; i++)); do
-        case ${words[i]} in
+        case ${ended:+operand}${words[i]} in
             --)
                 [[ $command == sandbox ]] && { _command_offset $((i + 1)); return; }
+                ended=1
                 ;;
             -*)
                 [[ -n ${value_of[${words[i]}]-} ]] && ((i++))
@@ -63,6 +88,8 @@ _qeltcp()
                 if [[ -z $command ]]; then
                     command=${words[i]} at=$i
                     _qeltcp_read_options "$program" "$command"
+                else
+                    ((operands++))
                 fi
                 ;;
         esac
@@ -71,15 +98,23 @@ _qeltcp()
     case ${value_of[$prev]-} in
         FILE | F | PATH) _filedir; return ;;
         DIR) _filedir -d; return ;;
+        S) COMPREPLY=($(compgen -W "$(_qeltcp_services)" -- "$cur")); return ;;
         ?*) return ;;
     esac
 
-    if [[ $cur == -* ]]; then
+    if [[ $cur == -* && -z $ended ]]; then
         COMPREPLY=($(compgen -W "${offered[*]}" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program") help" -- "$cur"))
-    elif [[ $command == help && $cword -eq $((at + 1)) ]]; then
-        COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program")" -- "$cur"))
+    elif [[ $command == help ]]; then
+        [[ $cword -eq $((at + 1)) ]] && COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program")" -- "$cur"))
+    else
+        local -a names
+        mapfile -t names < <(_qeltcp_operands "$program" "$command")
+        case ${names[operands]-} in
+            SERVICE | *_SERVICE) COMPREPLY=($(compgen -W "$(_qeltcp_services)" -- "$cur")) ;;
+            OPERATION) COMPREPLY=($(compgen -W "$(_qeltcp_operations "$program")" -- "$cur")) ;;
+        esac
     fi
 } &&
     complete -F _qeltcp qeltcp

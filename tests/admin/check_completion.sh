@@ -2,7 +2,8 @@
 # qeltcp's bash completion, run as bash runs it (with the bash-completion
 # package's helpers), against the built qeltcp: it offers the commands and
 # options of qeltcp's own help, files or directories for the options that
-# take them, and commands after "sandbox --".
+# take them, commands after "sandbox --", the services database's names for
+# a service operand or --service, and the operations explain decodes.
 #
 # Usage: check_completion.sh QELTCP COMPLETION
 # Exit status 77 (skipped) where bash-completion is not installed, unless
@@ -78,7 +79,34 @@ expect "qeltcp sandbox --keep " "keep"
 expect "qeltcp --trace 0x40a --json s" "$(words $(printf '%s\n' $commands | grep '^s'))"
 expect "qeltcp sandbox -- qelt" "qeltcp"
 
+# explain's operations: those of the commands that explain takes, as qeltcp
+# itself judges them; and nothing for its RESULT.
+operations=$(for command in $commands; do
+  "$qeltcp" explain "$command" 0 >/dev/null 2>&1
+  [ $? = 2 ] || echo "$command"
+done)
+[ -n "$operations" ] || { echo "FAIL: explain takes none of the commands as an operation"; failures=$((failures + 1)); }
+expect "qeltcp explain " "$(words $operations)"
+expect "qeltcp --json explain a" "$(words $(printf '%s\n' $operations | grep '^a'))"
+expect "qeltcp explain add " ""
+
+# Service names where the synopsis has a service, from the services
+# database, for words that begin as one of its names does.
+first=$(getent services | awk 'NR == 1 { print $1 }')
+if [ -z "$first" ]; then
+  echo "FAIL: the services database lists no service (apt-get install netbase)"
+  failures=$((failures + 1))
+fi
+start=${first:0:2}
+named=$(words $(getent services | awk '{ print $1 }' | grep "^$start"))
+expect "qeltcp show $start" "$named"
+expect "qeltcp delete --force $start" "$named"
+expect "qeltcp change $start" "$named"
+expect "qeltcp change x 1 $start" "$named"
+expect "qeltcp change x $start" ""
+expect "qeltcp query --service $start" "$named"
+
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "the completion offers qeltcp's commands and options"
+echo "the completion offers qeltcp's commands and options, service names and operations"
