@@ -79,6 +79,14 @@ if(NOT CAPROIFTCP_BUILD_TOKEN_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
     "of letters, digits and _ . / + -")
 endif()
 
+# Where the documentation is installed (README.md, docs/*.md), which the help
+# and the man pages name.
+set(CAPROIFTCP_BUILD_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
+if(NOT CAPROIFTCP_BUILD_DOC_DIR MATCHES "^/[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CMAKE_INSTALL_DOCDIR '${CAPROIFTCP_BUILD_DOC_DIR}' must be a path "
+    "of letters, digits and _ . / + -")
+endif()
+
 # The plug-in hands this to `system` as the first word of its command line.
 if(NOT CAPROIFTCP_COPY_COMMAND MATCHES "^(/[A-Za-z0-9_./+-]+|[A-Za-z0-9_.+][A-Za-z0-9_.+-]*)$")
   message(FATAL_ERROR "CAPROIFTCP_COPY_COMMAND '${CAPROIFTCP_COPY_COMMAND}' must be a plain "

@@ -221,7 +221,18 @@ check "man qeltcp" bash -c 'MANPAGER=cat man qeltcp 2>&1 | grep -q "^NAME"'
 check "man 8 qelcacpy" bash -c 'MANPAGER=cat man 8 qelcacpy 2>&1 | grep -q "^EXIT STATUS"'
 check "bash-completion loads qeltcp's completion" bash -c \
   '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
-check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
+check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md
+# The help and the man pages name the documentation by where it is.
+check "the files that qeltcp's help names are there" bash -c '
+  docs=$(qeltcp --help | sed -n "s/^More in man qeltcp, and in the documentation in \(.*\):$/\1/p")
+  [ "$docs" = /usr/share/doc/qeltcp ] && test -s "$docs/docs/cli.md" && test -s "$docs/docs/security.md" &&
+    qeltcp --help | grep -qF "docs/cli.md in $docs)"'
+check "and those that the man pages name" bash -c '
+  for page in "1 qeltcp" "8 qelcacpy"; do
+    named=$(MANPAGER=cat MANWIDTH=200 man $page 2>/dev/null | grep -oE "/usr/share/doc/[^ ]*\.md" | sort -u)
+    [ -n "$named" ] || { echo "man $page names no document"; exit 1; }
+    for file in $named; do test -s "$file" || { echo "man $page names $file, which is not there"; exit 1; }; done
+  done' 
 # A host of each ABI, built with its pkg-config, loads the plug-in it names.
 for abi in x86_64 i386; do
   flags=()
@@ -324,9 +335,17 @@ for attack in /var/tmp/qel-packages/attacks/*.sh; do
   (failures=0 && . "$attack" && [ "$failures" = 0 ]) || failures=$((failures + 1))
 done
 
-# Upgraded (the same version again), after the administrator chose another mode.
-dpkg-statoverride --remove /usr/bin/qelcacpy
-dpkg-statoverride --update --add root "$group" 4710 /usr/bin/qelcacpy
+# Upgraded (the same version again), after the administrator chose another
+# mode with the commands that docs/packaging.md gives, as installed.
+mapfile -t own_mode < <(sed -n 's|^ *\(dpkg-statoverride .* /usr/bin/qelcacpy\)$|\1|p' \
+  /usr/share/doc/qeltcp/docs/packaging.md)
+check "docs/packaging.md gives the commands for a mode of one's own" bash -c '
+  [ $# -gt 0 ] || exit 1
+  for command; do
+    [[ $command =~ ^dpkg-statoverride\ [a-z0-9\ /-]+$ ]] || { echo "not a plain command: $command"; exit 1; }
+    echo "$command"
+    $command || exit 1
+  done' - "${own_mode[@]}"
 dpkg -i ./qelcacpy_*_amd64.deb >/tmp/upgrade.log 2>&1 || { tail /tmp/upgrade.log; exit 1; }
 check "an upgrade keeps the token" equals "$(cat /etc/qel/copy-access-token)" "$token"
 check "and the administrator's override" equals "$(stat -c '%U:%G %a' /usr/bin/qelcacpy)" "root:$group 4710"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "common/proposed_ports.h"
 #include "human_output.h"
 #include "range_options.h"
@@ -256,7 +257,10 @@ std::string overallHelp() {
         "  qeltcp sandbox -- qeltcp setup db1     try it all without touching the system\n"
         "  qeltcp gen db1 --taken 50000-50009 --avoid-listening\n"
         "  qeltcp add --dry-run db1 qelcdb1 50001\n"
-        "  qeltcp --json verify qelcdb1 50001\n";
+        "  qeltcp --json verify qelcdb1 50001\n"
+        "\nMore in man qeltcp, and in the documentation in " CAPROIFTCP_DOC_DIR
+        ":\n"
+        "docs/cli.md on the output and its JSON, docs/security.md on the copy command.\n";
     return out;
 }
 

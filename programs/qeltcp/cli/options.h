@@ -5,6 +5,7 @@
 #ifndef QELTCP_OPTIONS_H
 #define QELTCP_OPTIONS_H
 
+#include "build_config.h"
 #include "common/proposed_ports.h"
 
 namespace qeltcp {
@@ -24,7 +25,9 @@ struct OptionDef {
 inline constexpr OptionDef kPlugin{"plugin", "PATH",
                                    "the plug-in to load (default: $QELTCP_PLUGIN, else the\n"
                                    "one installed with this program)"};
-inline constexpr OptionDef kJson{"json", nullptr, "one JSON object a line instead of text (docs/cli.md)"};
+inline constexpr OptionDef kJson{"json", nullptr,
+                                 "one JSON object a line instead of text (its members:\n"
+                                 "docs/cli.md in " CAPROIFTCP_DOC_DIR ")"};
 inline constexpr OptionDef kTrace{"trace", "FLAGS",
                                   "trace flags for the plug-in (0x40a: entry, exit and\n"
                                   "error probes); its trace lines are shown with each call"};
