@@ -55,7 +55,7 @@ if [ "${1:-}" != inside ]; then
   [ $# -eq 3 ] || { echo "usage: run.sh BUILD_DIR SOURCE_DIR WORK_DIR" >&2; exit 2; }
   [ "$(id -u)" -eq 0 ] && [ "$(awk '{ print $1, $2, $3 }' /proc/self/uid_map)" = "0 0 4294967295" ] ||
     need "needs root outside a user namespace (run the tests as root, as CI does)"
-  for tool in unshare:util-linux nsenter:util-linux mount:mount ip:iproute2 /usr/sbin/sshd:openssh-server \
+  for tool in unshare:util-linux nsenter:util-linux setpriv:util-linux mount:mount ip:iproute2 /usr/sbin/sshd:openssh-server \
     ssh:openssh-client ssh-keygen:openssh-client ansible-playbook:ansible-core groupadd:passwd \
     python3:python3 getent:libc-bin; do
     command -v "${tool%%:*}" >/dev/null ||
@@ -65,12 +65,19 @@ if [ "${1:-}" != inside ]; then
   source=$(cd "$2" && pwd -P)
   mkdir -p "$3"
   work=$(cd "$3" && pwd -P)
-  # unshare's child is the namespace's first process; where unshare is
-  # killed, the kernel kills that child, and with it every process of the
-  # namespace.
-  exec unshare --net --mount --pid --fork --kill-child --mount-proc -- \
+  # unshare's child is the namespace's first process. However this script
+  # ends (a signal, the kill of ctest's timeout), the kernel kills unshare,
+  # then that child, and with it every process of the namespace.
+  setpriv --pdeathsig KILL unshare --net --mount --pid --fork --kill-child --mount-proc -- \
     bash "$(cd "$(dirname "$0")" && pwd -P)/$(basename "$0")" inside "$build" "$source" "$work" \
-    "$(readlink /proc/self/ns/net)"
+    "$(readlink /proc/self/ns/net)" &
+  namespace=$!
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  status=0
+  wait "$namespace" || status=$?
+  exit "$status"
 fi
 
 build=$2 source=$3 work=$4 machine_net=$5
@@ -142,7 +149,7 @@ SetEnv PATH=$remote_path
 EOF
   unshare --net --mount --uts --propagation private -- \
     bash "$here/host.sh" "$h" "$net.$((10 + n))/24" "$dir" "$here/services" "$build" "$dir/sshd_config" \
-    >"$dir/log" 2>&1 &
+    "$build" "$work" >"$dir/log" 2>&1 &
   pid[n]=$!
 done
 
