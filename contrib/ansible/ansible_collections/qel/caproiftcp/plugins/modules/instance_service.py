@@ -24,6 +24,8 @@ description:
     C(retry), after others kept editing the file or held the copy command's
     lock through all of qeltcp's own attempts), the failure has
     C(retry=true), so that C(until) can repeat the task after a C(delay).
+author:
+  - caproiftcp maintainers (!UNKNOWN)
 options:
   instance:
     description: The instance, 1 to 8 visible characters.
