@@ -217,7 +217,8 @@ def span(start, count):
 def failure(objects, rc):
     """What went wrong, in qeltcp's words: its message, the parts that failed,
     the copy command's own line, and the causes with their fixes; each once,
-    though every attempt of qeltcp's said them."""
+    though every attempt of qeltcp's said them. Under --dry-run, a call done
+    in memory whose install would fail names its causes too."""
     words = []
     result = objects[-1]
     if rc != 0 and result["status"] in DONE:
@@ -225,7 +226,7 @@ def failure(objects, rc):
     if result.get("message"):
         words.append(result["message"])
     for call in objects[:-1]:
-        if call.get("type") != "call" or call.get("outcome") == "done":
+        if call.get("type") != "call" or (call.get("outcome") == "done" and not call.get("installWouldFail")):
             continue
         words += ["%s %s: %s" % (call["operation"], part["value"], part["text"])
                   for part in call.get("parts", []) if part["outcome"] != "done"]
