@@ -10,7 +10,8 @@
 # or failed. Last, a task that qeltcp cannot get through for
 # conflicts fails as one to try again, and until repeats it. In between
 # (edge.yml), the fixed instance moves, a line goes by its name, and bad
-# argument sets fail with the module's own messages.
+# argument sets fail with the module's own messages, and with a token that
+# the copy command denies, check mode fails as the real run does.
 #
 # Usage: run.sh QELTCP SOURCE_DIR   (exit 77: no ansible-playbook here)
 set -euo pipefail
