@@ -268,10 +268,16 @@ check "nor set an instance up, the message naming the group" bash -c '
   status=$?
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
+check "and its dry run fails as the real run does, for the same cause" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --init-groups qeltcp setup other --dry-run 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "$2" <<<"$out" && grep -q "^setup other (dry run): failed" <<<"$out" &&
+    ! grep -q "file installed" <<<"$out"' - "$outsider" "$group"
 # The Ansible module as that user: check mode fails as the same task run
 # for real does.
 mkdir -m 0700 /tmp/outsider-home && chown "$outsider:" /tmp/outsider-home
-check "nor does the Ansible module's check mode pass where its real run fails" as "$outsider" env \
+check "and the Ansible module's check mode fails as its real run does" as "$outsider" env \
   HOME=/tmp/outsider-home ANSIBLE_LOCAL_TEMP=/tmp/outsider-home/tmp ANSIBLE_REMOTE_TEMP=/tmp/outsider-home/tmp \
   ANSIBLE_COLLECTIONS_PATH=/var/tmp/qel-packages/ansible ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ansible-playbook -i localhost, -c local \
   -e ansible_python_interpreter=/usr/bin/python3 -e instance=other -e group="$group" \

@@ -1,6 +1,8 @@
-// qeltcp list: every instance line of /etc/services, live and commented out.
+// qeltcp list: every instance line of /etc/services, live and commented
+// out, and whether the services database sees each.
 #include "args.h"
 #include "commands.h"
+#include "database_view.h"
 #include "services_file.h"
 
 namespace qeltcp {
@@ -9,9 +11,10 @@ int listCommand(const CommandArgs& /*parsed*/, Session& session) {
     ListReport report;
     report.end.command = "list";
     report.end.words = {"list"};
+    const DatabaseView database = DatabaseView::read();
     for (const EntryLine& line : entryLines(servicesText())) {
         if (!isInstanceLine(line)) continue;
-        report.lines.push_back({*instanceOfComment(line.text), line});
+        report.lines.push_back({*instanceOfComment(line.text), {line, database.unseenBecause(line)}});
     }
     return session.finish(report);
 }
