@@ -1,14 +1,19 @@
 // An add of one line against its floor, on services files of several
-// lengths, on tmpfs and on a disk. Each round makes, in turn and in an
-// order rotated from round to round, every one of
+// lengths, on tmpfs and on a disk, in the build's own ABI (i386 or x86-64).
+// Each round makes, in turn and in an order rotated from round to round,
+// every one of
 //   add      caProIfTcpAdd through the entry table of the dlopen'ed plug-in,
 //            timed around the call as a host sees it: the name lookup, the
 //            read into the list, the two copies in /tmp, the real qelcacpy
 //            through the shell, with its token from the token file;
 //   floor    the same I/O in the same two processes and nothing else: read
-//            the file, write the two copies, start floor_install through the
-//            shell, which reads the file and the copy, writes the new file,
-//            flushes it and renames it into place;
+//            the file, write the two copies, start floor_install (C, no C++
+//            runtime) through the shell, which reads the file and the copy,
+//            writes the new file and flushes it, links the backup, renames
+//            the new file into place and flushes /etc;
+//   floorxx  the same with floor_install_cxx, its steps in C++ as the copy
+//            command writes them: what the C++ runtime's start and the
+//            project's reads cost a program of this shape;
 //   copy     the floor with the real qelcacpy in place of floor_install: what
 //            the copy command costs above the floor (copy - floor), and the
 //            plug-in above both (add - copy);
@@ -22,14 +27,17 @@
 // machine; their medians are the figures to quote.
 //
 //   add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]
-//             [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [FILE]
+//             [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [--ways W,W,...]
+//             [FILE]
 //
 // FILE is a real services file (the shared data's Fedora one unless told);
 // each length N is its first N lines, or the whole of it followed by its
 // entry lines again under new names. The program runs in the sandbox, once
 // for each file system: with the scratch /etc and /tmp on tmpfs, and on a
 // fresh directory in DIR (/var/tmp unless told), which is removed again.
-// Exit status 77: FILE is missing (1 where QELTEST_REQUIRE_ALL=1).
+// --ways runs only the ways named (add, floor, floorxx, copy, qeltcp, lookup,
+// augtool), for a profile of one of them; the summary then shows only what
+// those give. Exit status 77: FILE is missing (1 where QELTEST_REQUIRE_ALL=1).
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
@@ -39,6 +47,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,13 +60,15 @@
 #include "bench_texts.h"
 #include "build_config.h"
 #include "common/descriptor_io.h"
+#include "common/services_paths.h"
 #include "sandbox.h"
 
 namespace qelbench {
 namespace {
 
-enum Way { kAdd, kFloor, kCopy, kQeltcp, kLookup, kAugtool, kWays };
-constexpr std::array<const char*, kWays> kWayNames = {"add", "floor", "copy", "qeltcp", "lookup", "augtool"};
+enum Way { kAdd, kFloor, kFloorCxx, kCopy, kQeltcp, kLookup, kAugtool, kWays };
+constexpr std::array<const char*, kWays> kWayNames = {"add",    "floor",  "floorxx", "copy",
+                                                      "qeltcp", "lookup", "augtool"};
 
 using Round = std::array<double, kWays>;  // seconds; NaN for what was not run
 
@@ -69,7 +80,19 @@ struct Settings {
     std::vector<std::string> fileSystems = {"tmpfs", "disk"};
     std::string diskDir = "/var/tmp";
     std::string file = QELBENCH_SERVICES_FILE;
+    std::array<bool, kWays> ways = {true, true, true, true, true, true, true};
 };
+
+// The floors' command line but for the copy's path: the directory and the
+// files of the install, as the copy command has them.
+std::string floorCommand(const char* program) {
+    std::string command = program;
+    for (const char* path : {caproiftcp::kServicesDir, caproiftcp::kServicesPath, caproiftcp::kServicesNewPath,
+                             caproiftcp::kServicesBackupWorkPath, caproiftcp::kServicesBackupPath}) {
+        command += std::string(" ") + path;
+    }
+    return command;
+}
 
 double quantile(std::vector<double> values, double q) {
     if (values.empty()) return std::nan("");
@@ -127,7 +150,8 @@ std::string ms(const std::vector<Round>& rounds, Way way) {
 const char* fileSystemOf(const char* path) {
     struct statfs fs;
     if (statfs(path, &fs) != 0) die(std::string("cannot examine ") + path);
-    switch (fs.f_type) {
+    // f_type is a signed word on i386, the magic numbers unsigned.
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
         case TMPFS_MAGIC: return "tmpfs";
         case EXT4_SUPER_MAGIC: return "ext4";
         case XFS_SUPER_MAGIC: return "xfs";
@@ -140,16 +164,21 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
     std::vector<Round> rounds;
     std::printf("  %zu lines, %zu bytes; ms of each run, in the order run:\n", lineCount(text), text.size());
     for (int round = -1; round < s.runs; ++round) {  // round -1 is the warm-up
-        const bool withAugtool = !s.augtool.empty() && round >= 0 && round < s.augtoolRuns;
-        const int ways = withAugtool ? kWays : kAugtool;
+        const bool withAugtool = !s.augtool.empty() && s.ways[kAugtool] && round >= 0 && round < s.augtoolRuns;
+        std::vector<Way> ways;
+        for (std::size_t w = 0; w < kAugtool; ++w) {
+            if (s.ways[w]) ways.push_back(static_cast<Way>(w));
+        }
+        if (withAugtool) ways.push_back(kAugtool);
         Round r;
         r.fill(std::numeric_limits<double>::quiet_NaN());
         std::printf("    %s", round < 0 ? "warm-up" : "run    ");
-        for (int k = 0; k < ways; ++k) {
-            const auto way = static_cast<Way>((k + std::max(round, 0)) % ways);
+        for (std::size_t k = 0; k < ways.size(); ++k) {
+            const Way way = ways[(k + static_cast<std::size_t>(std::max(round, 0))) % ways.size()];
             switch (way) {
                 case kAdd: r[way] = pluginAdd(table, text); break;
-                case kFloor: r[way] = floorAdd(text, "floor_install"); break;
+                case kFloor: r[way] = floorAdd(text, floorCommand("floor_install")); break;
+                case kFloorCxx: r[way] = floorAdd(text, floorCommand("floor_install_cxx")); break;
                 case kCopy: r[way] = floorAdd(text, std::string(CAPROIFTCP_COPY_COMMAND) + " " + kToken); break;
                 case kQeltcp: r[way] = qeltcpAdd(QELTCP_PATH, text); break;
                 case kLookup: r[way] = nameLookup(text); break;
@@ -166,11 +195,12 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const std
 
 // One row of the summary for each length, written to `out`.
 void summarise(FILE* out, const char* fileSystem, const std::string& text, const std::vector<Round>& rounds) {
-    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem, lineCount(text),
-                 text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
-                 spread(ratios(rounds, kAdd, kFloor), 2).c_str(), spread(ratios(rounds, kCopy, kFloor), 2).c_str(),
-                 spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
-                 spread(differences(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
+    std::fprintf(out, "| %s | %zu | %zu | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", fileSystem,
+                 lineCount(text), text.size(), ms(rounds, kAdd).c_str(), ms(rounds, kFloor).c_str(),
+                 spread(ratios(rounds, kAdd, kFloor), 2).c_str(), spread(ratios(rounds, kAdd, kFloorCxx), 2).c_str(),
+                 spread(ratios(rounds, kCopy, kFloor), 2).c_str(), spread(ratios(rounds, kLookup, kAdd), 2).c_str(),
+                 spread(differences(rounds, kQeltcp, kAdd), 2).c_str(),
+                 spread(ratios(rounds, kQeltcp, kAdd), 2).c_str(), ms(rounds, kAugtool).c_str(),
                  spread(ratios(rounds, kAugtool, kAdd), 0).c_str(),
                  std::to_string(times(rounds, kAugtool).size()).c_str());
 }
@@ -254,7 +284,7 @@ std::vector<std::string> listOf(const std::string& text, char separator = ',') {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]\n"
-                 "                 [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [FILE]\n");
+                 "                 [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [--ways W,W,...] [FILE]\n");
     std::exit(2);
 }
 
@@ -279,6 +309,13 @@ Settings settingsOf(int argc, char** argv) {
             s.fileSystems = listOf(argv[++i]);
         } else if (arg == "--disk" && hasValue) {
             s.diskDir = argv[++i];
+        } else if (arg == "--ways" && hasValue) {
+            s.ways.fill(false);
+            for (const std::string& name : listOf(argv[++i])) {
+                const auto* found = std::find(kWayNames.begin(), kWayNames.end(), name);
+                if (found == kWayNames.end()) usage();
+                s.ways[static_cast<std::size_t>(found - kWayNames.begin())] = true;
+            }
         } else if (arg.empty() || arg[0] == '-') {
             usage();
         } else {
@@ -331,11 +368,12 @@ int main(int argc, char** argv) {
     std::string rows;
     for (const std::string& fs : s.fileSystems) rows += measureOn(s, fs, texts);
     std::printf(
-        "\nmedians (middle half of the rounds; fewer than 4: smallest-largest), %d rounds, "
+        "\n%s build; medians (middle half of the rounds; fewer than 4: smallest-largest), %d rounds, "
         "augtool in the first %d\n"
-        "| file system | lines | bytes | add, ms | floor, ms | add / floor | copy / floor | "
-        "lookup / add | qeltcp - add, ms | augtool, ms | augtool / add | augtool runs |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
-        s.runs, s.augtool.empty() ? 0 : s.augtoolRuns, rows.c_str());
+        "| file system | lines | bytes | add, ms | floor, ms | add / floor | add / floorxx | copy / floor | "
+        "lookup / add | qeltcp - add, ms | qeltcp / add | augtool, ms | augtool / add | augtool runs |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
+        sizeof(void*) == 4 ? "i386" : "x86-64", s.runs, s.augtool.empty() || !s.ways[kAugtool] ? 0 : s.augtoolRuns,
+        rows.c_str());
     return 0;
 }
