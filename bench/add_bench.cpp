@@ -37,7 +37,8 @@
 // (add / floor, augtool / add, ...) compare runs on one state of the
 // machine; their medians are the figures to quote.
 //
-//   add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]
+//   add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool-max-lines N]
+//             [--augtool PATH]
 //             [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [--ways W,W,...]
 //             [--other PLUGIN] [--other-copy-dir DIR] [FILE]
 //
@@ -46,7 +47,8 @@
 // entry lines again under new names. The program runs in the sandbox, once
 // for each file system: with the scratch /etc and /tmp on tmpfs, and on a
 // fresh directory in DIR (/var/tmp unless told), which is removed again.
-// --ways runs only the ways named (add, floor, floorxx, copy, qeltcp, lookup,
+// --augtool-max-lines leaves augtool out at the longer files, where one
+// of its runs takes minutes. --ways runs only the ways named (add, floor, floorxx, copy, qeltcp, lookup,
 // augtool, other), for a profile of one of them; the summary then shows only what
 // those give. Exit status 77: FILE is missing (1 where QELTEST_REQUIRE_ALL=1).
 #include <fcntl.h>
@@ -87,6 +89,7 @@ struct Settings {
     std::vector<std::size_t> lines = {1000, 11176, 50000, 100000};
     int runs = 15;
     int augtoolRuns = 3;
+    std::size_t augtoolMaxLines = std::numeric_limits<std::size_t>::max();
     std::string augtool;  // empty: not run
     std::vector<std::string> fileSystems = {"tmpfs", "disk"};
     std::string diskDir = "/var/tmp";
@@ -206,7 +209,8 @@ std::vector<Round> measure(const Settings& s, const proIfTable& table, const Oth
     std::vector<Round> rounds;
     std::printf("  %zu lines, %zu bytes; ms of each run, in the order run:\n", lineCount(text), text.size());
     for (int round = -1; round < s.runs; ++round) {  // round -1 is the warm-up
-        const bool withAugtool = !s.augtool.empty() && s.ways[kAugtool] && round >= 0 && round < s.augtoolRuns;
+        const bool withAugtool = !s.augtool.empty() && s.ways[kAugtool] && round >= 0 && round < s.augtoolRuns &&
+                                 lineCount(text) <= s.augtoolMaxLines;
         std::vector<Way> ways;
         for (std::size_t w = 0; w < kAugtool; ++w) {
             if (s.ways[w]) ways.push_back(static_cast<Way>(w));
@@ -352,7 +356,8 @@ std::vector<std::string> listOf(const std::string& text, char separator = ',') {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool PATH]\n"
+                 "usage: add_bench [--lines N,N,...] [--runs R] [--augtool-runs K] [--augtool-max-lines N]\n"
+                 "                 [--augtool PATH]\n"
                  "                 [--no-augtool] [--fs tmpfs,disk] [--disk DIR] [--ways W,W,...]\n"
                  "                 [--other PLUGIN] [--other-copy-dir DIR] [FILE]\n");
     std::exit(2);
@@ -371,6 +376,8 @@ Settings settingsOf(int argc, char** argv) {
             s.runs = std::atoi(argv[++i]);
         } else if (arg == "--augtool-runs" && hasValue) {
             s.augtoolRuns = std::atoi(argv[++i]);
+        } else if (arg == "--augtool-max-lines" && hasValue) {
+            s.augtoolMaxLines = std::stoul(argv[++i]);
         } else if (arg == "--augtool" && hasValue) {
             augtool = argv[++i];
         } else if (arg == "--no-augtool") {
