@@ -266,6 +266,12 @@ check "nor set an instance up, the message naming the group" bash -c '
   status=$?
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out"' - "$outsider" "$group"
+check "and its dry run fails as the real run does, for the same cause" bash -c '
+  out=$(setpriv --reuid="$1" --regid="$1" --init-groups qeltcp setup other --dry-run 2>&1)
+  status=$?
+  echo "$out"
+  [ $status = 4 ] && grep -q "$2" <<<"$out" && grep -q "^setup other (dry run): failed" <<<"$out" &&
+    ! grep -q "file installed" <<<"$out"' - "$outsider" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Attacks on the installed system from real accounts: each file of
