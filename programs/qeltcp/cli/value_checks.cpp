@@ -2,9 +2,11 @@
 #include "value_checks.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "caproiftcp.h"
+#include "common/shown_text.h"
 #include "errors.h"
 
 namespace qeltcp {
@@ -19,13 +21,25 @@ bool allDigits(const std::string& text, int base) {
     return true;
 }
 
-// Visible ASCII only: a blank, a control character or a byte of another
-// character set would break the line that the services file gets.
-bool visible(const std::string& text) {
-    for (char c : text) {
-        if (c <= ' ' || c > '~') return false;
+// The first character of `text` that would break the line the services
+// file gets, named for people with its column: a blank, a control
+// character, a byte outside printable ASCII, and "#" unless `hashAllowed`.
+std::optional<std::string> breakingCharacter(const std::string& text, bool hashAllowed) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::string column = " at column " + std::to_string(i + 1);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(c));
+        if (c == ' ') return "a blank" + column + ", which would end the name there";
+        if (c < ' ' || c == 0x7f) return std::string("the control character ") + hex + column;
+        if (c > '~') return std::string("the byte ") + hex + column + ", outside printable ASCII";
+        if (c == '#' && !hashAllowed) {
+            return "\"#\"" + column +
+                   ", which begins a comment in /etc/services, so the services "
+                   "database would not see the name";
+        }
     }
-    return true;
+    return std::nullopt;
 }
 
 // Decimal or 0x-hex text as an unsigned value no larger than `max`.
@@ -38,16 +52,19 @@ bool parseNumber(const std::string& text, unsigned long long max, unsigned long 
     return errno == 0 && *value <= max;
 }
 
-std::string checkName(const std::string& what, const std::string& text, std::size_t max) {
+std::string checkName(const std::string& what, const std::string& text, std::size_t max, bool hashAllowed) {
     if (text.empty()) throw UsageError(what + " is empty");
     if (text.size() > max) {
-        throw UsageError(what + " '" + text + "' is longer than " + std::to_string(max) + " characters");
+        throw UsageError(what + " '" + caproiftcp::escapedControls(text) + "' is longer than " + std::to_string(max) +
+                         " characters");
     }
-    if (!visible(text)) {
-        throw UsageError(what + " '" + text + "' holds a blank, a control character or a non-ASCII byte");
+    if (const std::optional<std::string> bad = breakingCharacter(text, hashAllowed)) {
+        throw UsageError(what + " '" + caproiftcp::escapedControls(text) + "' holds " + *bad);
     }
     return text;
 }
+
+bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -64,17 +81,35 @@ uint32_t parsePort(const std::string& what, const std::string& text) {
 }
 
 std::string checkInstanceName(const std::string& text) {
-    return checkName("instance name", text, CAPROIFTCP_INSTANCE_NAME_MAX);
+    return checkName("instance name", text, CAPROIFTCP_INSTANCE_NAME_MAX, false);
 }
 
 std::string checkServiceName(const std::string& what, const std::string& text) {
-    checkName(what, text, CAPROIFTCP_SERVICE_NAME_FIELD - 1);
+    checkName(what, text, CAPROIFTCP_SERVICE_NAME_FIELD - 1, true);
     if (text[0] == '#') throw UsageError(what + " '" + text + "' begins with '#'");
     return text;
 }
 
+std::string checkNewServiceName(const std::string& what, const std::string& text) {
+    return checkName(what, text, CAPROIFTCP_SERVICE_NAME_FIELD - 1, false);
+}
+
+std::optional<std::string> unusualNameNote(const std::string& what, const std::string& text) {
+    bool usual = !text.empty() && text.front() != '-' && text.back() != '-';
+    for (const char c : text) usual = usual && (isLetterOrDigit(c) || c == '-');
+    if (usual) return std::nullopt;
+    return what + " '" + text +
+           "' is not of the usual form of service names, letters and digits with hyphens between them: "
+           "some programs may not take it";
+}
+
+void noteUnusualName(Ending& end, const std::string& what, const std::string& text) {
+    if (const std::optional<std::string> note = unusualNameNote(what, text))
+        end.notices.push_back({"unusual-name", *note, ""});
+}
+
 std::string checkHostName(const std::string& text) {
-    return checkName("host name", text, CAPROIFTCP_HOST_NAME_FIELD - 1);
+    return checkName("host name", text, CAPROIFTCP_HOST_NAME_FIELD - 1, true);
 }
 
 uint32_t parseTraceFlags(const std::string& text) {

@@ -10,7 +10,7 @@ namespace qeltcp {
 
 int addCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
-    const std::string service = checkServiceName("service name", parsed.operand(1));
+    const std::string service = checkNewServiceName("service name", parsed.operand(1));
     const uint32_t port = parsePort("port", parsed.operand(2));
     if (parsed.has(kDryRun)) session.startDryRun();
     if (parsed.has(kClean)) session.cleanCopies();
@@ -28,7 +28,8 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     start.command = "add";
     start.words = words;
     start.dryRun = session.dryRun();
-    const Install install{"add", service, port, "", parsed.has(kForce)};
+    noteUnusualName(start, "service name", service);
+    const Install install{"add", service, port, "", parsed.has(kForce), record.suppressComment != 0 ? "" : instance};
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) {
         return attemptInstall(session, services, end, install, addEdit(record, words));
     });

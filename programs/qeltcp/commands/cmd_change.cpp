@@ -59,7 +59,7 @@ std::optional<std::string> alreadyMoved(const std::vector<EntryLine>& lines, con
 
 int changeCommand(const CommandArgs& parsed, Session& session) {
     const Pair old{checkServiceName("old service name", parsed.operand(0)), parsePort("old port", parsed.operand(1))};
-    const Pair wanted{checkServiceName("new service name", parsed.operand(2)),
+    const Pair wanted{checkNewServiceName("new service name", parsed.operand(2)),
                       parsePort("new port", parsed.operand(3))};
     const std::optional<std::string> instance = parsed.value(kInstance);
     if (instance) checkInstanceName(*instance);
@@ -71,7 +71,8 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     start.command = "change";
     start.words = {"change", old.service, std::to_string(old.port), wanted.service, std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
-    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce)};
+    noteUnusualName(start, "new service name", wanted.service);
+    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce), ""};
     return runAttempts<Ending>(
         session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
             // The file's lines are let go before the change is predicted and

@@ -13,11 +13,11 @@ int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
-    servicesText(
+    const std::string services = servicesText(
         "the services database cannot answer from it, so every name and port would "
         "look free");
     std::string origin;
-    RangeList list = buildRangeList(ranges, &origin);
+    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, instance);
     CallReport report = callGen(session, record, list, {"gen", instance}, origin);
@@ -25,7 +25,9 @@ int genCommand(const CommandArgs& parsed, Session& session) {
         if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
     }
     session.print(report);
-    return session.finish(endingOfCall(report));
+    Ending end = endingOfCall(report);
+    noteUnusualName(end, "instance name", instance);
+    return session.finish(end);
 }
 
 }  // namespace qeltcp

@@ -10,7 +10,7 @@
 namespace qeltcp {
 
 int verifyCommand(const CommandArgs& parsed, Session& session) {
-    const std::string service = checkServiceName("service name", parsed.operand(0));
+    const std::string service = checkNewServiceName("service name", parsed.operand(0));
     const uint32_t port = parsePort("port", parsed.operand(1));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
@@ -18,7 +18,7 @@ int verifyCommand(const CommandArgs& parsed, Session& session) {
         "the services database cannot answer from it, so every name and port would "
         "look free");
     std::string origin;
-    RangeList list = buildRangeList(ranges, &origin);
+    RangeList list = buildRangeList(ranges, nullptr, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
     record.port = port;
