@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Ansible module across a fleet: 21 hosts, each a network namespace of
-# its own with an address on a bridge, its own /etc, /tmp and /run (a mount
-# namespace; its /etc/services the fixture) and its own sshd, which this
-# test starts; Debian's ansible-playbook drives them over SSH in 20 forks.
+# its own with an address on a bridge, its own /etc, /tmp, /run and root's
+# home (a mount namespace; its /etc/services the fixture) and its own sshd,
+# which this test starts; Debian's ansible-playbook drives them over SSH in 20 forks.
 # The hosts run this build's qeltcp and copy command (first on the PATH
 # that their sshd gives a session).
 #
