@@ -2,9 +2,9 @@
 # The Ansible module across a fleet: 21 hosts, each a network namespace of
 # its own with an address on a bridge, its own /etc, /tmp, /run and root's
 # home (a mount namespace; its /etc/services the fixture) and its own sshd,
-# which this test starts; Debian's ansible-playbook drives them over SSH in 20 forks.
-# The hosts run this build's qeltcp and copy command (first on the PATH
-# that their sshd gives a session).
+# which this test starts; Debian's ansible-playbook drives them over SSH
+# in 20 forks. The hosts run this build's qeltcp and copy command (first on
+# the PATH that their sshd gives a session).
 #
 # The bridge, the controller and every host lie in a private network, mount
 # and PID namespace: nothing of the test listens or sends in the machine's
