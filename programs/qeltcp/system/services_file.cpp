@@ -98,7 +98,8 @@ void forEachEntryLineHolding(const std::string& text, std::string_view needle,
         number += static_cast<std::size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(counted),
                                                       all.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
         counted = start;
-        if (const std::optional<EntryLine> entry = parseEntryLine(number, all.substr(start, end - start))) visit(*entry);
+        if (const std::optional<EntryLine> entry = parseEntryLine(number, all.substr(start, end - start)))
+            visit(*entry);
         if (end >= all.size()) break;
         at = all.find(needle, end + 1);
     }
