@@ -304,7 +304,8 @@ std::vector<Broken> brokenInstallations() {
              (void)chown(kInstalled, 0, 4321);
              chmod(kInstalled, 04750);
          },
-         {},
+         // None that the shell could run in its place further on.
+         {std::string("PATH=") + kSuidDir + ":/usr/bin:/bin"},
          "copy-command-execute",
          "fault",
          "nobody may not run /tmp/suid/qelcacpy (root:qeltestgroup, mode 4750), though the group database lists "
