@@ -324,13 +324,13 @@ check "the doctor tells a session without the group from a user outside it" bash
   status=$?
   echo "$out"
   [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
-    grep -q "newgrp $2" <<<"$out" && ! grep -q "usermod" <<<"$out"' - "$member" "$group"
+    grep -q "newgrp $2" <<<"$out" && ! grep -qE "usermod|adduser" <<<"$out"' - "$member" "$group"
 check "and so does a setup by that session" bash -c '
   out=$(setpriv --reuid="$1" --regid="$1" --clear-groups env -i PATH=/usr/bin:/bin qeltcp setup other 2>&1)
   status=$?
   echo "$out"
   [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
-    grep -q "newgrp $2" <<<"$out" && ! grep -q "usermod" <<<"$out"' - "$member" "$group"
+    grep -q "newgrp $2" <<<"$out" && ! grep -qE "usermod|adduser" <<<"$out"' - "$member" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Attacks on the installed system from real accounts: each file of

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "common/group_membership.h"
 #include "errors.h"
 #include "plugin_loader.h"
 
@@ -22,21 +21,6 @@ std::string thisUser() { return userName(geteuid()); }
 std::string resultNote(int result) { return " (result " + std::to_string(result) + ")"; }
 
 std::string statusNote(int status) { return " (status " + std::to_string(status) + ")"; }
-
-std::string groupFix(gid_t gid) {
-    const std::string group = groupName(gid);
-    if (caproiftcp::callerAccess(gid) == caproiftcp::CallerAccess::kNotInSession) {
-        return "log in again, or run newgrp " + group + " for a shell that has the group";
-    }
-    return "as root: usermod -a -G " + group + " " + userName(getuid()) + " (then log in again)";
-}
-
-std::string sessionNote(gid_t gid) {
-    if (caproiftcp::callerAccess(gid) != caproiftcp::CallerAccess::kNotInSession) return "";
-    const std::string user = userName(getuid());
-    return ", though the group database lists " + user + " in its group " + groupName(gid) +
-           ": this session started before " + user + " was added";
-}
 
 void checkPlugin(const std::string& pluginOption, std::vector<Check>& checks) {
     Check check{"plugin", Verdict::kOk, "", ""};

@@ -36,13 +36,6 @@ std::string thisUser();
 // result, " (status N)" for the copy command's exit status.
 std::string resultNote(int result);
 std::string statusNote(int status);
-// How this user comes to have the group `gid`, as the copy command judges
-// membership (caproiftcp::callerAccess): joining it, or, for a member whose
-// session started before they were added, a session that has it.
-std::string groupFix(gid_t gid);
-// For such a member: ", though ... this session started before USER was
-// added", to follow what the user may not do; else empty.
-std::string sessionNote(gid_t gid);
 
 }  // namespace qeltcp
 

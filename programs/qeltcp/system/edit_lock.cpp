@@ -105,7 +105,13 @@ Opened openInstalled(const std::string& path) {
         if (error == EACCES) {
             out.why = std::string("only root and the members of ") + kGroup + " may take it, and " +
                       userName(geteuid()) + " is neither";
-            out.fix = "as root: adduser " + userName(geteuid()) + " " + kGroup + " (then log in again)";
+            if (const group* admins = getgrnam(kGroup)) {
+                out.why += sessionNote(admins->gr_gid);
+                out.fix = groupFix(admins->gr_gid);
+            } else {
+                out.fix = "as root: usermod -a -G " + std::string(kGroup) + " " + userName(geteuid()) +
+                          " (then log in again)";
+            }
         } else {
             out.why = std::string("it cannot be opened (") + std::strerror(error) + ")";
         }

@@ -4,7 +4,11 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <unistd.h>
+
 #include <fstream>
+
+#include "common/group_membership.h"
 
 namespace qeltcp {
 namespace {
@@ -38,5 +42,20 @@ std::string groupName(gid_t gid) {
 bool userMapped(uid_t uid) { return mapHolds("/proc/self/uid_map", uid); }
 
 bool groupMapped(gid_t gid) { return mapHolds("/proc/self/gid_map", gid); }
+
+std::string groupFix(gid_t gid) {
+    const std::string group = groupName(gid);
+    if (caproiftcp::callerAccess(gid) == caproiftcp::CallerAccess::kNotInSession) {
+        return "log in again, or run newgrp " + group + " for a shell that has the group";
+    }
+    return "as root: usermod -a -G " + group + " " + userName(getuid()) + " (then log in again)";
+}
+
+std::string sessionNote(gid_t gid) {
+    if (caproiftcp::callerAccess(gid) != caproiftcp::CallerAccess::kNotInSession) return "";
+    const std::string user = userName(getuid());
+    return ", though the group database lists " + user + " in its group " + groupName(gid) +
+           ": this session started before " + user + " was added";
+}
 
 }  // namespace qeltcp
