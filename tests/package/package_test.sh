@@ -305,6 +305,7 @@ if as "$outsider" unshare --user --map-root-user true 2>/dev/null; then
       qeltcp sandbox -- qeltcp setup other 2>&1)
     status=$?
     echo "$out"
+    out=$(tr -s " \n" "  " <<<"$out")
     [ $status = 4 ] &&
       grep -q "qeltcp sandbox: $1 may not run the copy command /usr/bin/qelcacpy (root:$2, mode 4750)" <<<"$out" &&
       grep -q "without it: --dry-run" <<<"$out" && grep -q "to edit: as root: usermod -a -G $2 $1" <<<"$out" &&
@@ -323,12 +324,14 @@ check "the doctor tells a session without the group from a user outside it" bash
   out=$(setpriv --reuid="$1" --regid="$1" --clear-groups env -i PATH=/usr/bin:/bin qeltcp doctor 2>&1)
   status=$?
   echo "$out"
+  out=$(tr -s " \n" "  " <<<"$out")
   [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
     grep -q "newgrp $2" <<<"$out" && ! grep -qE "usermod|adduser" <<<"$out"' - "$member" "$group"
 check "and so does a setup by that session" bash -c '
   out=$(setpriv --reuid="$1" --regid="$1" --clear-groups env -i PATH=/usr/bin:/bin qeltcp setup other 2>&1)
   status=$?
   echo "$out"
+  out=$(tr -s " \n" "  " <<<"$out")
   [ $status = 4 ] && grep -q "this session does not have the group: it started" <<<"$out" &&
     grep -q "newgrp $2" <<<"$out" && ! grep -qE "usermod|adduser" <<<"$out"' - "$member" "$group"
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
