@@ -74,6 +74,7 @@ done
 expect "qeltcp help " "$(words $commands)"
 expect "qeltcp --plugin " "keep list.taken"
 expect "qeltcp gen db1 --taken-file l" "list.taken"
+expect "qeltcp recover --from l" "list.taken"
 expect "qeltcp sandbox --keep " "keep"
 expect "qeltcp --trace 0x40a --json s" "$(words $(printf '%s\n' $commands | grep '^s'))"
 expect "qeltcp sandbox -- qelt" "qeltcp"

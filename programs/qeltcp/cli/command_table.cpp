@@ -97,9 +97,10 @@ const std::vector<Command> kCommands = {
      "mode, whether you may read it and are in its group), the copy command (on\n"
      "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
      "/etc/services (readable, not a link or a mount point of its own, on a file\n"
-     "system that can be written), a name-service cache daemon, the copy names in\n"
-     "/tmp, the ephemeral port range and the edit lock. Exit status 0 when nothing\n"
-     "is at fault (warnings aside), 4 when something is.\n"},
+     "system that can be written), the instance lines an upgrade of its package\n"
+     "took out of it, a name-service cache daemon, the copy names in /tmp, the\n"
+     "ephemeral port range, the drop-in of qeltcp reserve and the edit lock. Exit\n"
+     "status 0 when nothing is at fault (warnings aside), 4 when something is.\n"},
     {Verb::kRecover,
      "recover",
      "",
