@@ -53,7 +53,8 @@ void checkLostLines(std::vector<Check>& checks) {
                               ", live or commented out: " + namesOf(recoverable) +
                               "; an upgrade that installed the distribution's services file took " +
                               (recoverable.size() == 1 ? "it" : "them") + " out",
-                          "qeltcp recover adds them again (qeltcp recover --dry-run shows how)"});
+                          std::string("qeltcp recover adds ") + (recoverable.size() == 1 ? "it" : "them") +
+                              " again (qeltcp recover --dry-run shows how)"});
     }
     if (!blocked.empty()) {
         const bool one = blocked.size() == 1;
