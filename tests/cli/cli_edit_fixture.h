@@ -63,7 +63,8 @@ inline std::string replaced(std::string text, const std::string& from, const std
 inline std::string withoutDryRun(const std::string& text) {
     const std::string ending = replaced(text, "\"dryRun\":true,\"message\"", "\"dryRun\":false,\"message\"");
     const std::string plain = replaced(replaced(ending, " (dry run)", ""), "\"dryRun\":true,", "");
-    return replaced(plain, "  would be in /etc/services", "  now in /etc/services");
+    return replaced(replaced(plain, "  would be in /etc/services", "  now in /etc/services"), "file would be installed",
+                    "file installed");
 }
 
 class EditFixture : public testing::Test {

@@ -41,15 +41,15 @@ TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
     EXPECT_EQ(output({"setup", "db2"}, 0),
               "gen db2: result 0 (done)\n"
               "  0: a free service name and a free port were found\n"
-              "  range list: 1 port that sockets on this machine listen on, and 1 port from\n"
-              "              50000 up that the services database holds\n"
+              "  range list: 1 port that lines of /etc/services hold, and 1 port that sockets\n"
+              "              on this machine listen on\n"
               "  serviceName: qelcdb2\n"
               "  port: 50002\n"
               "\n"
               "verify qelcdb2 50002: result 0 (done)\n"
               "  0: the name and the port are both free\n"
-              "  range list: 1 port that sockets on this machine listen on, and 1 port from\n"
-              "              50000 up that the services database holds\n"
+              "  range list: 1 port that lines of /etc/services hold, and 1 port that sockets\n"
+              "              on this machine listen on\n"
               "\n"
               "add db2 qelcdb2 50002: result 0 (done)\n"
               "  0: the new line was appended and the services file installed\n"
@@ -407,6 +407,8 @@ TEST_P(DryRunTest, PredictsTheRealRunAndChangesNothing) {
     EXPECT_EQ(services::tempCopies(), std::vector<std::string>{});
     EXPECT_NE(trial.out.find(c.command[0] == "--json" ? "\"dryRun\":true" : " (dry run)"), std::string::npos)
         << trial.out;
+    // A dry run installs nothing, and never says it did.
+    EXPECT_EQ(trial.out.find("file installed"), std::string::npos) << trial.out;
 
     const Finished real = runQeltcp(c.command);
     EXPECT_EQ(trial.status, real.status);

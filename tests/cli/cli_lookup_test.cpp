@@ -51,6 +51,7 @@ protected:
 TEST_F(CliLookupTest, GenProposesTheNextFreeNameAndPortWithTheEphemeralNote) {
     EXPECT_EQ(output({"gen", "db1"}, 0), std::string("gen db1: result 0 (done)\n"
                                                      "  0: a free service name and a free port were found\n"
+                                                     "  range list: 2 ports that lines of /etc/services hold\n"
                                                      "  serviceName: qelcdb10\n"
                                                      "  port: 50000\n") +
                                              kNote50000);
@@ -63,7 +64,7 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
     EXPECT_EQ(output(args, 0),
               "gen db1: result 0 (done)\n"
               "  0: a free service name and a free port were found\n"
-              "  range list: 4 given\n"
+              "  range list: 4 given, and 2 ports that lines of /etc/services hold\n"
               "  serviceName: qelcdb12\n"
               "  port: 50006\n"
               "  note: port 50006 lies in the kernel's ephemeral port range 32768-60999 and\n"
@@ -78,7 +79,9 @@ TEST_F(CliLookupTest, TakenItemsAndTakenFileMakeTheRangeList) {
                                    R"({"serviceName":"qelcdb10","portLow":0,"portHigh":0},)"
                                    R"({"serviceName":"","portLow":50000,"portHigh":50003},)"
                                    R"({"serviceName":"qelcdb11","portLow":50004,"portHigh":50004},)"
-                                   R"({"serviceName":"","portLow":50005,"portHigh":50005}],)"
+                                   R"({"serviceName":"","portLow":50005,"portHigh":50005},)"
+                                   R"({"serviceName":"","portLow":50001,"portHigh":50001},)"
+                                   R"({"serviceName":"","portLow":50020,"portHigh":50020}],)"
                                    R"("result":0,"outcome":"done","parts":[{"value":0,"source":"operation",)"
                                    R"("outcome":"done","text":"a free service name and a free port were found"}],)"
                                    R"("written":{"serviceName":"qelcdb12","port":50006},"notices":[{"kind":)"
@@ -94,11 +97,11 @@ TEST_F(CliLookupTest, AvoidListeningPassesOverEveryListeningPort) {
     const BoundSocket tcp(SOCK_STREAM, 50000);
     // A udp socket does not keep the instance from listening on its port.
     const BoundSocket udp(SOCK_DGRAM, 50002);
-    // 50001 after it is registered: the plug-in would not ask the database
-    // about it after passing over 50000 in the list.
+    // 50001 after it, which a line holds: the plug-in would not ask the
+    // database about it after passing over 50000 in the list.
     const std::string out = output({"gen", "db2", "--avoid-listening"}, 0);
-    EXPECT_NE(out.find("  range list: 1 port that sockets on this machine listen on, and 2 ports from\n"
-                       "              50000 up that the services database holds\n"
+    EXPECT_NE(out.find("  range list: 2 ports that lines of /etc/services hold, and 1 port that\n"
+                       "              sockets on this machine listen on\n"
                        "  serviceName: qelcdb2\n"
                        "  port: 50002\n"),
               std::string::npos)
@@ -135,7 +138,8 @@ TEST_P(PortSourceTest, GivesTheSameListeningPorts) {
     const std::vector<std::string> argv = underStrace(options, {qeltcpPath(), "gen", "db2", "--avoid-listening"});
     const Finished run = runProgram(argv[0], {argv.begin() + 1, argv.end()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("1 port that sockets on this machine listen on"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("and 1 port that\n              sockets on this machine listen on"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("  port: 50002\n"), std::string::npos) << run.out;
     const std::string calls = readFile("/tmp/calls.log");
     EXPECT_NE(calls.find("socket(AF_NETLINK"), std::string::npos) << calls;

@@ -108,8 +108,9 @@ TEST_F(CliTranscriptTest, ListShowsEveryInstanceLineLiveOrNot) {
               R"({"schemaVersion":1,"type":"result","command":"list","status":"done",)"
               R"("exitStatus":0,"changed":false,"dryRun":false,"message":null,"instances":[)"
               R"({"instanceName":"db1","serviceName":"qelcdb1","port":50001,"line":3,)"
-              R"("commentedOut":false},{"instanceName":"db1","serviceName":"qelcdb1",)"
-              R"("port":50000,"line":5,"commentedOut":true}],"notices":[]})"
+              R"("commentedOut":false,"registered":true,"unseenBecause":null},)"
+              R"({"instanceName":"db1","serviceName":"qelcdb1","port":50000,"line":5,)"
+              R"("commentedOut":true,"registered":false,"unseenBecause":null}],"notices":[]})"
               "\n");
     writeEtcFile("services", "ssh\t\t22/tcp\n");
     EXPECT_EQ(output({"list"}, 0), "list: 0 instance lines in /etc/services\n");

@@ -1,6 +1,8 @@
 // The range-list options.
 #include "range_options.h"
 
+#include <algorithm>
+
 #include "common/proposed_ports.h"
 #include "listening_ports.h"
 #include "registered_ports.h"
@@ -9,6 +11,19 @@ namespace qeltcp {
 namespace {
 
 std::string portsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " port" : " ports"); }
+
+// The ports of `ranges` that none of `known` holds.
+std::vector<PortRange> outside(const std::vector<PortRange>& ranges, const std::vector<PortRange>& known) {
+    std::vector<uint32_t> ports;
+    for (const PortRange& range : ranges) {
+        for (uint32_t port = range.low; port <= range.high; ++port) {
+            const bool isKnown = std::any_of(known.begin(), known.end(),
+                                             [port](const PortRange& k) { return k.low <= port && port <= k.high; });
+            if (!isKnown) ports.push_back(port);
+        }
+    }
+    return rangesOf(std::move(ports));
+}
 
 }  // namespace
 
@@ -29,21 +44,28 @@ RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefaul
     return request;
 }
 
-RangeList buildRangeList(const RangeRequest& request, std::string* origin) {
+RangeList buildRangeList(const RangeRequest& request, const std::string* services, std::string* origin) {
     RangeList list;
     addToList(list, request.taken);
     std::vector<std::string> sources;
     if (!request.taken.empty()) sources.push_back(std::to_string(request.taken.size()) + " given");
+    std::vector<PortRange> held;
+    if (services != nullptr) {
+        held = heldPortRanges(*services);
+        for (const PortRange& range : held) list.add("", range.low, range.high);
+        if (!held.empty()) sources.push_back(portsText(portCount(held)) + " that lines of /etc/services hold");
+    }
     if (request.avoidListening) {
         const std::vector<PortRange> listening = listeningPortRanges();
         for (const PortRange& range : listening) list.add("", range.low, range.high);
         sources.push_back(portsText(portCount(listening)) + " that sockets on this machine listen on");
         // Without these, a listening port could push gen onto a registered one.
-        const std::vector<PortRange> registered = registeredPortRanges();
+        // Those of the file's lines are in the list already.
+        const std::vector<PortRange> registered = outside(registeredPortRanges(), held);
         for (const PortRange& range : registered) list.add("", range.low, range.high);
         if (!registered.empty()) {
-            sources.push_back(portsText(portCount(registered)) + " from " CAPROIFTCP_GEN_FIRST_PORT
-                                                                 " up that the services database holds");
+            sources.push_back(portsText(portCount(registered)) + " from " CAPROIFTCP_GEN_FIRST_PORT " up that the " +
+                              (held.empty() ? "services database holds" : "services database holds besides"));
         }
     }
     origin->clear();

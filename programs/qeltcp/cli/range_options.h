@@ -26,8 +26,10 @@ struct RangeRequest {
 RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefault);
 
 // The list for the call, with the listening ports read now; `origin` says for
-// people where its nodes came from.
-RangeList buildRangeList(const RangeRequest& request, std::string* origin);
+// people where its nodes came from. For a proposal (gen, setup), `services`
+// is the text of /etc/services, whose lines' ports are taken as well;
+// nullptr for verify, which asks about the pair it is given.
+RangeList buildRangeList(const RangeRequest& request, const std::string* services, std::string* origin);
 
 }  // namespace qeltcp
 

@@ -34,7 +34,8 @@ std::optional<std::string> breakingCharacter(const std::string& text, bool hashA
         if (c < ' ' || c == 0x7f) return std::string("the control character ") + hex + column;
         if (c > '~') return std::string("the byte ") + hex + column + ", outside printable ASCII";
         if (c == '#' && !hashAllowed) {
-            return "\"#\"" + column + ", which begins a comment in /etc/services, so the services "
+            return "\"#\"" + column +
+                   ", which begins a comment in /etc/services, so the services "
                    "database would not see the name";
         }
     }
@@ -54,7 +55,8 @@ bool parseNumber(const std::string& text, unsigned long long max, unsigned long 
 std::string checkName(const std::string& what, const std::string& text, std::size_t max, bool hashAllowed) {
     if (text.empty()) throw UsageError(what + " is empty");
     if (text.size() > max) {
-        throw UsageError(what + " '" + caproiftcp::escapedControls(text) + "' is longer than " + std::to_string(max) + " characters");
+        throw UsageError(what + " '" + caproiftcp::escapedControls(text) + "' is longer than " + std::to_string(max) +
+                         " characters");
     }
     if (const std::optional<std::string> bad = breakingCharacter(text, hashAllowed)) {
         throw UsageError(what + " '" + caproiftcp::escapedControls(text) + "' holds " + *bad);
@@ -102,7 +104,8 @@ std::optional<std::string> unusualNameNote(const std::string& what, const std::s
 }
 
 void noteUnusualName(Ending& end, const std::string& what, const std::string& text) {
-    if (const std::optional<std::string> note = unusualNameNote(what, text)) end.notices.push_back({"unusual-name", *note, ""});
+    if (const std::optional<std::string> note = unusualNameNote(what, text))
+        end.notices.push_back({"unusual-name", *note, ""});
 }
 
 std::string checkHostName(const std::string& text) {

@@ -29,7 +29,7 @@ int addCommand(const CommandArgs& parsed, Session& session) {
     start.words = words;
     start.dryRun = session.dryRun();
     noteUnusualName(start, "service name", service);
-    const Install install{"add", service, port, "", parsed.has(kForce)};
+    const Install install{"add", service, port, "", parsed.has(kForce), record.suppressComment != 0 ? "" : instance};
     return runAttempts<Ending>(session, start, [&](const std::string& services, Ending& end) {
         return attemptInstall(session, services, end, install, addEdit(record, words));
     });

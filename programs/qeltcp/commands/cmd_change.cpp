@@ -72,7 +72,7 @@ int changeCommand(const CommandArgs& parsed, Session& session) {
     start.words = {"change", old.service, std::to_string(old.port), wanted.service, std::to_string(wanted.port)};
     start.dryRun = session.dryRun();
     noteUnusualName(start, "new service name", wanted.service);
-    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce)};
+    const Install install{"change", wanted.service, wanted.port, old.service, parsed.has(kForce), ""};
     return runAttempts<Ending>(
         session, start, [&](const std::string& services, Ending& end) -> std::optional<TransientCause> {
             // The file's lines are let go before the change is predicted and

@@ -13,11 +13,11 @@ int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
 
-    servicesText(
+    const std::string services = servicesText(
         "the services database cannot answer from it, so every name and port would "
         "look free");
     std::string origin;
-    RangeList list = buildRangeList(ranges, &origin);
+    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, instance);
     CallReport report = callGen(session, record, list, {"gen", instance}, origin);

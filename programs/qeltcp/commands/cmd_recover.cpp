@@ -105,7 +105,7 @@ private:
             return std::nullopt;
         }
         const Edit edit = addEdit(record, words);
-        const Install install{"add", lost.line.name, record.port, "", false};
+        const Install install{"add", lost.line.name, record.port, "", false, lost.instance};
         std::optional<TransientCause> transient = attemptInstall(session_, services, add, install, edit);
         // A dry run's next add works on the file as this one would leave it.
         if (session_.dryRun() && add.status == Status::kDone) predicted_ = edit.predict(services).after(services);

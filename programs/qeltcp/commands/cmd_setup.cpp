@@ -10,6 +10,12 @@
 // another name on the same port. Either way it starts again from
 // generation, having commented its line out again in the second case. So
 // does a setup whose verify finds the proposal taken a moment after gen.
+// A line that held the port before the attempt began is no race: the
+// setup takes its own line back and stops. Gen is given every port that a
+// line of the file holds, so that takes a line that qeltcp and the
+// plug-in read otherwise than each other. A setup whose attempts run out
+// on races ends as one to try again, each attempt having left its own
+// line commented out, and nothing else.
 #include "args.h"
 #include "commands.h"
 #include "edit_call.h"
@@ -75,9 +81,18 @@ struct Steps {
     bool noComment;
 
     std::optional<TransientCause> attempt(const std::string& services, SetupReport& summary) const;
-    std::optional<TransientCause> retract(const EntryLine& other, const std::string& service, uint32_t port,
-                                          SetupReport& summary) const;
+    std::optional<TransientCause> retract(const EntryLine& other, bool before, const std::string& service,
+                                          uint32_t port, SetupReport& summary) const;
 };
+
+// Whether `line` stood in `services` as it is, at its number.
+bool wasThere(const std::string& services, const EntryLine& line) {
+    bool found = false;
+    forEachEntryLine(services, [&](const EntryLine& earlier) {
+        found = found || (earlier.number == line.number && earlier.text == line.text);
+    });
+    return found;
+}
 
 std::optional<TransientCause> Steps::attempt(const std::string& services, SetupReport& summary) const {
     const std::vector<EntryLine> lines = instanceLines(services, summary.instanceName);
@@ -96,7 +111,7 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
     }
 
     std::string origin;
-    RangeList list = buildRangeList(ranges, &origin);
+    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, summary.instanceName);
     record.suppressComment = noComment ? 1 : 0;
@@ -124,7 +139,7 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
     const std::string after = added.servicesAfter.value_or("");
     if (!summary.end.dryRun) {
         if (const auto other = earlierHolder(after, service, record.port)) {
-            return retract(*other, service, record.port, summary);
+            return retract(*other, wasThere(services, *other), service, record.port, summary);
         }
     }
     summary.line = presentLine(after, service, record.port);
@@ -132,12 +147,15 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
     return std::nullopt;
 }
 
-// Another program took the port between the proposal and the install: the
-// new line goes again (commented out), and setup starts over.
-std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::string& service, uint32_t port,
-                                             SetupReport& summary) const {
-    const std::string cause =
-        "port " + std::to_string(port) + " went to " + other.name + " (" + quoted(other) + ") while this setup ran";
+// The services database gives the new line's port to another line: the
+// new line goes again (commented out). When another program took the port
+// between the proposal and the install, setup starts over; a line there
+// `before` the attempt is no race, and setup stops.
+std::optional<TransientCause> Steps::retract(const EntryLine& other, bool before, const std::string& service,
+                                             uint32_t port, SetupReport& summary) const {
+    const std::string cause = "port " + std::to_string(port) + (before ? " is held by " : " went to ") + other.name +
+                              " (" + quoted(other) + ")" +
+                              (before ? ", which was there before this setup began" : " while this setup ran");
     session.say(cause + "; " + service + "'s line is commented out again");
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
@@ -146,7 +164,18 @@ std::optional<TransientCause> Steps::retract(const EntryLine& other, const std::
     for (;;) {
         deletes.pause();
         const CallReport deleted = editCall(session, deleteEdit(record, {"delete", service}));
-        if (stepDone(session, deleted, summary)) return cause;
+        if (stepDone(session, deleted, summary)) {
+            summary.line = std::nullopt;
+            if (before) {
+                refuse(summary.end, cause + "; " + service + "'s line is commented out again. Mend or delete " +
+                                        other.name + "'s line, then set the instance up again");
+                return std::nullopt;
+            }
+            // The ending, should the attempts run out on such races.
+            summary.end.status = Status::kRetry;
+            summary.end.message = cause + "; " + service + "'s line is commented out again";
+            return cause;
+        }
         const std::optional<TransientCause> transient = transientCause(deleted);
         if (!transient || !deletes.another(*transient)) break;
     }

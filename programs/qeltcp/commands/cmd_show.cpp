@@ -2,6 +2,7 @@
 // and what the services database answers for it.
 #include "args.h"
 #include "commands.h"
+#include "database_view.h"
 #include "errors.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -18,8 +19,9 @@ int showCommand(const CommandArgs& parsed, Session& session) {
     std::string error;
     const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
     if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
-    forEachEntryLine(*text, [&](const EntryLine& line) {
-        if (line.hasName(report.serviceName)) report.lines.push_back(line);
+    const DatabaseView database = DatabaseView::read({report.serviceName});
+    forEachEntryLineHolding(*text, report.serviceName, [&](const EntryLine& line) {
+        if (line.hasName(report.serviceName)) report.lines.push_back({line, database.unseenBecause(line)});
     });
     report.tcpPort = databasePort(report.serviceName, "tcp");
     report.udpPort = databasePort(report.serviceName, "udp");

@@ -18,7 +18,7 @@ int verifyCommand(const CommandArgs& parsed, Session& session) {
         "the services database cannot answer from it, so every name and port would "
         "look free");
     std::string origin;
-    RangeList list = buildRangeList(ranges, &origin);
+    RangeList list = buildRangeList(ranges, nullptr, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.serviceName, service);
     record.port = port;

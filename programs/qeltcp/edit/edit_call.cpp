@@ -14,6 +14,18 @@
 namespace qeltcp {
 namespace {
 
+// A result's words as a dry run's: its prediction installs nothing, and
+// says what the real run would install.
+std::string asPredicted(std::string text) {
+    for (const auto& [done, predicted] : {std::pair<std::string, std::string>{"was installed", "would be installed"},
+                                          {"file installed", "file would be installed"}}) {
+        for (std::size_t at = text.find(done); at != std::string::npos; at = text.find(done, at + predicted.size())) {
+            text.replace(at, done.size(), predicted);
+        }
+    }
+    return text;
+}
+
 using caproiftcp::text::Operation;
 
 void addDiff(CallReport& report, const std::string* before, const std::string& error) {
@@ -120,6 +132,7 @@ private:
         report_.dryRun = true;
         report_.result = expected_->result;
         report_.parts = caproiftcp::text::decode(edit_.operation, report_.result, {expected_->fileRead, std::nullopt});
+        for (caproiftcp::text::ResultPart& part : report_.parts) part.text = asPredicted(part.text);
         report_.servicesAfter = expected_->after(*before_);
         addDiff(report_, before_, "");
     }

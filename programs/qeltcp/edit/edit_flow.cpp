@@ -51,7 +51,7 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
                                        const std::string& also) {
     std::optional<std::size_t> own;
     std::optional<EntryLine> other;
-    forEachEntryLine(services, [&](const EntryLine& line) {
+    forEachEntryLineHolding(services, portNeedle(port), [&](const EntryLine& line) {
         if (line.hasName(name) && isLiveTcpLine(line, port)) {
             own = line.number;
         }
@@ -124,8 +124,9 @@ std::optional<TransientCause> attemptInstall(Session& session, const std::string
     if (!install.force) {
         std::vector<std::string> names = {install.service};
         if (!install.oldService.empty()) names.insert(names.begin(), install.oldService);
-        std::optional<std::string> why = portRefusal(install.port, names);
+        std::optional<std::string> why = portRefusal(install.port, names, services);
         if (!why) why = lineRail(install.verb, edit, attempt);
+        if (!why && !install.instance.empty()) why = instanceRefusal(install.instance, install.service, services);
         if (why) {
             refuse(end, *why);
             return std::nullopt;

@@ -104,6 +104,7 @@ struct Install {
     uint32_t port;
     std::string oldService;  // the name a change moves from; "" for an add
     bool force;              // no guard rails, and a shared port is what was asked for
+    std::string instance;    // an add's instance, whose comment the line gets; "" for a change or none
 };
 
 // One attempt of an add or a change on `services`: the guard rails on the

@@ -7,15 +7,50 @@
 
 namespace qeltcp {
 
-std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::string>& names) {
-    if (port == 0) return std::string("port 0 is no port a service can listen on") + kForceHint;
-    const std::optional<PortEntry> entry = databaseEntryOfPort(port);
-    if (!entry) return std::nullopt;
+namespace {
+
+bool isOneOf(const std::vector<std::string>& names, const EntryLine& line) {
     for (const std::string& name : names) {
-        if (entry->isNamed(name)) return std::nullopt;
+        if (line.hasName(name)) return true;
     }
-    return "port " + std::to_string(port) + " is " + entry->name + "'s in the services database (" + entry->protocol +
-           "), so two names would share it" + kForceHint;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::string>& names,
+                                       const std::string& services) {
+    if (port == 0) return std::string("port 0 is no port a service can listen on") + kForceHint;
+    if (const std::optional<PortEntry> entry = databaseEntryOfPort(port)) {
+        for (const std::string& name : names) {
+            if (entry->isNamed(name)) return std::nullopt;
+        }
+        return "port " + std::to_string(port) + " is " + entry->name + "'s in the services database (" +
+               entry->protocol + "), so two names would share it" + kForceHint;
+    }
+    std::optional<EntryLine> holder;
+    forEachEntryLineHolding(services, portNeedle(port), [&](const EntryLine& line) {
+        if (!holder && !line.commentedOut && portOf(line) == port && !isOneOf(names, line)) holder = line;
+    });
+    if (!holder) return std::nullopt;
+    return "port " + std::to_string(port) + " is held by " + quoted(*holder) +
+           ", which the services database does not see; a line for the port would share it with " + holder->name +
+           kForceHint;
+}
+
+std::optional<std::string> instanceRefusal(const std::string& instance, const std::string& service,
+                                           const std::string& services) {
+    std::optional<EntryLine> first;
+    forEachEntryLineHolding(services, instance, [&](const EntryLine& line) {
+        if (!first && !line.commentedOut && isInstanceLine(line) && !line.hasName(service) &&
+            instanceOfComment(line.text) == instance) {
+            first = line;
+        }
+    });
+    if (!first) return std::nullopt;
+    return "instance " + instance + " has a live line already, " + quoted(*first) + "; a second line of " + service +
+           " would give it two. Move it instead: qeltcp change " + first->name + " " + std::to_string(portOf(*first)) +
+           " " + service + " PORT" + kForceHint;
 }
 
 std::optional<std::string> lineRefusal(const std::string& what, const std::string& before, const TextEdit& edit) {

@@ -147,7 +147,10 @@ std::string humanShow(const ShowReport& report) {
         out += "  /etc/services: no line of this name\n";
     } else {
         out += "  /etc/services:\n";
-        for (const EntryLine& line : report.lines) out += "    " + entryText(line) + "\n";
+        for (const SeenLine& line : report.lines) {
+            out += "    " + entryText(line.entry) + "\n";
+            if (line.unseen) out += wrapped("      not registered: ", *line.unseen);
+        }
     }
     const auto port = [](const std::optional<uint32_t>& p) { return p ? std::to_string(*p) : std::string("none"); };
     out += "  services database: tcp " + port(report.tcpPort) + ", udp " + port(report.udpPort) + "\n";
@@ -160,10 +163,12 @@ std::string humanList(const ListReport& report) {
         "list: " + std::to_string(count) + (count == 1 ? " instance line" : " instance lines") + " in /etc/services\n";
     if (count == 0) return out;
     out += "  " + padded("INSTANCE", 10) + padded("SERVICE", 16) + padded("PORT", 7) + "LINE\n";
-    for (const ListReport::Line& line : report.lines) {
-        out += "  " + padded(shown(line.instanceName), 10) + padded(shown(line.entry.name), 16) +
-               padded(std::to_string(portOf(line.entry)), 7) + std::to_string(line.entry.number) +
-               (line.entry.commentedOut ? "  commented out" : "") + "\n";
+    for (const ListReport::Line& listed : report.lines) {
+        const EntryLine& line = listed.line.entry;
+        out += "  " + padded(shown(listed.instanceName), 10) + padded(shown(line.name), 16) +
+               padded(std::to_string(portOf(line)), 7) + std::to_string(line.number) +
+               (line.commentedOut ? "  commented out" : "") + "\n";
+        if (listed.line.unseen) out += wrapped("    not registered: ", *listed.line.unseen);
     }
     return out + noticesText(report.end.notices);
 }

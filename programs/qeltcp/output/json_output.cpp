@@ -86,6 +86,19 @@ void writeEntryLine(JsonWriter& json, const EntryLine& line) {
     json.endObject();
 }
 
+// Whether the services database answers for the line, and if not why.
+void writeRegistration(JsonWriter& json, const SeenLine& line) {
+    json.key("registered").boolean(line.registered()).key("unseenBecause");
+    line.unseen ? json.string(*line.unseen) : json.null();
+}
+
+void writeSeenLine(JsonWriter& json, const SeenLine& line) {
+    json.beginObject().key("line").number(static_cast<int64_t>(line.entry.number));
+    json.key("text").string(line.entry.text).key("commentedOut").boolean(line.entry.commentedOut);
+    writeRegistration(json, line);
+    json.endObject();
+}
+
 void writePort(JsonWriter& json, const std::optional<uint32_t>& port) { port ? json.number(*port) : json.null(); }
 
 void writeOptionalString(JsonWriter& json, const std::string& text) { text.empty() ? json.null() : json.string(text); }
@@ -164,7 +177,7 @@ std::string jsonShow(const ShowReport& report) {
     json.key("serviceName").string(report.serviceName);
     json.key("found").boolean(report.found());
     json.key("lines").beginArray();
-    for (const EntryLine& line : report.lines) writeEntryLine(json, line);
+    for (const SeenLine& line : report.lines) writeSeenLine(json, line);
     json.endArray();
     json.key("database").beginObject().key("tcp");
     writePort(json, report.tcpPort);
@@ -178,12 +191,14 @@ std::string jsonList(const ListReport& report) {
     JsonWriter json;
     beginEnding(json, report.end);
     json.key("instances").beginArray();
-    for (const ListReport::Line& line : report.lines) {
-        json.beginObject().key("instanceName").string(line.instanceName);
-        json.key("serviceName").string(line.entry.name);
-        json.key("port").number(portOf(line.entry));
-        json.key("line").number(static_cast<int64_t>(line.entry.number));
-        json.key("commentedOut").boolean(line.entry.commentedOut);
+    for (const ListReport::Line& listed : report.lines) {
+        const EntryLine& line = listed.line.entry;
+        json.beginObject().key("instanceName").string(listed.instanceName);
+        json.key("serviceName").string(line.name);
+        json.key("port").number(portOf(line));
+        json.key("line").number(static_cast<int64_t>(line.number));
+        json.key("commentedOut").boolean(line.commentedOut);
+        writeRegistration(json, listed.line);
         json.endObject();
     }
     json.endArray();

@@ -83,26 +83,32 @@ struct Ending {
     std::vector<Notice> notices;
 };
 
+// A line of /etc/services as the services database sees it.
+struct SeenLine {
+    EntryLine entry;
+    // Why the database does not answer the live line's name with its port;
+    // nullopt when it does, and for a commented-out line.
+    std::optional<std::string> unseen;
+
+    bool registered() const { return !entry.commentedOut && !unseen; }
+};
+
 struct ShowReport {
     Ending end;
     std::string serviceName;
-    std::vector<EntryLine> lines;
+    std::vector<SeenLine> lines;
     std::optional<uint32_t> tcpPort;  // what the services database answers
     std::optional<uint32_t> udpPort;
-    // Registered: a line that is not commented out, or a database entry.
-    bool found() const {
-        for (const EntryLine& line : lines) {
-            if (!line.commentedOut) return true;
-        }
-        return tcpPort || udpPort;
-    }
+    // Registered: the services database answers for the name. A line that
+    // it does not see is no registration.
+    bool found() const { return tcpPort || udpPort; }
 };
 
 struct ListReport {
     Ending end;
     struct Line {
         std::string instanceName;
-        EntryLine entry;
+        SeenLine line;
     };
     std::vector<Line> lines;  // the instance lines, in file order
 };

@@ -8,6 +8,7 @@
 
 #include "common/proposed_ports.h"
 #include "common/service_port.h"
+#include "services_file.h"
 
 namespace qeltcp {
 namespace {
@@ -28,6 +29,15 @@ std::vector<PortRange> registeredPortRanges() {
         }
     }
     endservent();
+    return rangesOf(std::move(ports));
+}
+
+std::vector<PortRange> heldPortRanges(const std::string& services) {
+    std::vector<uint32_t> ports;
+    forEachEntryLine(services, [&](const EntryLine& line) {
+        const uint32_t port = portOf(line);
+        if (!line.commentedOut && caproiftcp::isProposedPort(port)) ports.push_back(port);
+    });
     return rangesOf(std::move(ports));
 }
 

@@ -7,6 +7,7 @@
 #ifndef QELTCP_REGISTERED_PORTS_H
 #define QELTCP_REGISTERED_PORTS_H
 
+#include <string>
 #include <vector>
 
 #include "listening_ports.h"
@@ -17,6 +18,15 @@ namespace qeltcp {
 // services database lists, as ranges. A database that cannot list its
 // entries gives none; verify still asks it about the proposal.
 std::vector<PortRange> registeredPortRanges();
+
+// The ports from 50000 to 65533 that the lines of `services` hold, as
+// ranges: every entry line that is not commented out, of either protocol,
+// as the plug-in's reader splits it, whether or not the services database
+// can read the line (a "#" inside a name is part of the name for the
+// plug-in, and cuts the line short for the C library). A port that such a
+// line holds is not free, though the database does not list it: a line
+// for it would share it.
+std::vector<PortRange> heldPortRanges(const std::string& services);
 
 }  // namespace qeltcp
 
