@@ -99,11 +99,11 @@ std::optional<std::string> whyNotRecoverable(const LostLine& lost, const std::st
     const std::string& name = lost.line.name;
     const uint32_t port = portOf(lost.line);
     const std::string portText = std::to_string(port);
+    if (const std::optional<EntryLine> line = liveInstanceLine(current, lost.instance)) {
+        return lost.instance + " has a line now, " + quoted(*line);
+    }
     for (const EntryLine& line : entryLines(current)) {
         if (line.commentedOut) continue;
-        if (isInstanceLine(line) && instanceOfComment(line.text) == lost.instance) {
-            return lost.instance + " has a line now, " + quoted(line);
-        }
         if (line.isTcp() && line.hasName(name) && !line.hasPortNumber(port)) {
             return name + " is on port " + std::to_string(portOf(line)) + " now, " + quoted(line);
         }

@@ -125,6 +125,18 @@ uint32_t portOf(const EntryLine& line) {
 
 bool isInstanceLine(const EntryLine& line) { return line.isTcp() && instanceOfComment(line.text).has_value(); }
 
+std::optional<EntryLine> liveInstanceLine(const std::string& text, const std::string& instance,
+                                          const std::string& except) {
+    std::optional<EntryLine> first;
+    forEachEntryLineHolding(text, instance, [&](const EntryLine& line) {
+        if (!first && !line.commentedOut && isInstanceLine(line) && !line.hasName(except) &&
+            instanceOfComment(line.text) == instance) {
+            first = line;
+        }
+    });
+    return first;
+}
+
 std::vector<uint32_t> liveInstancePorts(const std::string& text) {
     std::vector<uint32_t> ports;
     forEachEntryLine(text, [&](const EntryLine& line) {
