@@ -155,6 +155,15 @@ TEST_F(CliReserveTest, TheDoctorFaultsWhereTheDropInOrTheRunningListLacksAnInsta
     EXPECT_NE(both.find(R"(; the instance ports 50002,50004 are not reserved now, so)"), std::string::npos) << both;
     EXPECT_NE(both.find(R"("fix":"as root: qeltcp reserve")"), std::string::npos) << both;
 
+    unlink(kDropIn);
+    ASSERT_EQ(symlink("/tmp/elsewhere", kDropIn), 0);
+    EXPECT_NE(check("reserved-ports")
+                  .find(R"("verdict":"fault","text":"/etc/sysctl.d/60-qel-instance-ports.conf )"
+                        R"(is not a regular file)"),
+              std::string::npos)
+        << check("reserved-ports");
+    unlink(kDropIn);
+
     writeFile(kDropIn, "net.ipv4.ip_local_reserved_ports = 50001-50002,50004,x\n");
     setReservedPorts("50001-50002,50004");
     EXPECT_NE(check("reserved-ports").find("to a list that the kernel refuses whole"), std::string::npos)

@@ -16,12 +16,20 @@ namespace qeltcp {
 void checkReservedPorts(std::vector<Check>& checks) {
     const std::string dropIn = kReserveDropInPath;
     struct stat st;
-    if (lstat(kReserveDropInPath, &st) != 0 && errno == ENOENT) {
+    const bool examined = lstat(kReserveDropInPath, &st) == 0;
+    if (!examined && errno == ENOENT) {
         checks.push_back({"reserved-ports", Verdict::kOk,
                           "there is no " + dropIn +
-                              " (qeltcp reserve writes it, to reserve the instance ports "
-                              "from boot on)",
+                              " (qeltcp reserve writes it, to reserve the instance ports from "
+                              "boot on)",
                           ""});
+        return;
+    }
+    if (examined && !S_ISREG(st.st_mode)) {
+        checks.push_back({"reserved-ports", Verdict::kFault,
+                          dropIn + " is not a regular file, so the instance ports it should hold are not known to be "
+                                   "reserved from boot on, and qeltcp reserve does not replace it",
+                          "as root: look at it and remove it, then qeltcp reserve"});
         return;
     }
     std::string error;
