@@ -213,6 +213,32 @@ TEST_F(CliRecoverTest, AFailedAddEndsTheRun) {
     services::removeTempCopies();
 }
 
+// An earlier file that cannot be read is named, and its lines are not
+// looked at; a services file that cannot be read stops the run.
+TEST_F(CliRecoverTest, WhatCannotBeReadIsNamed) {
+    ASSERT_EQ(mkdir("/etc/services.ucf-old", 0755), 0);
+    const Finished run = runQeltcp({"--json", "recover", "--dry-run"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(R"({"kind":"earlier-unreadable","text":"cannot read /etc/services.ucf-old: Is a )"
+                           R"(directory, so its lines are not looked at","command":null})"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(runQeltcp({"--json", "doctor"})
+                  .out.find(R"({"check":"lost-lines","verdict":"warning","text":"cannot )"
+                            R"(read /etc/services.ucf-old: Is a directory, so lines lost )"),
+              std::string::npos);
+    rmdir("/etc/services.ucf-old");
+
+    unlink("/etc/services");
+    ASSERT_EQ(mkdir("/etc/services", 0755), 0);
+    const Finished broken = runQeltcp({"recover"});
+    EXPECT_EQ(broken.status, 4);
+    EXPECT_EQ(broken.err,
+              "qeltcp recover: cannot read /etc/services: Is a directory; without it nothing can be "
+              "checked or changed\n");
+    rmdir("/etc/services");
+}
+
 // An upgrade that stopped at its question about the file is a warning with
 // the answer that keeps the instance lines.
 TEST_F(CliRecoverTest, AnUpgradeThatWaitsAtItsQuestionIsNamed) {
