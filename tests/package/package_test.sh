@@ -370,7 +370,12 @@ check "apt-get install -y -o Dpkg::Options::=--force-confnew installs the new fi
   apt-get install -y -q -o Dpkg::Options::=--force-confnew ./netbase_2.deb </dev/null >/tmp/upgrade2.log 2>&1 &&
   grep -q "^qelnew2" /etc/services && grep -qxF "$1" /etc/services.dpkg-old' - "$live"
 lists_none() { as "$member" qeltcp list | grep -q "^list: 0 instance lines"; }
-fix_names_recover() { as "$member" qeltcp --json doctor | grep -q '"check":"lost-lines","verdict":"fault",[^}]*"fix":"qeltcp recover '; }
+# (The doctor exits 4 on the fault, so its output is taken whole first.)
+fix_names_recover() {
+  local out
+  out=$(as "$member" qeltcp --json doctor)
+  grep -q '"check":"lost-lines","verdict":"fault",[^}]*"fix":"qeltcp recover ' <<<"$out"
+}
 check "qeltcp list shows no instance line" lists_none
 check "the doctor faults the lost line" doctor_says "lost-lines fault services-upgrade ok"
 check "and exits with 4" doctor_exits 4
