@@ -57,7 +57,9 @@ const BadInput kBadInput[] = {
     {{"verify", "qelcdb1", "abc"}, "port 'abc' is not a number"},
     {{"verify", "qelcdb1", "-5"}, "unknown option '-5' (an operand that begins with '-' goes after '--')"},
     {{"verify", "qelcdb1", "--", "-5"}, "port '-5' is not a number"},
-    {{"setup", "db1", "--no"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
+    {{"setup", "db1", "--no"},
+     "ambiguous option '--no' (--no-avoid-listening, --no-avoid-ephemeral, --no-reuse,"
+     " --no-quarantine, --no-comment)"},
     {{"verify", "qelcdb1", "65536"}, "port 65536 is above 65535"},
     {{"verify", "qelcdb1verylong", "5"}, "'qelcdb1verylong' is longer than 14 characters"},
     {{"add", "db1", "qelcdb1"}, "add: too few arguments"},
