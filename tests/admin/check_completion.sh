@@ -75,6 +75,11 @@ expect "qeltcp help " "$(words $commands)"
 expect "qeltcp --plugin " "keep list.taken"
 expect "qeltcp gen db1 --taken-file l" "list.taken"
 expect "qeltcp sandbox --keep " "keep"
+# The port policy's options; --avoid takes RANGES, for which nothing is offered.
+expect "qeltcp setup db1 --no-q" "--no-quarantine"
+expect "qeltcp gen db1 --avoid " ""
+expect "qeltcp gen db1 --avoid 50000-50099 --pla" "--plain"
+expect "qeltcp setup db1 --avoid-e" "--avoid-ephemeral"
 expect "qeltcp --trace 0x40a --json s" "$(words $(printf '%s\n' $commands | grep '^s'))"
 expect "qeltcp sandbox -- qelt" "qeltcp"
 
