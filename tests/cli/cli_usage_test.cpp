@@ -118,7 +118,8 @@ const JsonError kJsonErrors[] = {
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"too few arguments (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
-     R"j([--no-avoid-listening])","notices":[]})j"},
+     R"j([--no-avoid-listening] [--avoid RANGES]... [--avoid-ephemeral] [--no-avoid-ephemeral] )j"
+     R"j([--no-reuse] [--no-quarantine] [--plain])","notices":[]})j"},
     {"an option unknown before the command",
      {"--frob", "--json", "query"},
      2,
@@ -131,7 +132,8 @@ const JsonError kJsonErrors[] = {
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
-     R"j([--no-avoid-listening])","notices":[]})j"},
+     R"j([--no-avoid-listening] [--avoid RANGES]... [--avoid-ephemeral] [--no-avoid-ephemeral] )j"
+     R"j([--no-reuse] [--no-quarantine] [--plain])","notices":[]})j"},
     {"a plug-in that does not load",
      {"--json", kNoPlugin, "query"},
      4,
