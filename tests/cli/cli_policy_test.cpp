@@ -135,6 +135,16 @@ TEST_P(PolicyCaseTest, GenProposesThePort) {
 
 INSTANTIATE_TEST_SUITE_P(, PolicyCaseTest, testing::ValuesIn(kPolicyCases), ByTitle());
 
+TEST_F(CliPolicyTest, TheAvoidedPortsCountOnceInTheRangeList) {
+    policy("avoid-ports = 50002-50004\n");
+    const std::string out = output({"gen", "db4", "--no-quarantine", "--avoid", "50003,50004-50005"}, 0);
+    EXPECT_NE(out.find("  range list: 1 port that lines of /etc/services hold, and 4 ports that the\n"
+                       "              port policy avoids\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(proposedPort(out), 50000);
+}
+
 TEST_F(CliPolicyTest, AReservedPortIsNoEphemeralOne) {
     policy("avoid-ephemeral = yes\n");
     setReservedPorts("50003-50004");

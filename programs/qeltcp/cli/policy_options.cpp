@@ -35,6 +35,7 @@ PolicyRequest policyRequestOf(const CommandArgs& args) {
     request.policy = readPortPolicy();
     PortPolicy& policy = request.policy;
     policy.avoid.insert(policy.avoid.end(), avoid.begin(), avoid.end());
+    policy.avoid = joinedRanges(policy.avoid);
     if (args.has(kAvoidEphemeral)) policy.avoidEphemeral = true;
     if (args.has(kNoAvoidEphemeral)) policy.avoidEphemeral = false;
     if (args.has(kNoReuse)) policy.reusePrevious = false;

@@ -84,6 +84,14 @@ std::vector<PortRange> parsePortRanges(const std::string& text) {
     return ranges;
 }
 
+std::vector<PortRange> joinedRanges(const std::vector<PortRange>& ranges) {
+    std::vector<uint32_t> ports;
+    for (const PortRange& range : ranges) {
+        for (uint32_t port = range.low; port <= range.high; ++port) ports.push_back(port);
+    }
+    return rangesOf(std::move(ports));
+}
+
 PortPolicy parsePortPolicy(const std::string& text, const std::string& path) {
     PortPolicy policy;
     std::map<std::string, std::size_t> seen;

@@ -31,6 +31,9 @@ struct PortPolicy {
 // blanks. Throws UsageError naming what is wrong.
 std::vector<PortRange> parsePortRanges(const std::string& text);
 
+// The ports of `ranges`, each once, sorted and joined into ranges.
+std::vector<PortRange> joinedRanges(const std::vector<PortRange>& ranges);
+
 // The policy that `text`, the file `path`, sets; throws Failure (the
 // installation is broken) naming the file and the line of a bad line.
 PortPolicy parsePortPolicy(const std::string& text, const std::string& path);
