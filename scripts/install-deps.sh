@@ -36,7 +36,9 @@ packages=(
   strace                        # fault injection into real processes
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
-  ansible-core                  # the Ansible module's test (contrib/ansible)
+  ansible-core                  # the Ansible module's test (contrib/ansible); ansible-doc, ansible-test
+  python3-voluptuous yamllint   # ansible-test sanity: validate-modules and runtime-metadata; yamllint
+  python3-pycodestyle pylint    # ansible-test sanity: pep8, pylint (tests/ansible/sanity.sh)
   python3                       # Ansible's interpreter; the attacks' logger on /dev/log
   openssh-client                # ansible-playbook runs ssh to learn its options
 )

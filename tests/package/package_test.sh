@@ -13,7 +13,8 @@
 #             built with that ABI's pkg-config;
 #   use       qeltcp doctor passes a member of the group and faults a user
 #             outside it; the member sets up, moves and deletes an instance's
-#             service with qeltcp; the other user changes nothing;
+#             service with qeltcp; the other user changes nothing, and the
+#             Ansible module's check mode fails for them as its real run does;
 #   upgrade   the token and an administrator's own override stay; a
 #             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
@@ -130,6 +131,7 @@ mkdir -m 1777 "$root/run/lock"
 mkdir -p "$root/var/tmp/qel-packages"
 cp "$debs"/*.deb examples/embed.c "$root/var/tmp/qel-packages/"
 [ ! -d tests/package/attacks ] || cp -r tests/package/attacks "$root/var/tmp/qel-packages/"
+cp -r contrib/ansible tests/package/outsider_check_mode.yml "$root/var/tmp/qel-packages/"
 old_root=$(mktemp -d "$root/old-root.XXXXXX")
 cd "$root"
 pivot_root . "$old_root"
@@ -272,6 +274,14 @@ check "and its dry run fails as the real run does, for the same cause" bash -c '
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out" && grep -q "^setup other (dry run): failed" <<<"$out" &&
     ! grep -q "file installed" <<<"$out"' - "$outsider" "$group"
+# The Ansible module as that user: check mode fails as the same task run
+# for real does.
+mkdir -m 0700 /tmp/outsider-home && chown "$outsider:" /tmp/outsider-home
+check "and the Ansible module's check mode fails as its real run does" as "$outsider" env \
+  HOME=/tmp/outsider-home ANSIBLE_LOCAL_TEMP=/tmp/outsider-home/tmp ANSIBLE_REMOTE_TEMP=/tmp/outsider-home/tmp \
+  ANSIBLE_COLLECTIONS_PATH=/var/tmp/qel-packages/ansible ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ansible-playbook -i localhost, -c local \
+  -e ansible_python_interpreter=/usr/bin/python3 -e instance=other -e group="$group" \
+  /var/tmp/qel-packages/outsider_check_mode.yml
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Attacks on the installed system from real accounts: each file of
