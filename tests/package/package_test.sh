@@ -225,7 +225,7 @@ check "qeltcp gen follows the port policy in /etc/qel/qeltcp.conf" bash -c '
   out=$(qeltcp gen "$1")
   rm /etc/qel/qeltcp.conf
   echo "$out"
-  grep -q "that the port policy avoids" <<<"$out" && ! grep -q "^  port: 5[0-9]\{4\}$" <<<"$out"' - "$instance"
+  grep -q "the port policy avoids" <<<"$out" && ! grep -q "^  port: 5[0-9]\{4\}$" <<<"$out"' - "$instance"
 check "bash-completion loads qeltcp's completion" bash -c \
   '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
 check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
