@@ -12,14 +12,9 @@ set -uo pipefail
 qeltcp=$1
 completion=$2
 helpers=/usr/share/bash-completion/bash_completion
-if [ ! -r "$helpers" ]; then
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: no $helpers (apt-get install bash-completion)"
-    exit 1
-  fi
-  echo "skipped: no $helpers (apt-get install bash-completion)"
-  exit 77
-fi
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
+[ -r "$helpers" ] || need "no $helpers (apt-get install bash-completion)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

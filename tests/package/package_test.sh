@@ -48,14 +48,10 @@ fi
 
 # --- Outside: the packages, the scratch directory, the namespace ---------
 
-need() {
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "package test: required here (QELTEST_REQUIRE_ALL=1), but not met: $*"
-    exit 1
-  fi
-  echo "package test: skipped: $*"
-  exit 0
-}
+# The test command runs this test itself, where a skip is no failure.
+NEED_PREFIX="package test: " NEED_SKIP_STATUS=0
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
 
 # What must come out of the throwaway system unchanged.
 machine_state() {
