@@ -50,14 +50,10 @@ fi
 
 # --- Outside: the packages, the scratch directory, the namespace ---------
 
-need() {
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "package test: required here (QELTEST_REQUIRE_ALL=1), but not met: $*"
-    exit 1
-  fi
-  echo "package test: skipped: $*"
-  exit 0
-}
+# The test command runs this test itself, where a skip is no failure.
+NEED_PREFIX="package test: " NEED_SKIP_STATUS=0
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
 
 # What must come out of the throwaway system unchanged.
 machine_state() {
@@ -221,6 +217,13 @@ check "through dpkg-statoverride" \
   equals "$(dpkg-statoverride --list /usr/bin/qelcacpy)" "root $group 4750 /usr/bin/qelcacpy"
 check "man qeltcp" bash -c 'MANPAGER=cat man qeltcp 2>&1 | grep -q "^NAME"'
 check "man 8 qelcacpy" bash -c 'MANPAGER=cat man 8 qelcacpy 2>&1 | grep -q "^EXIT STATUS"'
+check "man 5 qeltcp.conf" bash -c 'MANPAGER=cat man 5 qeltcp.conf 2>&1 | grep -q "^KEYS"'
+check "qeltcp gen follows the port policy in /etc/qel/qeltcp.conf" bash -c '
+  echo "avoid-ports = 50000-59999" >/etc/qel/qeltcp.conf
+  out=$(qeltcp gen "$1")
+  rm /etc/qel/qeltcp.conf
+  echo "$out"
+  grep -q "the port policy avoids" <<<"$out" && ! grep -q "^  port: 5[0-9]\{4\}$" <<<"$out"' - "$instance"
 check "bash-completion loads qeltcp's completion" bash -c \
   '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
 check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
