@@ -17,11 +17,10 @@
 set -euo pipefail
 
 if [ "$1" != inside ]; then
-  if ! command -v ansible-playbook >/dev/null; then
-    echo "ansible-playbook is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
-    [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
-    exit 77
-  fi
+  # shellcheck source=../support/need.bash
+  . "$(dirname "$0")/../support/need.bash"
+  command -v ansible-playbook >/dev/null ||
+    need "ansible-playbook is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
   # Inside the sandbox the working directory is another: qeltcp by its full
   # path, for the copy command beside it.
   set -- "$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")" "$2"

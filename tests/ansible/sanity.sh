@@ -42,11 +42,10 @@ tests=(
 # fragments, no __init__.py, no PowerShell, no shell scripts.
 not_applicable="changelog empty-init pslint shellcheck"
 
-if ! /usr/bin/python3 -c 'import ansible_test' 2>/dev/null; then
-  echo "ansible-test is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
-  [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
-  exit 77
-fi
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
+/usr/bin/python3 -c 'import ansible_test' 2>/dev/null ||
+  need "ansible-test is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
 
 collection=$stage/ansible_collections/qel/caproiftcp
 rm -rf "$stage"
@@ -99,8 +98,6 @@ done
 echo "ran and passed: ${ran[*]:-none}"
 [ "$failures" -eq 0 ] || exit 1
 if [ ${#left_out[@]} -ne 0 ]; then
-  echo "left out: ${left_out[*]}: missing Debian packages $(printf '%s\n' "${packages[@]}" | sort -u | tr '\n' ' ')(scripts/install-deps.sh installs them)"
-  [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
-  exit 77
+  need "left out: ${left_out[*]}: missing Debian packages $(printf '%s\n' "${packages[@]}" | sort -u | tr '\n' ' ')(scripts/install-deps.sh installs them)"
 fi
 echo "the collection passes every sanity test of ansible-test that applies to it"

@@ -486,7 +486,7 @@ std::vector<Broken> brokenInstallations() {
          "ephemeral-ports",
          "warning",
          "the instance ports 50001 and 50002 lie in the kernel's ephemeral port range 32768-60999",
-         "sysctl -w net.ipv4.ip_local_reserved_ports=48270-48279,50001-50002 "},
+         "sysctl -w net.ipv4.ip_local_reserved_ports=48270-48279,50001-50002"},
         {"something else where the edit lock goes",
          false,
          [] { mkfifo("/tmp/qeltcp.lock", 0644); },

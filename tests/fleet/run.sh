@@ -42,14 +42,8 @@ net=198.18.0
 play_deadline=600
 start_deadline=30
 
-need() {
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: $*"
-    exit 1
-  fi
-  echo "skipped: $*"
-  exit 77
-}
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
 
 if [ "${1:-}" != inside ]; then
   [ $# -eq 3 ] || { echo "usage: run.sh BUILD_DIR SOURCE_DIR WORK_DIR" >&2; exit 2; }

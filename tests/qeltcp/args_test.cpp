@@ -125,7 +125,10 @@ const Mistake kMistakes[] = {
     {"a dry run before a command that has none",
      {"--dry-run", "list"},
      "unknown option '--dry-run' (usage: qeltcp list)"},
-    {"an ambiguous prefix", {"setup", "--no", "db1"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
+    {"an ambiguous prefix",
+     {"setup", "--no", "db1"},
+     "ambiguous option '--no' (--no-avoid-listening, --no-avoid-ephemeral, --no-reuse, --no-quarantine, "
+     "--no-comment)"},
     {"a value missing at the end", {"setup", "db1", "-t"}, "--taken needs a value"},
     {"a value for an option that takes none",
      {"add", "--dry-run=yes", "db1", "qelcdb1", "1"},

@@ -101,6 +101,8 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->kind, "ephemeral-port");
     EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50000-50001,50010-50020");
+    EXPECT_EQ(ephemeralNotice(*settings, 50021, {})->command,
+              "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50010-50021");
     EXPECT_EQ(ephemeralNotice(*bare, 50000, {})->command, "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
     // An instance's port that is reserved already gives no notice.
     EXPECT_FALSE(ephemeralNotice(*settings, 50012, {50000}).has_value());
@@ -110,7 +112,7 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
 // range, merged into ranges in order.
 struct Reserving {
     const char* reserved;
-    std::set<uint32_t> ports;
+    std::vector<uint32_t> ports;
     const char* list;
 };
 

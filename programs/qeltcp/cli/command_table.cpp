@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "common/proposed_ports.h"
 #include "human_output.h"
+#include "policy_options.h"
 #include "range_options.h"
 
 namespace qeltcp {
@@ -29,10 +30,12 @@ const std::vector<Command> kCommands = {
      "",
      "canonical host name, numeric address and a service's tcp port",
      "Example:\n  qeltcp query --service qelcdb1\n"},
-    {Verb::kGen, "gen", "INSTANCE", 1, 1, rangeOptionDefs(true), "",
+    {Verb::kGen, "gen", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), policyOptionDefs()), "",
      "propose a free service name and port for an instance",
      "INSTANCE has at most 8 characters; the name proposed is \"qelc\" + INSTANCE,\n"
-     "with a number behind it when that is taken; ports are tried from " CAPROIFTCP_GEN_FIRST_PORT " up.\n"},
+     "with a number behind it when that is taken; ports are tried from " CAPROIFTCP_GEN_FIRST_PORT " up.\n"
+     "The port policy of " CAPROIFTCP_POLICY_FILE " (qeltcp.conf(5)) and its options\n"
+     "apply, as they do for setup, unless --plain is given.\n"},
     {Verb::kVerify, "verify", "SERVICE PORT", 2, 2, rangeOptionDefs(false), "", "judge a service name and port",
      "Exit status 0 when both are free, or the name is already defined with this\n"
      "very port; 1 for a conflict.\n"},
@@ -63,11 +66,13 @@ const std::vector<Command> kCommands = {
      "",
      "comment out the service's tcp line",
      "The line stays in the file behind a \"#\".\n"},
-    {Verb::kSetup, "setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kClean, kDryRun}), "",
+    {Verb::kSetup, "setup", "INSTANCE", 1, 1,
+     joined(joined(rangeOptionDefs(true), policyOptionDefs()), {kNoComment, kClean, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
      "TCP ports that sockets on this machine listen on count as taken, and so do\n"
      "the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database lists, unless\n"
-     "--no-avoid-listening is given.\n"},
+     "--no-avoid-listening is given. The port is proposed under the port policy, as\n"
+     "gen shows it (qeltcp.conf(5)).\n"},
     {Verb::kShow,
      "show",
      "SERVICE",
@@ -100,9 +105,41 @@ const std::vector<Command> kCommands = {
      "mode, whether you may read it and are in its group), the copy command (on\n"
      "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
      "/etc/services (readable, not a link or a mount point of its own, on a file\n"
-     "system that can be written), a name-service cache daemon, the copy names in\n"
-     "/tmp, the room in /tmp and /etc, the ephemeral port range and the edit lock.\n"
-     "Exit status 0 when nothing is at fault (warnings aside), 4 when something is.\n"},
+     "system that can be written), the instance lines an upgrade of its package\n"
+     "took out of it, a name-service cache daemon, the copy names in /tmp, the\n"
+     "room in /tmp and /etc, the ephemeral port range, the drop-in of qeltcp\n"
+     "reserve and the edit lock. Exit status 0 when nothing is at fault (warnings\n"
+     "aside), 4 when something is.\n"},
+    {Verb::kRecover,
+     "recover",
+     "",
+     0,
+     0,
+     {kFrom, kDryRun},
+     "",
+     "add again the instance lines that an upgrade took out of /etc/services",
+     "An upgrade of the package of /etc/services that installs the distribution's\n"
+     "file leaves the administrator's beside it (/etc/services.dpkg-old, .dpkg-bak,\n"
+     ".ucf-old), and the copy command keeps the one before each install as\n"
+     "/etc/services-. Their live instance lines of which /etc/services holds no line,\n"
+     "live or commented out, are added again, each by an add of its own; a line\n"
+     "whose instance has a line now, or whose name or port is taken now, is passed\n"
+     "over and named (exit status 1). Run again, it finds nothing lost.\n"
+     "\nExample:\n  qeltcp recover --dry-run\n"},
+    {Verb::kReserve,
+     "reserve",
+     "",
+     0,
+     0,
+     {kDryRun},
+     "",
+     "reserve the instance ports, now and from boot on (as root)",
+     "Writes /etc/sysctl.d/60-qel-instance-ports.conf with every port of a live\n"
+     "instance line, and the ports the system reserves besides, as\n"
+     "net.ipv4.ip_local_reserved_ports, and applies it: no outgoing connection then\n"
+     "takes an instance's port from the kernel's ephemeral range. A port that the\n"
+     "file held for an instance that has it no more is let go. The setting is the\n"
+     "network namespace's that qeltcp runs in.\n"},
     {Verb::kExplain,
      "explain",
      "OPERATION RESULT",

@@ -22,6 +22,8 @@ enum class Verb {
     kShow,
     kList,
     kDoctor,
+    kRecover,
+    kReserve,
     kExplain,
     kSandbox,
 };

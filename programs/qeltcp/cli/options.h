@@ -58,6 +58,28 @@ inline constexpr OptionDef kAvoidListening{"avoid-listening", nullptr,
 inline constexpr OptionDef kNoAvoidListening{"no-avoid-listening", nullptr,
                                              "count only the services database and the items given"};
 
+// The port policy of gen and setup (qeltcp.conf(5)), each overriding the
+// file's setting.
+inline constexpr OptionDef kAvoid{"avoid", "RANGES",
+                                  "never propose these ports: PORT or LOW-HIGH, commas\n"
+                                  "between, besides the policy's avoid-ports",
+                                  true};
+inline constexpr OptionDef kAvoidEphemeral{"avoid-ephemeral", nullptr,
+                                           "pass over the unreserved ephemeral range while other\n"
+                                           "ports are free (avoid-ephemeral = yes)"};
+inline constexpr OptionDef kNoAvoidEphemeral{"no-avoid-ephemeral", nullptr,
+                                             "take the ephemeral range like any other\n"
+                                             "(avoid-ephemeral = no)"};
+inline constexpr OptionDef kNoReuse{"no-reuse", nullptr,
+                                    "do not try the instance's previous port first\n"
+                                    "(reuse-previous-port = no)"};
+inline constexpr OptionDef kNoQuarantine{"no-quarantine", nullptr,
+                                         "take ports that other instances freed like any other\n"
+                                         "(quarantine-freed-ports = no)"};
+inline constexpr OptionDef kPlain{"plain", nullptr,
+                                  "no port policy: the plug-in's plain proposal, from the\n"
+                                  "range list alone (" CAPROIFTCP_POLICY_FILE " is not read)"};
+
 // The editing commands.
 inline constexpr OptionDef kNoComment{"no-comment", nullptr,
                                       "end the line after \"/tcp\", without the instance comment"};
@@ -79,6 +101,11 @@ inline constexpr OptionDef kInstance{"instance", "I",
                                      "the one in the present line's comment; a present line\n"
                                      "without one gives a new line without one)",
                                      false, 'i'};
+
+// recover.
+inline constexpr OptionDef kFrom{"from", "FILE",
+                                 "look for lost lines in FILE alone (default: the package\n"
+                                 "manager's earlier files and /etc/services-)"};
 
 // sandbox.
 inline constexpr OptionDef kServices{"services", "FILE", "start from a copy of FILE"};

@@ -49,6 +49,10 @@ RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefaul
     return request;
 }
 
+void addGroup(RangeRequest& request, const std::string& what, const std::vector<PortRange>& ranges) {
+    if (!ranges.empty()) request.groups.push_back({what, ranges});
+}
+
 RangeList buildRangeList(const RangeRequest& request, const std::string* services, std::string* origin) {
     RangeList list;
     addToList(list, request.taken);
@@ -72,6 +76,10 @@ RangeList buildRangeList(const RangeRequest& request, const std::string* service
             sources.push_back(portsText(portCount(registered)) + " from " CAPROIFTCP_GEN_FIRST_PORT " up that the " +
                               (held.empty() ? "services database holds" : "services database holds besides"));
         }
+    }
+    for (const PortGroup& group : request.groups) {
+        for (const PortRange& range : group.ranges) list.add("", range.low, range.high);
+        sources.push_back(portsText(portCount(group.ranges)) + " " + group.what);
     }
     origin->clear();
     for (std::size_t i = 0; i < sources.size(); ++i) {

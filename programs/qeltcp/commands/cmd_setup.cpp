@@ -22,6 +22,7 @@
 #include "edit_flow.h"
 #include "ephemeral_notice.h"
 #include "lookups.h"
+#include "proposal.h"
 #include "range_options.h"
 #include "service_db.h"
 #include "services_file.h"
@@ -79,6 +80,7 @@ bool stepDone(Session& session, const CallReport& report, SetupReport& summary) 
 struct Steps {
     Session& session;
     const RangeRequest& ranges;
+    const PolicyRequest& policy;
     bool noComment;
 
     std::optional<TransientCause> attempt(const std::string& services, SetupReport& summary) const;
@@ -111,17 +113,14 @@ std::optional<TransientCause> Steps::attempt(const std::string& services, SetupR
         return std::nullopt;
     }
 
-    std::string origin;
-    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, summary.instanceName);
     record.suppressComment = noComment ? 1 : 0;
-    if (!stepDone(session, callGen(session, record, list, {"gen", summary.instanceName}, origin), summary)) {
-        return std::nullopt;
-    }
+    Proposal proposal = propose(session, record, ranges, policy, services);
+    if (!stepDone(session, proposal.gen, summary)) return std::nullopt;
     const std::string service = fieldText(record.serviceName);
     const std::string port = std::to_string(record.port);
-    const CallReport verified = callVerify(session, record, list, {"verify", service, port}, origin);
+    const CallReport verified = callVerify(session, record, proposal.list, {"verify", service, port}, proposal.origin);
     if (!stepDone(session, verified, summary)) {
         // gen asked the same database and list a moment before: what it
         // proposed is taken now only if another program took it between.
@@ -192,6 +191,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     start.instanceName = checkInstanceName(parsed.operand(0));
     start.end.words = {"setup", start.instanceName};
     const RangeRequest ranges = rangeRequestOf(parsed, true);
+    const PolicyRequest policy = policyRequestOf(parsed);
     if (parsed.has(kDryRun)) session.startDryRun();
     if (parsed.has(kClean)) session.cleanCopies();
     start.end.dryRun = session.dryRun();
@@ -199,7 +199,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kDelete});
 
-    const Steps steps{session, ranges, parsed.has(kNoComment)};
+    const Steps steps{session, ranges, policy, parsed.has(kNoComment)};
     return runAttempts<SetupReport>(session, start, [&](const std::string& services, SetupReport& summary) {
         return steps.attempt(services, summary);
     });

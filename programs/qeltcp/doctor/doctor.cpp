@@ -50,10 +50,13 @@ std::vector<Check> runChecks(const std::string& pluginOption) {
     checkToken(checks);
     checkCopyCommand(checks);
     checkServicesFile(checks);
+    checkLostLines(checks);
+    checkServicesUpgrade(checks);
     checkCacheDaemon(checks);
     checkCopies(checks);
     checkRoom(checks);
     checkEphemeralPorts(checks);
+    checkReservedPorts(checks);
     checkEditLock(checks);
     return checks;
 }

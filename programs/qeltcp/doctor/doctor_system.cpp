@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
-
 #include "common/cache_daemon.h"
 #include "common/copy_names.h"
 #include "common/proposed_ports.h"
@@ -20,6 +18,12 @@
 #include "text_file.h"
 
 namespace qeltcp {
+
+std::vector<uint32_t> instancePorts() {
+    std::string error;
+    const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
+    return text ? liveInstancePorts(*text) : std::vector<uint32_t>{};
+}
 
 void checkCacheDaemon(std::vector<Check>& checks) {
     const std::string socket = caproiftcp::kCacheDaemonSocket;
@@ -116,7 +120,7 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
     }
     const std::string range = std::to_string(settings->low) + "-" + std::to_string(settings->high);
     std::vector<std::string> open;
-    const std::set<uint32_t> ports = liveInstancePorts();
+    const std::vector<uint32_t> ports = instancePorts();
     for (uint32_t port : ports) {
         if (port < settings->low || port > settings->high || listHolds(settings->reserved, port)) continue;
         open.push_back(std::to_string(port));
@@ -137,8 +141,9 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
                           (one ? " and is" : " and are") +
                           " not reserved, so an outgoing connection may "
                           "take it before its instance listens",
-                      "sysctl -w net.ipv4.ip_local_reserved_ports=" + list +
-                          " (and the same in a file of /etc/sysctl.d/, to keep it)"});
+                      "as root: qeltcp reserve, which keeps them reserved after a reboot too; or for now, "
+                      "sysctl -w net.ipv4.ip_local_reserved_ports=" +
+                          list});
 }
 
 // The lock as an edit would find it, through the same code, without

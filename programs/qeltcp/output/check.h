@@ -1,6 +1,8 @@
 // A check of the installation as reports carry it: what the doctor found
 // and, for a fault, how to mend it. Each check has a name that stays (JSON
-// "check"); a fault is what makes edits fail, a warning what may.
+// "check"); a fault is what makes edits fail or what lost an instance's
+// registration (a lost line, a reserved port that is not), a warning what
+// may.
 #ifndef QELTCP_CHECK_H
 #define QELTCP_CHECK_H
 

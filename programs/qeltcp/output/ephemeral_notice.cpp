@@ -1,10 +1,13 @@
 // The ephemeral port's notice.
 #include "ephemeral_notice.h"
 
+#include "services_file.h"
+#include "text_file.h"
+
 namespace qeltcp {
 
 std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_t port,
-                                      const std::set<uint32_t>& instancePorts) {
+                                      const std::vector<uint32_t>& instancePorts) {
     if (port < settings.low || port > settings.high || listHolds(settings.reserved, port)) {
         return std::nullopt;
     }
@@ -15,8 +18,8 @@ std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_
                   std::to_string(settings.high) +
                   " and is not reserved, so an outgoing connection may take it before the "
                   "instance listens on it. To reserve it and the other instance ports, keeping what is reserved:";
-    std::set<uint32_t> ports = instancePorts;
-    ports.insert(port);
+    std::vector<uint32_t> ports = instancePorts;
+    ports.push_back(port);
     notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + reservingList(settings, ports);
     return notice;
 }
@@ -24,7 +27,9 @@ std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_
 std::optional<Notice> ephemeralNotice(uint32_t port, const std::optional<std::string>& services) {
     const std::optional<EphemeralSettings> settings = readEphemeralSettings();
     if (!settings) return std::nullopt;
-    return ephemeralNotice(*settings, port, services ? liveInstancePorts(*services) : liveInstancePorts());
+    std::string error;
+    const std::optional<std::string> text = services ? services : readWholeFile(kServicesPath, &error);
+    return ephemeralNotice(*settings, port, text ? liveInstancePorts(*text) : std::vector<uint32_t>{});
 }
 
 }  // namespace qeltcp

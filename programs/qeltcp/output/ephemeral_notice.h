@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "ephemeral.h"
@@ -18,7 +18,7 @@ namespace qeltcp {
 // what is reserved already (reservingList), so that pasting the latest
 // notice loses none of the instances' ports.
 std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_t port,
-                                      const std::set<uint32_t>& instancePorts);
+                                      const std::vector<uint32_t>& instancePorts);
 
 // The same with the machine's settings and the live instance lines of
 // `services`, the file after an edit (under --dry-run, as it would be), or

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 
 namespace qeltcp {
@@ -23,17 +23,22 @@ std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSy
 // Whether a reserved ports list ("8080,9000-9010") holds the port.
 bool listHolds(const std::string& reserved, uint32_t port);
 
-// The ports of the live instance lines of a services file's text; of
-// /etc/services as it is now (none when it cannot be read).
-std::set<uint32_t> liveInstancePorts(const std::string& services);
-std::set<uint32_t> liveInstancePorts();
-
 // The reserved ports list that reserves each of `ports` that the ephemeral
-// range holds, and keeps what is reserved already, merged into ranges in
-// order: "8080,50000-50002,50010-50020". The kernel takes the list whole, so
-// a command that sets it must name all of it. Items of the reserved list
-// that are no numbers are passed over.
-std::string reservingList(const EphemeralSettings& settings, const std::set<uint32_t>& ports);
+// range holds, and keeps what is reserved already (the list as the kernel
+// takes it, whole): "8080,50000-50002,50010-50020". Items of the reserved
+// list that are no ports are passed over.
+std::string reservingList(const EphemeralSettings& settings, const std::vector<uint32_t>& ports);
+
+// The reserved ports list alone; nullopt, with `error` saying why, when
+// it cannot be read.
+std::optional<std::string> readReservedPorts(std::string* error, const std::string& procSys = "/proc/sys");
+
+// Replaces the reserved ports list of this process's network namespace
+// ("" for none): 0, or the errno of the failing step.
+int writeReservedPorts(const std::string& list, const std::string& procSys = "/proc/sys");
+
+// Where the list is, for messages.
+std::string reservedPortsPath(const std::string& procSys = "/proc/sys");
 
 }  // namespace qeltcp
 
