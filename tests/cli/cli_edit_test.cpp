@@ -30,22 +30,6 @@ namespace {
 
 using qeltest::cases::operator<<;
 
-// `text` with every `from` replaced by `to`.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// `text` without the words that mark a dry run.
-std::string withoutDryRun(const std::string& text) {
-    const std::string ending = replaced(text, "\"dryRun\":true,\"message\"", "\"dryRun\":false,\"message\"");
-    const std::string plain = replaced(replaced(ending, " (dry run)", ""), "\"dryRun\":true,", "");
-    return replaced(replaced(plain, "  would be in /etc/services", "  now in /etc/services"), "file would be installed",
-                    "file installed");
-}
-
 class CliEditTest : public EditFixture {};
 
 TEST_F(CliEditTest, AnInstanceIsSetUpMovedAndRemoved) {
