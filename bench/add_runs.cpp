@@ -17,6 +17,7 @@
 #include "bench_texts.h"
 #include "common/descriptor_io.h"
 #include "common/services_paths.h"
+#include "services/svce_record.h"
 
 namespace qelbench {
 
@@ -137,8 +138,8 @@ double now() {
     return std::chrono::duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-proIfTable loadPlugin() {
-    void* handle = dlopen(CAPROIFTCP_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+proIfTable loadPlugin(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) die(std::string("cannot load the plug-in: ") + dlerror());
     auto init = reinterpret_cast<int32_t (*)(void*, proIfTable*)>(dlsym(handle, "caProIfTcpInit"));
     proIfTable table{};
@@ -211,6 +212,45 @@ double nameLookup(const std::string& text) {
     const servent* found = getservbyname(kService, "tcp");
     const double seconds = now() - start;
     if (found != nullptr) die(std::string("the file already names ") + kService);
+    return seconds;
+}
+
+double bareNodes(const std::string& text) {
+    const std::size_t lines = lineCount(text);
+    const double start = now();
+    svceRecord* head = nullptr;
+    svceRecord* last = nullptr;
+    for (std::size_t i = 0; i < lines; ++i) {
+        auto* node = static_cast<svceRecord*>(std::calloc(1, sizeof(svceRecord)));
+        if (node == nullptr) die("no memory for a node");
+        node->line[0] = '#';  // the node is used, as the reader's are
+        (last == nullptr ? head : last->next) = node;
+        last = node;
+    }
+    // Last to first, as caProIfTcpFreeMemory releases them: reversed, then
+    // released from the new head.
+    svceRecord* reversed = nullptr;
+    while (head != nullptr) {
+        svceRecord* next = head->next;
+        head->next = reversed;
+        reversed = head;
+        head = next;
+    }
+    while (reversed != nullptr) {
+        svceRecord* next = reversed->next;
+        std::free(reversed);
+        reversed = next;
+    }
+    return now() - start;
+}
+
+double startOnly(const std::string& command) {
+    const double start = now();
+    const int status = std::system((command + " 2>/dev/null").c_str());
+    const double seconds = now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+        die(command + " alone did not end with its usage status (" + std::to_string(status) + ")");
+    }
     return seconds;
 }
 

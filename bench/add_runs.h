@@ -19,8 +19,8 @@ extern const char* const kToken;
 
 double now();
 
-// The plug-in loaded with dlopen, as a host loads it.
-proIfTable loadPlugin();
+// The plug-in at `path` loaded with dlopen, as a host loads it.
+proIfTable loadPlugin(const std::string& path);
 
 // Makes the root folder and the commands for augtoolAdd.
 void prepareAugtool();
@@ -44,6 +44,15 @@ double qeltcpAdd(const std::string& qeltcp, const std::string& text);
 // The C library's lookup of the service name for "tcp", which the add
 // makes before it reads the file.
 double nameLookup(const std::string& text);
+
+// A list of one zero-filled node for each line of `text`, allocated one at
+// a time and linked, then released from the last to the first: the
+// allocations that the interface fixes, and nothing else.
+double bareNodes(const std::string& text);
+
+// `command` alone through the shell, which must refuse it for its usage
+// (exit status 1): what starting it costs.
+double startOnly(const std::string& command);
 
 }  // namespace qelbench
 

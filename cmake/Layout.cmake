@@ -37,6 +37,8 @@ endif()
 # or the shell that runs the copy command.
 set(CAPROIFTCP_TOKEN_FILE "" CACHE STRING
   "Access token file of the copy command (empty: SYSCONFDIR/qel/copy-access-token)")
+set(CAPROIFTCP_POLICY_FILE "" CACHE STRING
+  "qeltcp's port policy, qeltcp.conf(5) (empty: SYSCONFDIR/qel/qeltcp.conf)")
 set(CAPROIFTCP_COPY_COMMAND "qelcacpy" CACHE STRING
   "The copy command the plug-in runs: a plain name, looked up on the host's PATH, or an absolute path")
 set(CAPROIFTCP_QELTCP_PLUGIN "" CACHE STRING
@@ -66,9 +68,10 @@ if(NOT CAPROIFTCP_EDIT_LOCK_FILE MATCHES "^/[A-Za-z0-9_.+-]+(/[A-Za-z0-9_.+-]+)+
 endif()
 get_filename_component(CAPROIFTCP_EDIT_LOCK_DIR "${CAPROIFTCP_EDIT_LOCK_FILE}" DIRECTORY)
 
-# The values in force, CAPROIFTCP_BUILD_TOKEN_FILE and
-# CAPROIFTCP_BUILD_QELTCP_PLUGIN, are for build_config.h and for every
-# directory that names them (the man pages, say).
+# The values in force, CAPROIFTCP_BUILD_TOKEN_FILE,
+# CAPROIFTCP_BUILD_POLICY_FILE and CAPROIFTCP_BUILD_QELTCP_PLUGIN, are for
+# build_config.h and for every directory that names them (the man pages,
+# say).
 if(CAPROIFTCP_TOKEN_FILE)
   set(CAPROIFTCP_BUILD_TOKEN_FILE "${CAPROIFTCP_TOKEN_FILE}")
 else()
@@ -76,6 +79,16 @@ else()
 endif()
 if(NOT CAPROIFTCP_BUILD_TOKEN_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
   message(FATAL_ERROR "CAPROIFTCP_TOKEN_FILE '${CAPROIFTCP_BUILD_TOKEN_FILE}' must be an absolute path "
+    "of letters, digits and _ . / + -")
+endif()
+
+if(CAPROIFTCP_POLICY_FILE)
+  set(CAPROIFTCP_BUILD_POLICY_FILE "${CAPROIFTCP_POLICY_FILE}")
+else()
+  set(CAPROIFTCP_BUILD_POLICY_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/qeltcp.conf")
+endif()
+if(NOT CAPROIFTCP_BUILD_POLICY_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "CAPROIFTCP_POLICY_FILE '${CAPROIFTCP_BUILD_POLICY_FILE}' must be an absolute path "
     "of letters, digits and _ . / + -")
 endif()
 
@@ -128,4 +141,4 @@ target_include_directories(caproiftcp_build_config INTERFACE ${PROJECT_BINARY_DI
 
 message(STATUS "caproiftcp: token file ${CAPROIFTCP_BUILD_TOKEN_FILE}, copy command "
   "${CAPROIFTCP_COPY_COMMAND}, plug-in in ${CAPROIFTCP_INSTALL_PLUGINDIR}, qeltcp loads "
-  "${CAPROIFTCP_BUILD_QELTCP_PLUGIN}, group ${CAPROIFTCP_ADMIN_GROUP}, edit lock ${CAPROIFTCP_EDIT_LOCK_FILE}")
+  "${CAPROIFTCP_BUILD_QELTCP_PLUGIN}, group ${CAPROIFTCP_ADMIN_GROUP}, edit lock ${CAPROIFTCP_EDIT_LOCK_FILE}, policy ${CAPROIFTCP_BUILD_POLICY_FILE}")

@@ -36,9 +36,13 @@ packages=(
   strace                        # fault injection into real processes
   bash-completion man-db        # the completion's test; man in the package test
   pkgconf                       # the install test builds a host with pkg-config
-  ansible-core                  # the Ansible module's test (contrib/ansible)
+  ansible-core                  # the Ansible module's test (contrib/ansible); ansible-doc, ansible-test
+  python3-voluptuous yamllint   # ansible-test sanity: validate-modules and runtime-metadata; yamllint
+  python3-pycodestyle pylint    # ansible-test sanity: pep8, pylint (tests/ansible/sanity.sh)
   python3                       # Ansible's interpreter; the attacks' logger on /dev/log
-  openssh-client                # ansible-playbook runs ssh to learn its options
+  openssh-client                # ansible-playbook runs ssh; ssh-keygen for the fleet's keys
+  openssh-server                # sshd on each host of the fleet test (tests/fleet)
+  iproute2                      # ip: the fleet test's bridge and links
 )
 
 case ${1:-} in
@@ -74,5 +78,24 @@ fi
 echo "Installing: ${missing[*]}"
 $need_i386 && dpkg --add-architecture i386
 export DEBIAN_FRONTEND=noninteractive
+
+# Packages with a daemon (openssh-server) start it when installed. Only the
+# tests run sshd, in network namespaces of their own: while installing, a
+# policy-rc.d that refuses every start (where the machine has none of its
+# own), and for sshd the Debian marker that keeps its service from starting
+# at boot as well, unless sshd was there before.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  trap 'rm -f "$policy"' EXIT
+  printf '#!/bin/sh\n# Written by install-deps.sh while it installs: no daemon starts.\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+fi
+for pkg in "${missing[@]}"; do
+  if [ "$pkg" = openssh-server ]; then
+    mkdir -p /etc/ssh
+    touch /etc/ssh/sshd_not_to_be_run
+  fi
+done
+
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -13,14 +13,9 @@ set -uo pipefail
 qeltcp=$1
 completion=$2
 helpers=/usr/share/bash-completion/bash_completion
-if [ ! -r "$helpers" ]; then
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: no $helpers (apt-get install bash-completion)"
-    exit 1
-  fi
-  echo "skipped: no $helpers (apt-get install bash-completion)"
-  exit 77
-fi
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
+[ -r "$helpers" ] || need "no $helpers (apt-get install bash-completion)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -80,6 +75,11 @@ expect "qeltcp apply l" "list.taken"
 expect "qeltcp apply --dry-run " "keep list.taken"
 expect "qeltcp apply list.taken " ""
 expect "qeltcp setup " ""
+# The port policy's options; --avoid takes RANGES, for which nothing is offered.
+expect "qeltcp setup db1 --no-q" "--no-quarantine"
+expect "qeltcp gen db1 --avoid " ""
+expect "qeltcp gen db1 --avoid 50000-50099 --pla" "--plain"
+expect "qeltcp setup db1 --avoid-e" "--avoid-ephemeral"
 expect "qeltcp --trace 0x40a --json s" "$(words $(printf '%s\n' $commands | grep '^s'))"
 expect "qeltcp sandbox -- qelt" "qeltcp"
 

@@ -9,15 +9,10 @@
 # QELTEST_REQUIRE_ALL=1.
 set -uo pipefail
 
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
 cd "$1" || exit 1
-if ! command -v clang-format >/dev/null; then
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: no clang-format (apt-get install clang-format)"
-    exit 1
-  fi
-  echo "skipped: no clang-format (apt-get install clang-format)"
-  exit 77
-fi
+command -v clang-format >/dev/null || need "no clang-format (apt-get install clang-format)"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git ls-files '*.c' '*.cpp' '*.h')
 else

@@ -12,14 +12,9 @@ set -uo pipefail
 
 build=$1
 source=$2
-if ! command -v clang-tidy >/dev/null; then
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "required here (QELTEST_REQUIRE_ALL=1), but not met: no clang-tidy (apt-get install clang-tidy)"
-    exit 1
-  fi
-  echo "skipped: no clang-tidy (apt-get install clang-tidy)"
-  exit 77
-fi
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
+command -v clang-tidy >/dev/null || need "no clang-tidy (apt-get install clang-tidy)"
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json"; exit 1; }
 
 cd "$source" || exit 1

@@ -3,21 +3,24 @@
 # /etc/services, a private /tmp, this build's qeltcp and copy command first
 # on PATH): a play for two hosts in parallel forks, with --check --diff
 # first (nothing changes), then twice for real (changed, then ok), then in
-# check mode again (nothing to change). Every instance ends registered, each
-# on a port of its own. Last, a task that qeltcp cannot get through for
+# check mode again (nothing to change); the diff of check mode shows lines of
+# a task with loop: as of one without. Every instance ends registered, each
+# on a port of its own. ansible-doc reads the module's documentation, and
+# edge.yml checks that its RETURN names each result the module gives, done
+# or failed. Last, a task that qeltcp cannot get through for
 # conflicts fails as one to try again, and until repeats it. In between
 # (edge.yml), the fixed instance moves, a line goes by its name, and bad
-# argument sets fail with the module's own messages.
+# argument sets fail with the module's own messages, and with a token that
+# the copy command denies, check mode fails as the real run does.
 #
 # Usage: run.sh QELTCP SOURCE_DIR   (exit 77: no ansible-playbook here)
 set -euo pipefail
 
 if [ "$1" != inside ]; then
-  if ! command -v ansible-playbook >/dev/null; then
-    echo "ansible-playbook is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
-    [ "${QELTEST_REQUIRE_ALL:-}" = 1 ] && exit 1
-    exit 77
-  fi
+  # shellcheck source=../support/need.bash
+  . "$(dirname "$0")/../support/need.bash"
+  command -v ansible-playbook >/dev/null ||
+    need "ansible-playbook is not installed (Debian: apt-get install ansible-core; scripts/install-deps.sh does)"
   # Inside the sandbox the working directory is another: qeltcp by its full
   # path, for the copy command beside it.
   set -- "$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")" "$2"
@@ -82,10 +85,21 @@ expect_changed() {  # WHAT WANT(some|none)
   done
 }
 
+# The module's documentation as ansible-doc reads it; edge.yml checks that
+# RETURN names what the module returns.
+if ansible-doc --json qel.caproiftcp.instance_service >/tmp/doc.json 2>/tmp/doc.err; then
+  documented=$(python3 -c 'import json, sys; print(json.dumps(sorted(json.load(sys.stdin)["qel.caproiftcp.instance_service"]["return"])))' </tmp/doc.json)
+else
+  cat /tmp/doc.err
+  fail "ansible-doc cannot read the module's documentation"
+  documented=[]
+fi
+
 play --check --diff
 expect_changed "check mode on the fixture" some
 [ "$(cat /etc/services)" = "$fixture" ] || fail "check mode changed /etc/services"
 grep -q '^+qelcdbaf ' /tmp/play.out || fail "the diff of check mode does not show qelcdbaf's line"
+grep -q '^+qelcdba1 ' /tmp/play.out || fail "the diff of check mode in a loop does not show qelcdba1's line"
 grep -q '^+#qelcolda ' /tmp/play.out || fail "the diff of check mode does not show olda's line commented out"
 
 play
@@ -115,15 +129,19 @@ if bad:
     sys.exit(1)
 ' || fail "the instances after the runs"
 
-# Two live lines of one instance, and a stand-in qeltcp of a later JSON
-# schema, for edge.yml's argument sets the module turns down.
+# Two live lines of one instance, and stand-ins for qeltcp (one of a later
+# JSON schema, one whose exit status and result disagree), for edge.yml's
+# cases the module turns down.
 dup_lines='qelcdup1        50300/tcp   # Connection port for QEL instance dup
 qelcdup2        50301/tcp   # Connection port for QEL instance dup'
 printf '%s\n' "$dup_lines" >>/etc/services
 mkdir -p /tmp/schema2
 printf '#!/bin/sh\necho %s\n' "'{\"type\": \"result\", \"schemaVersion\": 2, \"status\": \"done\"}'" >/tmp/schema2/qeltcp
 chmod 755 /tmp/schema2/qeltcp
-play --book edge.yml
+mkdir -p /tmp/exit4
+printf '#!/bin/sh\necho %s\nexit 4\n' "'{\"type\": \"result\", \"schemaVersion\": 1, \"status\": \"done\", \"exitStatus\": 0, \"changed\": false}'" >/tmp/exit4/qeltcp
+chmod 755 /tmp/exit4/qeltcp
+play --book edge.yml -e "{\"documented\": $documented}"
 "$qeltcp" --json list | tail -n 1 | python3 -c '
 import json, sys
 listed = json.load(sys.stdin)["instances"]

@@ -227,6 +227,19 @@ std::vector<Broken> brokenInstallations() {
          "fault",
          "qelcacpy is not on PATH",
          std::string("export PATH=") + QELTEST_BIN_DIR + ":$PATH"},
+        // The shell passes over a file of the name that it cannot run, and
+        // runs the next one on PATH.
+        {"a copy command on the path before it that cannot be run",
+         false,
+         [] {
+             mkdir("/tmp/first", 0755);
+             writeFile("/tmp/first/qelcacpy", "not a program\n", 0644);
+         },
+         {std::string("PATH=/tmp/first:") + kPath.substr(5)},
+         "copy-command-path",
+         "ok",
+         "the plug-in's shell finds /tmp/suid/qelcacpy",
+         ""},
         {"a copy command that is not set-uid",
          true,
          [] { chmod(kInstalled, 0755); },
@@ -249,7 +262,8 @@ std::vector<Broken> brokenInstallations() {
         {"a copy command the user may not run",
          true,
          [] { (void)chown(kInstalled, 0, 0); },
-         {},
+         // None that the shell could run in its place further on.
+         {std::string("PATH=") + kSuidDir + ":/usr/bin:/bin"},
          "copy-command-execute",
          "fault",
          "nobody may not run /tmp/suid/qelcacpy",

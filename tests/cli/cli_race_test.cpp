@@ -6,7 +6,8 @@
 // And the case no conflict shows: another program installs a line for the
 // port after qeltcp's checks and before the plug-in reads the file; the
 // check after the install finds the two names on one port: setup takes its
-// line back and starts again, add refuses.
+// line back and starts again, add refuses; when every attempt loses so,
+// setup ends as one to try again, each attempt's line commented out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -263,5 +264,82 @@ TEST_P(IntruderTest, AnotherProgramTakingThePortBeforeThePluginReadsIsCaught) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, IntruderTest, testing::ValuesIn(kIntrusions), ByTitle());
+
+}  // namespace
+
+namespace {
+
+// The ports that the attempts of a setup of db3 propose, each the lowest
+// that neither the fixture (qelcdb1 holds 50001) nor an attempt before it
+// took.
+int attemptPort(int attempt) { return attempt == 0 ? 50000 : 50001 + attempt; }
+
+// Another program that takes, at every attempt of a setup, the port that
+// the attempt proposed: at the trace of each add's entry (strace holds the
+// setup there) it installs a line of its own for that port.
+class EveryAttemptIntruder {
+public:
+    explicit EveryAttemptIntruder(std::string trace) : trace_(std::move(trace)) {
+        writeFile(trace_, "");
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~EveryAttemptIntruder() {
+        done_ = true;
+        watcher_.join();
+    }
+    int intrusions() const { return intrusions_; }
+
+private:
+    void watch() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done_ && std::chrono::steady_clock::now() < deadline) {
+            const std::string lines = readFile(trace_);
+            int adds = 0;
+            for (std::size_t at = lines.find("caProIfTcpAdd"); at != std::string::npos;
+                 at = lines.find("caProIfTcpAdd", at + 1)) {
+                if (lines.compare(lines.find(' ', lines.find(' ', at) + 1) + 1, 5, "entry") == 0) ++adds;
+            }
+            if (adds > intrusions_) {
+                const int port = attemptPort(intrusions_);
+                writeEtcFile("services", readFile("/etc/services") + "intruder" + std::to_string(intrusions_) + " " +
+                                             std::to_string(port) + "/tcp\n");
+                ++intrusions_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::string trace_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> intrusions_{0};
+    std::thread watcher_;
+};
+
+TEST_F(EditFixture, ASetupWhoseAttemptsAllLoseTheRaceEndsAsOneToTryAgain) {
+    constexpr const char* kTrace = "/tmp/trace.log";
+    auto intruder = std::make_unique<EveryAttemptIntruder>(kTrace);
+    // The trace of the calls only is held, each write for a while.
+    const std::vector<std::string> traced =
+        underStrace({"-P", kTrace, "-e", "trace=write", "-e", "inject=write:delay_exit=100000"},
+                    {qeltcpPath(), "--json", "setup", "db3"});
+    const Finished run = runProgram(traced[0], {traced.begin() + 1, traced.end()},
+                                    {"QEL_TRACE_FLAGS=0x403", std::string("QEL_TRACE_FILE=") + kTrace});
+    const int intrusions = intruder->intrusions();
+    intruder.reset();
+    EXPECT_EQ(intrusions, 10) << run.out << run.err;
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find(R"("type":"result","command":"setup","status":"retry","exitStatus":3,)"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(R"("attempts":10,)"), std::string::npos) << run.out;
+    // Each attempt left its own line, commented out, and nothing else.
+    const std::string after = readFile("/etc/services");
+    std::string expected = kServices;
+    for (int i = 0; i < 10; ++i) {
+        const std::string port = std::to_string(attemptPort(i));
+        expected += "intruder" + std::to_string(i) + " " + port + "/tcp\n" + "#qelcdb3         " + port +
+                    "/tcp   # Connection port for QEL instance db3\n";
+    }
+    EXPECT_EQ(after, expected);
+}
 
 }  // namespace

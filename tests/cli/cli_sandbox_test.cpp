@@ -9,8 +9,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -117,6 +119,20 @@ TEST_F(CliSandboxTest, CommandRunsOnAScratchCopyWithAFreshToken) {
     const Finished second = runQeltcp(args);
     expectSandbox(second);
     EXPECT_NE(tokenOf(first.out), tokenOf(second.out));
+}
+
+TEST_F(CliSandboxTest, HoldsTheMachinesPortPolicy) {
+    const std::string policy = CAPROIFTCP_POLICY_FILE;
+    ASSERT_EQ(policy.compare(0, 9, "/etc/qel/"), 0) << policy;
+    ASSERT_TRUE(mkdir("/etc/qel", 0755) == 0 || errno == EEXIST) << std::strerror(errno);
+    writeFile(policy, "avoid-ports = 50000-50009\n");
+    const Finished run = runQeltcp({"sandbox", "--", "qeltcp", "gen", "db4"});
+    unlink(policy.c_str());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  port: 50010\n"), std::string::npos) << run.out;
+    // Without one, none.
+    const Finished plain = runQeltcp({"sandbox", "--", "sh", "-c", "ls " + policy + " || echo none"});
+    EXPECT_EQ(plain.out, "none\n") << plain.err;
 }
 
 TEST_F(CliSandboxTest, StartsFromTheMachinesFileAndKeepsTheScratchCopyOnRequest) {

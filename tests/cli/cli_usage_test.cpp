@@ -57,7 +57,9 @@ const BadInput kBadInput[] = {
     {{"verify", "qelcdb1", "abc"}, "port 'abc' is not a number"},
     {{"verify", "qelcdb1", "-5"}, "unknown option '-5' (an operand that begins with '-' goes after '--')"},
     {{"verify", "qelcdb1", "--", "-5"}, "port '-5' is not a number"},
-    {{"setup", "db1", "--no"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
+    {{"setup", "db1", "--no"},
+     "ambiguous option '--no' (--no-avoid-listening, --no-avoid-ephemeral, --no-reuse,"
+     " --no-quarantine, --no-comment)"},
     {{"verify", "qelcdb1", "65536"}, "port 65536 is above 65535"},
     {{"verify", "qelcdb1verylong", "5"}, "'qelcdb1verylong' is longer than 14 characters"},
     {{"add", "db1", "qelcdb1"}, "add: too few arguments"},
@@ -116,7 +118,8 @@ const JsonError kJsonErrors[] = {
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"too few arguments (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
-     R"j([--no-avoid-listening])","notices":[]})j"},
+     R"j([--no-avoid-listening] [--avoid RANGES]... [--avoid-ephemeral] [--no-avoid-ephemeral] )j"
+     R"j([--no-reuse] [--no-quarantine] [--plain])","notices":[]})j"},
     {"an option unknown before the command",
      {"--frob", "--json", "query"},
      2,
@@ -129,7 +132,8 @@ const JsonError kJsonErrors[] = {
      R"j({"schemaVersion":1,"type":"result","command":"gen","status":"usage","exitStatus":2,)j"
      R"j("changed":false,"dryRun":false,"message":"unknown option '--frob' (usage: qeltcp gen )j"
      R"j(INSTANCE [--taken ITEM]... [--taken-file F]... [--avoid-listening] )j"
-     R"j([--no-avoid-listening])","notices":[]})j"},
+     R"j([--no-avoid-listening] [--avoid RANGES]... [--avoid-ephemeral] [--no-avoid-ephemeral] )j"
+     R"j([--no-reuse] [--no-quarantine] [--plain])","notices":[]})j"},
     {"a plug-in that does not load",
      {"--json", kNoPlugin, "query"},
      4,

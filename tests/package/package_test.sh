@@ -13,7 +13,8 @@
 #             built with that ABI's pkg-config;
 #   use       qeltcp doctor passes a member of the group and faults a user
 #             outside it; the member sets up, moves and deletes an instance's
-#             service with qeltcp; the other user changes nothing;
+#             service with qeltcp; the other user changes nothing, and the
+#             Ansible module's check mode fails for them as its real run does;
 #   upgrade   the token and an administrator's own override stay; a
 #             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
@@ -47,14 +48,10 @@ fi
 
 # --- Outside: the packages, the scratch directory, the namespace ---------
 
-need() {
-  if [ "${QELTEST_REQUIRE_ALL:-}" = 1 ]; then
-    echo "package test: required here (QELTEST_REQUIRE_ALL=1), but not met: $*"
-    exit 1
-  fi
-  echo "package test: skipped: $*"
-  exit 0
-}
+# The test command runs this test itself, where a skip is no failure.
+NEED_PREFIX="package test: " NEED_SKIP_STATUS=0
+# shellcheck source=../support/need.bash
+. "$(dirname "$0")/../support/need.bash"
 
 # What must come out of the throwaway system unchanged.
 machine_state() {
@@ -130,6 +127,7 @@ mkdir -m 1777 "$root/run/lock"
 mkdir -p "$root/var/tmp/qel-packages"
 cp "$debs"/*.deb examples/embed.c "$root/var/tmp/qel-packages/"
 [ ! -d tests/package/attacks ] || cp -r tests/package/attacks "$root/var/tmp/qel-packages/"
+cp -r contrib/ansible tests/package/outsider_check_mode.yml "$root/var/tmp/qel-packages/"
 old_root=$(mktemp -d "$root/old-root.XXXXXX")
 cd "$root"
 pivot_root . "$old_root"
@@ -217,6 +215,13 @@ check "through dpkg-statoverride" \
   equals "$(dpkg-statoverride --list /usr/bin/qelcacpy)" "root $group 4750 /usr/bin/qelcacpy"
 check "man qeltcp" bash -c 'MANPAGER=cat man qeltcp 2>&1 | grep -q "^NAME"'
 check "man 8 qelcacpy" bash -c 'MANPAGER=cat man 8 qelcacpy 2>&1 | grep -q "^EXIT STATUS"'
+check "man 5 qeltcp.conf" bash -c 'MANPAGER=cat man 5 qeltcp.conf 2>&1 | grep -q "^KEYS"'
+check "qeltcp gen follows the port policy in /etc/qel/qeltcp.conf" bash -c '
+  echo "avoid-ports = 50000-59999" >/etc/qel/qeltcp.conf
+  out=$(qeltcp gen "$1")
+  rm /etc/qel/qeltcp.conf
+  echo "$out"
+  grep -q "the port policy avoids" <<<"$out" && ! grep -q "^  port: 5[0-9]\{4\}$" <<<"$out"' - "$instance"
 check "bash-completion loads qeltcp's completion" bash -c \
   '. /usr/share/bash-completion/bash_completion; _completion_loader qeltcp; complete -p qeltcp | grep -q _qeltcp'
 check "the documentation" test -s /usr/share/doc/qeltcp/docs/security.md.gz
@@ -272,6 +277,14 @@ check "and its dry run fails as the real run does, for the same cause" bash -c '
   echo "$out"
   [ $status = 4 ] && grep -q "$2" <<<"$out" && grep -q "^setup other (dry run): failed" <<<"$out" &&
     ! grep -q "file installed" <<<"$out"' - "$outsider" "$group"
+# The Ansible module as that user: check mode fails as the same task run
+# for real does.
+mkdir -m 0700 /tmp/outsider-home && chown "$outsider:" /tmp/outsider-home
+check "and the Ansible module's check mode fails as its real run does" as "$outsider" env \
+  HOME=/tmp/outsider-home ANSIBLE_LOCAL_TEMP=/tmp/outsider-home/tmp ANSIBLE_REMOTE_TEMP=/tmp/outsider-home/tmp \
+  ANSIBLE_COLLECTIONS_PATH=/var/tmp/qel-packages/ansible ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ansible-playbook -i localhost, -c local \
+  -e ansible_python_interpreter=/usr/bin/python3 -e instance=other -e group="$group" \
+  /var/tmp/qel-packages/outsider_check_mode.yml
 check "and /etc/services is as it was" equals "$(cat /etc/services)" "$edited"
 
 # Attacks on the installed system from real accounts: each file of

@@ -118,7 +118,10 @@ const Mistake kMistakes[] = {
     {"a command's option before the command",
      {"--dry-run", "add", "db1", "qelcdb1", "1"},
      "unknown option '--dry-run'"},
-    {"an ambiguous prefix", {"setup", "--no", "db1"}, "ambiguous option '--no' (--no-avoid-listening, --no-comment)"},
+    {"an ambiguous prefix",
+     {"setup", "--no", "db1"},
+     "ambiguous option '--no' (--no-avoid-listening, --no-avoid-ephemeral, --no-reuse, --no-quarantine, "
+     "--no-comment)"},
     {"a value missing at the end", {"setup", "db1", "-t"}, "--taken needs a value"},
     {"a value for an option that takes none",
      {"add", "--dry-run=yes", "db1", "qelcdb1", "1"},

@@ -6,6 +6,7 @@
 
 #include "common/proposed_ports.h"
 #include "human_output.h"
+#include "policy_options.h"
 #include "range_options.h"
 
 namespace qeltcp {
@@ -26,10 +27,12 @@ const std::vector<Command> kCommands = {
      "",
      "canonical host name, numeric address and a service's tcp port",
      "Example:\n  qeltcp query --service qelcdb1\n"},
-    {Verb::kGen, "gen", "INSTANCE", 1, 1, rangeOptionDefs(true), "",
+    {Verb::kGen, "gen", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), policyOptionDefs()), "",
      "propose a free service name and port for an instance",
      "INSTANCE has at most 8 characters; the name proposed is \"qelc\" + INSTANCE,\n"
-     "with a number behind it when that is taken; ports are tried from " CAPROIFTCP_GEN_FIRST_PORT " up.\n"},
+     "with a number behind it when that is taken; ports are tried from " CAPROIFTCP_GEN_FIRST_PORT " up.\n"
+     "The port policy of " CAPROIFTCP_POLICY_FILE " (qeltcp.conf(5)) and its options\n"
+     "apply, as they do for setup, unless --plain is given.\n"},
     {Verb::kVerify, "verify", "SERVICE PORT", 2, 2, rangeOptionDefs(false), "", "judge a service name and port",
      "Exit status 0 when both are free, or the name is already defined with this\n"
      "very port; 1 for a conflict.\n"},
@@ -60,11 +63,13 @@ const std::vector<Command> kCommands = {
      "",
      "comment out the service's tcp line",
      "The line stays in the file behind a \"#\".\n"},
-    {Verb::kSetup, "setup", "INSTANCE", 1, 1, joined(rangeOptionDefs(true), {kNoComment, kClean, kDryRun}), "",
+    {Verb::kSetup, "setup", "INSTANCE", 1, 1,
+     joined(joined(rangeOptionDefs(true), policyOptionDefs()), {kNoComment, kClean, kDryRun}), "",
      "gen, verify and add in one go, then show the new line",
      "TCP ports that sockets on this machine listen on count as taken, and so do\n"
      "the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database lists, unless\n"
-     "--no-avoid-listening is given.\n"},
+     "--no-avoid-listening is given. The port is proposed under the port policy, as\n"
+     "gen shows it (qeltcp.conf(5)).\n"},
     {Verb::kApply,
      "apply",
      "FILE",
@@ -74,7 +79,8 @@ const std::vector<Command> kCommands = {
      "",
      "bring this machine's instances to the state that FILE gives",
      "FILE (\"-\": standard input) has one instance a line, \"#\" beginning a comment:\n"
-     "  INSTANCE                 set up, as setup does, or the line it has already\n"
+     "  INSTANCE                 set up, as setup does (under the port policy), or\n"
+     "                           the line it has already\n"
      "  INSTANCE SERVICE PORT    its line is SERVICE on PORT: added, or moved there\n"
      "  INSTANCE absent          its line commented out\n"
      "Instances that FILE does not name are left as they are. Each instance that\n"

@@ -5,6 +5,7 @@
 #ifndef QELTCP_OPTIONS_H
 #define QELTCP_OPTIONS_H
 
+#include "build_config.h"
 #include "common/proposed_ports.h"
 
 namespace qeltcp {
@@ -54,6 +55,28 @@ inline constexpr OptionDef kAvoidListening{"avoid-listening", nullptr,
                                            "the services database lists"};
 inline constexpr OptionDef kNoAvoidListening{"no-avoid-listening", nullptr,
                                              "count only the services database and the items given"};
+
+// The port policy of gen and setup (qeltcp.conf(5)), each overriding the
+// file's setting.
+inline constexpr OptionDef kAvoid{"avoid", "RANGES",
+                                  "never propose these ports: PORT or LOW-HIGH, commas\n"
+                                  "between, besides the policy's avoid-ports",
+                                  true};
+inline constexpr OptionDef kAvoidEphemeral{"avoid-ephemeral", nullptr,
+                                           "pass over the unreserved ephemeral range while other\n"
+                                           "ports are free (avoid-ephemeral = yes)"};
+inline constexpr OptionDef kNoAvoidEphemeral{"no-avoid-ephemeral", nullptr,
+                                             "take the ephemeral range like any other\n"
+                                             "(avoid-ephemeral = no)"};
+inline constexpr OptionDef kNoReuse{"no-reuse", nullptr,
+                                    "do not try the instance's previous port first\n"
+                                    "(reuse-previous-port = no)"};
+inline constexpr OptionDef kNoQuarantine{"no-quarantine", nullptr,
+                                         "take ports that other instances freed like any other\n"
+                                         "(quarantine-freed-ports = no)"};
+inline constexpr OptionDef kPlain{"plain", nullptr,
+                                  "no port policy: the plug-in's plain proposal, from the\n"
+                                  "range list alone (" CAPROIFTCP_POLICY_FILE " is not read)"};
 
 // The editing commands.
 inline constexpr OptionDef kNoComment{"no-comment", nullptr,

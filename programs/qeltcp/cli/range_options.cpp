@@ -2,6 +2,7 @@
 #include "range_options.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/proposed_ports.h"
 #include "listening_ports.h"
@@ -12,14 +13,18 @@ namespace {
 
 std::string portsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " port" : " ports"); }
 
-// The ports of `ranges` that none of `known` holds.
+// The ports of `ranges` that none of `known` holds; `known` is sorted and
+// joined, as rangesOf makes it.
 std::vector<PortRange> outside(const std::vector<PortRange>& ranges, const std::vector<PortRange>& known) {
+    const auto isKnown = [&known](uint32_t port) {
+        const auto after = std::upper_bound(known.begin(), known.end(), port,
+                                            [](uint32_t p, const PortRange& range) { return p < range.low; });
+        return after != known.begin() && port <= std::prev(after)->high;
+    };
     std::vector<uint32_t> ports;
     for (const PortRange& range : ranges) {
         for (uint32_t port = range.low; port <= range.high; ++port) {
-            const bool isKnown = std::any_of(known.begin(), known.end(),
-                                             [port](const PortRange& k) { return k.low <= port && port <= k.high; });
-            if (!isKnown) ports.push_back(port);
+            if (!isKnown(port)) ports.push_back(port);
         }
     }
     return rangesOf(std::move(ports));
@@ -42,6 +47,10 @@ RangeRequest rangeRequestOf(const CommandArgs& args, bool avoidListeningByDefaul
     }
     request.avoidListening = args.has(kAvoidListening) || (avoidListeningByDefault && !args.has(kNoAvoidListening));
     return request;
+}
+
+void addGroup(RangeRequest& request, const std::string& what, const std::vector<PortRange>& ranges) {
+    if (!ranges.empty()) request.groups.push_back({what, ranges});
 }
 
 RangeList buildRangeList(const RangeRequest& request, const std::string* services, std::string* origin) {
@@ -67,6 +76,10 @@ RangeList buildRangeList(const RangeRequest& request, const std::string* service
             sources.push_back(portsText(portCount(registered)) + " from " CAPROIFTCP_GEN_FIRST_PORT " up that the " +
                               (held.empty() ? "services database holds" : "services database holds besides"));
         }
+    }
+    for (const PortGroup& group : request.groups) {
+        for (const PortRange& range : group.ranges) list.add("", range.low, range.high);
+        sources.push_back(portsText(portCount(group.ranges)) + " " + group.what);
     }
     origin->clear();
     for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "args.h"
+#include "listening_ports.h"
 #include "records.h"
 #include "taken_items.h"
 
@@ -15,10 +16,21 @@ namespace qeltcp {
 // The options to accept; `listening` adds --avoid-listening and its negation.
 std::vector<OptionDef> rangeOptionDefs(bool listening);
 
+// Ports that count as taken for a reason of their own (the port policy's);
+// the list's origin names them "N ports WHAT".
+struct PortGroup {
+    std::string what;  // "that the port policy avoids"
+    std::vector<PortRange> ranges;
+};
+
 struct RangeRequest {
     std::vector<TakenItem> taken;
     bool avoidListening = false;
+    std::vector<PortGroup> groups;  // after the others; none without ports
 };
+
+// Adds the group unless it has no ports.
+void addGroup(RangeRequest& request, const std::string& what, const std::vector<PortRange>& ranges);
 
 // Checks the --taken items and reads the taken-files now, so that bad input stops
 // the command before anything is called. For a command that takes

@@ -14,6 +14,8 @@
 #include "desired_state.h"
 #include "edit_call.h"
 #include "edit_flow.h"
+#include "policy_options.h"
+#include "port_policy.h"
 #include "range_options.h"
 #include "records.h"
 #include "service_db.h"
@@ -36,8 +38,8 @@ std::string linesText(const std::vector<EntryLine>& lines) {
 // The steps of the instances of one file.
 class Applier {
 public:
-    Applier(Session& session, const RangeRequest& ranges, bool force)
-        : session_(session), ranges_(ranges), force_(force) {}
+    Applier(Session& session, const RangeRequest& ranges, const PolicyRequest& policy, bool force)
+        : session_(session), ranges_(ranges), policy_(policy), force_(force) {}
 
     // One attempt of `want` on `services`, into `end` and `item`; `after`
     // is given the file as its call left it (or would). The transient
@@ -58,7 +60,7 @@ private:
         SetupReport summary;
         summary.instanceName = want.instance;
         summary.end.dryRun = session_.dryRun();
-        const SetupSteps steps{session_, ranges_, false, &after};
+        const SetupSteps steps{session_, ranges_, policy_, false, &after};
         std::optional<TransientCause> transient = steps.attempt(services, summary);
         end = summary.end;
         item.action = end.status == Status::kAlready ? "keep" : "setup";
@@ -143,6 +145,7 @@ private:
 
     Session& session_;
     const RangeRequest& ranges_;
+    const PolicyRequest& policy_;
     bool force_;
 };
 
@@ -184,10 +187,13 @@ int applyCommand(const CommandArgs& parsed, Session& session) {
                      caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kChange,
                      caproiftcp::text::Operation::kDelete});
 
-    // A proposal passes over the ports that sockets listen on, as setup's does.
+    // A proposal is setup's without options: it passes over the ports that
+    // sockets listen on, under the policy file's port policy.
     RangeRequest ranges;
     ranges.avoidListening = true;
-    const Applier applier(session, ranges, parsed.has(kForce));
+    PolicyRequest policy;
+    policy.policy = readPortPolicy();
+    const Applier applier(session, ranges, policy, parsed.has(kForce));
     std::vector<Notice> lockNotices;
     std::vector<Notice> attemptNotices;
     int attempts = 0;

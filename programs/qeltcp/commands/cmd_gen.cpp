@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "ephemeral_notice.h"
 #include "lookups.h"
+#include "proposal.h"
 #include "range_options.h"
 #include "services_file.h"
 #include "value_checks.h"
@@ -12,15 +13,14 @@ namespace qeltcp {
 int genCommand(const CommandArgs& parsed, Session& session) {
     const std::string instance = checkInstanceName(parsed.operand(0));
     const RangeRequest ranges = rangeRequestOf(parsed, false);
+    const PolicyRequest policy = policyRequestOf(parsed);
 
     const std::string services = servicesText(
         "the services database cannot answer from it, so every name and port would "
         "look free");
-    std::string origin;
-    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, instance);
-    CallReport report = callGen(session, record, list, {"gen", instance}, origin);
+    CallReport report = propose(session, record, ranges, policy, services).gen;
     if (report.outcome() == caproiftcp::text::Outcome::kDone) {
         if (auto notice = ephemeralNotice(record.port)) report.notices.push_back(*notice);
     }

@@ -19,6 +19,7 @@
 #include "args.h"
 #include "commands.h"
 #include "edit_flow.h"
+#include "policy_options.h"
 #include "range_options.h"
 #include "setup_steps.h"
 #include "value_checks.h"
@@ -31,6 +32,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     start.instanceName = checkInstanceName(parsed.operand(0));
     start.end.words = {"setup", start.instanceName};
     const RangeRequest ranges = rangeRequestOf(parsed, true);
+    const PolicyRequest policy = policyRequestOf(parsed);
     if (parsed.has(kDryRun)) session.startDryRun();
     if (parsed.has(kClean)) session.cleanCopies();
     start.end.dryRun = session.dryRun();
@@ -38,7 +40,7 @@ int setupCommand(const CommandArgs& parsed, Session& session) {
     session.require({caproiftcp::text::Operation::kGen, caproiftcp::text::Operation::kVerify,
                      caproiftcp::text::Operation::kAdd, caproiftcp::text::Operation::kDelete});
 
-    const SetupSteps steps{session, ranges, parsed.has(kNoComment)};
+    const SetupSteps steps{session, ranges, policy, parsed.has(kNoComment)};
     return runAttempts<SetupReport>(session, start, [&](const std::string& services, SetupReport& summary) {
         return steps.attempt(services, summary);
     });

@@ -19,8 +19,8 @@ int showCommand(const CommandArgs& parsed, Session& session) {
     std::string error;
     const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
     if (!text) throw Failure(std::string("cannot read ") + kServicesPath + ": " + error);
-    const DatabaseView database = DatabaseView::read();
-    forEachEntryLine(*text, [&](const EntryLine& line) {
+    const DatabaseView database = DatabaseView::read({report.serviceName});
+    forEachEntryLineHolding(*text, report.serviceName, [&](const EntryLine& line) {
         if (line.hasName(report.serviceName)) report.lines.push_back({line, database.unseenBecause(line)});
     });
     report.tcpPort = databasePort(report.serviceName, "tcp");

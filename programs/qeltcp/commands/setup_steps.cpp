@@ -6,6 +6,7 @@
 #include "edit_flow.h"
 #include "ephemeral_notice.h"
 #include "lookups.h"
+#include "proposal.h"
 #include "service_db.h"
 #include "services_file.h"
 #include "text_file.h"
@@ -85,17 +86,14 @@ std::optional<TransientCause> SetupSteps::attempt(const std::string& services, S
         return std::nullopt;
     }
 
-    std::string origin;
-    RangeList list = buildRangeList(ranges, &services, &origin);
     tcpipRecord record = emptyRecord();
     setField(record.instanceName, summary.instanceName);
     record.suppressComment = noComment ? 1 : 0;
-    if (!stepDone(session, callGen(session, record, list, {"gen", summary.instanceName}, origin), summary)) {
-        return std::nullopt;
-    }
+    Proposal proposal = propose(session, record, ranges, policy, services);
+    if (!stepDone(session, proposal.gen, summary)) return std::nullopt;
     const std::string service = fieldText(record.serviceName);
     const std::string port = std::to_string(record.port);
-    const CallReport verified = callVerify(session, record, list, {"verify", service, port}, origin);
+    const CallReport verified = callVerify(session, record, proposal.list, {"verify", service, port}, proposal.origin);
     if (!stepDone(session, verified, summary)) {
         // gen asked the same database and list a moment before: what it
         // proposed is taken now only if another program took it between.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attempts.h"
+#include "policy_options.h"
 #include "range_options.h"
 #include "report.h"
 #include "services_file.h"
@@ -26,6 +27,7 @@ std::optional<EntryLine> registeredLine(const std::vector<EntryLine>& lines);
 struct SetupSteps {
     Session& session;
     const RangeRequest& ranges;
+    const PolicyRequest& policy;
     bool noComment;
     // When set: given the text of /etc/services after the attempt's add
     // (under --dry-run, as it would be), for a caller that goes on from it.

@@ -40,18 +40,30 @@ std::vector<std::string> searchPath() {
 }
 
 // The copy command as the shell finds it: the first regular file of its
-// name on PATH (or the absolute path the build names).
+// name on PATH (or the absolute path the build names) that this user may
+// run, the shell passing over those it cannot; or, when there is none, the
+// first of them, which the shell fails to run (result 126). `before` gets
+// the directories searched before the one found.
 std::optional<Found> findCommand(std::vector<std::string>* before) {
     const std::string command = kCommand;
     std::vector<std::string> dirs =
         command.find('/') != std::string::npos ? std::vector<std::string>{""} : searchPath();
+    std::optional<Found> first;
+    std::size_t searchedBeforeFirst = 0;
     for (const std::string& dir : dirs) {
         const std::string path = dir.empty() ? command : dir + "/" + command;
         Found found{path, {}};
-        if (stat(path.c_str(), &found.st) == 0 && S_ISREG(found.st.st_mode)) return found;
+        if (stat(path.c_str(), &found.st) == 0 && S_ISREG(found.st.st_mode)) {
+            if (access(path.c_str(), X_OK) == 0) return found;
+            if (!first) {
+                first = found;
+                searchedBeforeFirst = before->size();
+            }
+        }
         if (!dir.empty()) before->push_back(dir);
     }
-    return std::nullopt;
+    if (first) before->resize(searchedBeforeFirst);
+    return first;
 }
 
 // A directory on PATH, searched before the command's, where others than root

@@ -51,7 +51,7 @@ std::optional<EntryLine> earlierHolder(const std::string& services, const std::s
                                        const std::string& also) {
     std::optional<std::size_t> own;
     std::optional<EntryLine> other;
-    forEachEntryLine(services, [&](const EntryLine& line) {
+    forEachEntryLineHolding(services, portNeedle(port), [&](const EntryLine& line) {
         if (line.hasName(name) && isLiveTcpLine(line, port)) {
             own = line.number;
         }

@@ -29,7 +29,7 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
                entry->protocol + "), so two names would share it" + kForceHint;
     }
     std::optional<EntryLine> holder;
-    forEachEntryLine(services, [&](const EntryLine& line) {
+    forEachEntryLineHolding(services, portNeedle(port), [&](const EntryLine& line) {
         if (!holder && !line.commentedOut && portOf(line) == port && !isOneOf(names, line)) holder = line;
     });
     if (!holder) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
 std::optional<std::string> instanceRefusal(const std::string& instance, const std::string& service,
                                            const std::string& services) {
     std::optional<EntryLine> first;
-    forEachEntryLine(services, [&](const EntryLine& line) {
+    forEachEntryLineHolding(services, instance, [&](const EntryLine& line) {
         if (!first && !line.commentedOut && isInstanceLine(line) && !line.hasName(service) &&
             instanceOfComment(line.text) == instance) {
             first = line;

@@ -7,15 +7,17 @@
 
 namespace qeltcp {
 
-DatabaseView DatabaseView::read() {
+DatabaseView DatabaseView::read(const std::set<std::string>& names) {
     DatabaseView view;
+    if (names.empty()) return view;
+    const auto wanted = [&names](const char* name) { return names.count(name) != 0; };
     setservent(0);
     while (const servent* entry = getservent()) {
         if (entry->s_name == nullptr || entry->s_proto == nullptr) continue;
         const uint32_t port = caproiftcp::hostPort(*entry);
-        view.add(entry->s_name, entry->s_proto, port);
+        if (wanted(entry->s_name)) view.add(entry->s_name, entry->s_proto, port);
         for (char** alias = entry->s_aliases; alias != nullptr && *alias != nullptr; ++alias) {
-            view.add(*alias, entry->s_proto, port);
+            if (wanted(*alias)) view.add(*alias, entry->s_proto, port);
         }
     }
     endservent();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,11 +24,14 @@ namespace qeltcp {
 
 class DatabaseView {
 public:
-    // The database's entries now.
-    static DatabaseView read();
+    // The database's entries now, of the names (or aliases) in `names`
+    // alone: a large database is read through once, and held only for the
+    // few names that are asked about.
+    static DatabaseView read(const std::set<std::string>& names);
 
     // The port that the database gives `name` (or an alias) under
-    // `protocol`: that of its first entry, as getservbyname answers.
+    // `protocol`: that of its first entry, as getservbyname answers; one of
+    // the names it was read for.
     std::optional<uint32_t> port(const std::string& name, const std::string& protocol) const;
 
     // Why the database does not answer the line's name with the line's

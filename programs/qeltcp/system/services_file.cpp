@@ -2,7 +2,7 @@
 #include "services_file.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "common/instance_comment.h"
@@ -45,12 +45,25 @@ std::optional<EntryLine> parseEntryLine(std::size_t number, std::string_view tex
     return entry;
 }
 
-// The line's fields as the plug-in holds them, for its matching rules.
+// `text` into `field`, cut to its width and terminated.
+template <std::size_t Width>
+void copyCut(char (&field)[Width], const std::string& text) {
+    const std::size_t size = std::min(text.size(), Width - 1);
+    std::memcpy(field, text.data(), size);
+    field[size] = '\0';
+}
+
+// The line's fields as the plug-in holds them, for its matching rules,
+// which read nothing else of the record.
 svceRecord fieldsOf(const EntryLine& line) {
-    svceRecord fields{};
-    std::snprintf(fields.name, sizeof fields.name, "%s", line.name.c_str());
-    std::snprintf(fields.port, sizeof fields.port, "%s", line.port.c_str());
-    std::snprintf(fields.proto, sizeof fields.proto, "%s", line.proto.c_str());
+    svceRecord fields;
+    fields.line[0] = '\0';
+    fields.rest[0] = '\0';
+    fields.next = nullptr;
+    fields.wholeLine = nullptr;
+    copyCut(fields.name, line.name);
+    copyCut(fields.port, line.port);
+    copyCut(fields.proto, line.proto);
     return fields;
 }
 
@@ -73,6 +86,25 @@ void forEachEntryLine(const std::string& text, const std::function<void(const En
     });
 }
 
+void forEachEntryLineHolding(const std::string& text, std::string_view needle,
+                             const std::function<void(const EntryLine&)>& visit) {
+    const std::string_view all(text);
+    std::size_t number = 1;   // of the line that begins at `counted`
+    std::size_t counted = 0;  // where the lines were counted up to
+    for (std::size_t at = all.find(needle); at != std::string_view::npos;) {
+        const std::size_t newline = at == 0 ? std::string_view::npos : all.rfind('\n', at - 1);
+        const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        number += static_cast<std::size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                      all.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+        counted = start;
+        if (const std::optional<EntryLine> entry = parseEntryLine(number, all.substr(start, end - start)))
+            visit(*entry);
+        if (end >= all.size()) break;
+        at = all.find(needle, end + 1);
+    }
+}
+
 // With room for every line taken at once: a file of 100,000 lines has that
 // many entries, and a vector that grows would be held twice while it moves.
 std::vector<EntryLine> entryLines(const std::string& text) {
@@ -81,6 +113,10 @@ std::vector<EntryLine> entryLines(const std::string& text) {
     forEachEntryLine(text, [&](const EntryLine& entry) { found.push_back(entry); });
     return found;
 }
+
+// atoi's reading of a port text skips blanks and a sign, and stops at the
+// first other character: the digits of the port stand in the text.
+std::string portNeedle(uint32_t port) { return std::to_string(port); }
 
 uint32_t portOf(const EntryLine& line) {
     uint32_t port = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/services_paths.h"
@@ -43,6 +44,17 @@ std::vector<EntryLine> entryLines(const std::string& text);
 // The same lines one at a time, none kept: a search of a large file holds
 // a line, not the file's lines.
 void forEachEntryLine(const std::string& text, const std::function<void(const EntryLine&)>& visit);
+
+// The entry lines that hold `needle` somewhere in their text, in file
+// order: a search for the lines of a port or of an instance's comment
+// splits only the lines that can be among them, not every line of a large
+// file. `needle` must hold no newline.
+void forEachEntryLineHolding(const std::string& text, std::string_view needle,
+                             const std::function<void(const EntryLine&)>& visit);
+
+// The decimal text of a port, which every line whose port text reads as
+// that port holds: the needle of a search for the port's lines.
+std::string portNeedle(uint32_t port);
 
 // Whether the line is one that the plug-in's change counts for `port`: a
 // tcp line, not commented out, whose port text reads as `port`.

@@ -63,6 +63,12 @@ qel::sandbox::Options trialOptions(const std::string& services) {
     // wants its token file. Not shown anywhere.
     options.etcFiles[tokenPathInEtc()] = {randomToken() + "\n", 0640};
     std::string error;
+    // The machine's port policy, so that a trial proposes the ports that a
+    // run outside would; where there is none, the sandbox has none either.
+    const std::string policy = CAPROIFTCP_POLICY_FILE;
+    if (policy.compare(0, 5, "/etc/") == 0 && policy.size() > 5) {
+        if (const auto text = readWholeFile(policy, &error)) options.etcFiles[policy.substr(5)] = {*text, 0644};
+    }
     if (const auto nsswitch = readWholeFile("/etc/nsswitch.conf", &error)) {
         options.etcFiles["nsswitch.conf"] = {servicesFromFiles(*nsswitch), 0644};
     }

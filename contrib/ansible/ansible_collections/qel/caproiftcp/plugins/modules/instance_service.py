@@ -19,10 +19,13 @@ description:
   - Runs C(qeltcp --json); C(changed) is what qeltcp reports for
     C(/etc/services). Supports check mode (C(--dry-run), which needs no
     namespace and fails where the real run would) and diff mode.
-  - A command that does not end done fails the task. When qeltcp says to
-    try again later (status C(retry): others kept editing the file, or held
-    the copy command's lock, through qeltcp's own attempts), the failure has
+  - A command that does not end done, or exits with another status than 0,
+    fails the task. When qeltcp says to try again later (its status
+    C(retry), after others kept editing the file or held the copy command's
+    lock through all of qeltcp's own attempts), the failure has
     C(retry=true), so that C(until) can repeat the task after a C(delay).
+author:
+  - caproiftcp maintainers (!UNKNOWN)
 options:
   instance:
     description: The instance, 1 to 8 visible characters.
@@ -87,32 +90,59 @@ EXAMPLES = r"""
 RETURN = r"""
 name:
   description: The instance's service name afterwards (under check mode, as it would be); null when it has none.
-  returned: always
+  returned: success
   type: str
+  sample: qelcdb1
 port:
   description: Its port, or null.
-  returned: always
+  returned: success
   type: int
+  sample: 50000
 line:
-  description: The number of its line in /etc/services, or null.
-  returned: always
+  description: The number of its line in /etc/services, or null (under check mode, null where a name and port were given).
+  returned: success
   type: int
+  sample: 42
 status:
-  description: qeltcp's status of the last command run (done, already, refused, retry, usage, broken).
-  returned: always
+  description: qeltcp's status of the last command run.
+  returned: success, and when a qeltcp command failed
   type: str
+  choices: [done, already, refused, retry, usage, broken]
+  sample: done
+qeltcp_results:
+  description:
+    - The result objects of the qeltcp commands run, in order (the last line of each C(qeltcp --json)), the failed
+      one last.
+    - Not named C(results), which Ansible keeps for the items of a loop.
+  returned: success, and when a qeltcp command failed
+  type: list
+  elements: dict
+  sample: [{"schemaVersion": 1, "type": "result", "command": "setup", "status": "done", "exitStatus": 0, "changed": true}]
 retry:
-  description: Whether a failure may pass when the task is run again later (qeltcp's status retry).
-  returned: on failure
+  description: Whether the failure may pass when the task is run again later (qeltcp's status retry).
+  returned: when a qeltcp command failed
   type: bool
+  sample: true
 exit_status:
   description: qeltcp's exit status (1 refused, 2 usage, 3 retry, 4 broken).
-  returned: on failure
+  returned: when a qeltcp command failed
   type: int
-results:
-  description: The result objects of the qeltcp commands run, in order.
-  returned: always
+  sample: 4
+command:
+  description: The qeltcp command line that failed.
+  returned: when a qeltcp command failed, or printed no result
   type: list
+  elements: str
+  sample: [qeltcp, --json, setup, db1]
+rc:
+  description: qeltcp's exit status, where it printed no result or what is not JSON.
+  returned: when qeltcp printed no result
+  type: int
+  sample: 127
+stderr:
+  description: What qeltcp wrote to standard error, where it printed no result or what is not JSON.
+  returned: when qeltcp printed no result
+  type: str
 """
 
 import json
@@ -162,11 +192,11 @@ class Qeltcp(object):
             if call.get("type") == "call" and call.get("diff"):
                 self.hunks += call["diff"]
         self.results.append(result)
-        if result["status"] not in DONE:
-            self.module.fail_json(msg=failure(objects), status=result["status"],
+        if result["status"] not in DONE or rc != 0:
+            self.module.fail_json(msg=failure(objects, rc), status=result["status"],
                                   retry=result["status"] == "retry",
-                                  exit_status=result["exitStatus"], command=command,
-                                  results=self.results)
+                                  exit_status=rc, command=command,
+                                  qeltcp_results=self.results)
         self.changed = self.changed or result["changed"]
         return objects
 
@@ -184,16 +214,19 @@ def span(start, count):
     return str(start) if count == 1 else "%d,%d" % (start, count)
 
 
-def failure(objects):
+def failure(objects, rc):
     """What went wrong, in qeltcp's words: its message, the parts that failed,
     the copy command's own line, and the causes with their fixes; each once,
-    though every attempt of qeltcp's said them."""
+    though every attempt of qeltcp's said them. Under --dry-run, a call done
+    in memory whose install would fail names its causes too."""
     words = []
     result = objects[-1]
+    if rc != 0 and result["status"] in DONE:
+        words.append("qeltcp exited with %d, though its result says %s" % (rc, result["status"]))
     if result.get("message"):
         words.append(result["message"])
     for call in objects[:-1]:
-        if call.get("type") != "call" or call.get("outcome") == "done":
+        if call.get("type") != "call" or (call.get("outcome") == "done" and not call.get("installWouldFail")):
             continue
         words += ["%s %s: %s" % (call["operation"], part["value"], part["text"])
                   for part in call.get("parts", []) if part["outcome"] != "done"]
@@ -272,7 +305,7 @@ def main():
         name, port, line = absent(module, qeltcp)
     outcome = dict(changed=qeltcp.changed, name=name, port=port, line=line,
                    status=qeltcp.results[-1]["status"] if qeltcp.results else "already",
-                   results=qeltcp.results)
+                   qeltcp_results=qeltcp.results)
     if module._diff:
         outcome["diff"] = qeltcp.diff()
     module.exit_json(**outcome)
