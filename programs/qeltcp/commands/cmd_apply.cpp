@@ -170,7 +170,7 @@ std::string notReached(const std::vector<DesiredInstance>& desired, std::size_t 
 }  // namespace
 
 int applyCommand(const CommandArgs& parsed, Session& session) {
-    const std::string path = parsed.operand(0);
+    const std::string& path = parsed.operand(0);
     ApplyReport report;
     report.file = desiredFileName(path);
     const std::vector<DesiredInstance> desired = parseDesired(report.file, readDesiredText(path));
