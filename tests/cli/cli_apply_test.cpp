@@ -6,6 +6,7 @@
 // of the edit lock for all of a file's instances.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,6 +276,46 @@ TEST_F(CliApplyRunTest, StandardInputAndJson) {
               R"("added":["#qelcdb3\t\t50030/tcp\t# Connection port for QEL instance db3"]},)"
               R"({"beforeLine":6,"afterLine":7,"removed":[],"added":[")" +
                   kDb1Moved + R"("]}],"notices":[]})");
+}
+
+// Another program edits the file while the first instance's copy is
+// installed, once, or every time: that instance is made again from reading
+// the file, within apply; when its attempts run out, apply ends as one to
+// try again, the instances after it not reached.
+TEST_F(CliApplyRunTest, AnInstanceHeldUpByAnotherProgramIsMadeAgain) {
+    const std::string racing = "/tmp/racing";
+    mkdir(racing.c_str(), 0755);
+    const auto copyCommand = [&](bool always) {
+        writeFile(racing + "/qelcacpy",
+                  std::string("#!/bin/sh\n") + (always ? "" : "[ -e /tmp/raced ] ||") +
+                      " { : > /tmp/raced; echo 'other 9/tcp' >> /etc/services; }\nexec " + binDir() +
+                      "/qelcacpy \"$@\"\n",
+                  0755);
+    };
+    const std::vector<std::string> env = {"PATH=" + racing + ":" + binDir() + ":/usr/bin:/bin"};
+    writeFile(kFile, "db4 qelcdb4 50040\ndb5 qelcdb5 50050\n");
+
+    given(kMachine);
+    unlink("/tmp/raced");
+    copyCommand(false);
+    Finished run = runQeltcp({"--json", "apply", kFile}, env);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(R"("status":"done","exitStatus":0,"changed":true,"dryRun":false,"message":null,)"
+                           R"("attempts":3,)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile("/etc/services"), machineWith({}, {"other 9/tcp", kDb4, composed("qelcdb5", 50050, "db5")}));
+
+    given(kMachine);
+    copyCommand(true);
+    run = runQeltcp({"apply", kFile}, env);
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_NE(unwrapped(run.out).find("db4 (/tmp/instances:1): its add did not succeed: the copy command found "
+                                      "/etc/services changed by another program since the plug-in read it (result "
+                                      "4), after 10 attempts; nothing was changed before it; not reached: db5"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile("/etc/services").find("qelcdb4"), std::string::npos);
 }
 
 // The edit lock is taken once for the whole file, not once an instance.

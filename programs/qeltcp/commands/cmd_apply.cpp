@@ -205,6 +205,7 @@ int applyCommand(const CommandArgs& parsed, Session& session) {
             Ending end;
             AppliedInstance item;
             std::optional<std::string> after;
+            std::optional<TransientCause> transient;
             for (;;) {
                 tries.pause();
                 end = Ending{};
@@ -212,7 +213,7 @@ int applyCommand(const CommandArgs& parsed, Session& session) {
                 item = AppliedInstance{};
                 item.instanceName = want.instance;
                 after.reset();
-                const std::optional<TransientCause> transient = applier.attempt(want, text, end, item, after);
+                transient = applier.attempt(want, text, end, item, after);
                 if (!transient || !tries.another(*transient)) break;
                 text = servicesText();
             }
@@ -232,11 +233,17 @@ int applyCommand(const CommandArgs& parsed, Session& session) {
                 text = *after;
             }
             if (!succeeded(end.status)) {
+                // A call that failed says why in its report; the ending
+                // names the transient cause its attempts ran out on.
+                std::string why = end.message;
+                if (why.empty()) {
+                    why = "its " + item.action + " did not succeed" +
+                          (transient ? ": " + transient->why + ", after " + std::to_string(tries.number()) + " attempts"
+                                     : "");
+                }
                 report.end.status = end.status;
-                report.end.message =
-                    want.instance + " (" + report.file + ":" + std::to_string(want.lineNumber) +
-                    "): " + (end.message.empty() ? "its " + item.action + " did not succeed" : end.message) + "; " +
-                    beforeStop(report.instances) + notReached(desired, i + 1);
+                report.end.message = want.instance + " (" + report.file + ":" + std::to_string(want.lineNumber) +
+                                     "): " + why + "; " + beforeStop(report.instances) + notReached(desired, i + 1);
                 break;
             }
         }
