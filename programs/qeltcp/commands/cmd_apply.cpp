@@ -149,6 +149,47 @@ private:
     bool force_;
 };
 
+// One instance of the file, with the lock held: what it came to, and the
+// transient cause that its attempts ran out on, if they did.
+struct InstanceRun {
+    Ending end;
+    AppliedInstance item;
+    std::optional<TransientCause> transient;
+    int attempts = 0;
+    std::vector<Notice> notices;  // why attempts were made again
+};
+
+// Its attempts, each from reading the file again, as its command makes
+// them; `text` is the file as the instance finds it, and afterwards as it
+// left it (under --dry-run, as it would).
+InstanceRun runInstance(Session& session, const Applier& applier, const DesiredInstance& want, std::string& text) {
+    InstanceRun run;
+    Attempts tries(session);
+    std::optional<std::string> after;
+    for (;;) {
+        tries.pause();
+        run.end = Ending{};
+        run.end.dryRun = session.dryRun();
+        run.item = AppliedInstance{};
+        run.item.instanceName = want.instance;
+        after.reset();
+        run.transient = applier.attempt(want, text, run.end, run.item, after);
+        if (!run.transient || !tries.another(*run.transient)) break;
+        text = servicesText();
+    }
+    run.attempts = tries.number();
+    run.notices = tries.notices();
+    run.item.status = run.end.status;
+    run.item.changed = run.end.changed;
+    run.item.message = run.end.message;
+    if (!session.dryRun()) {
+        text = servicesText();
+    } else if (after) {
+        text = *after;
+    }
+    return run;
+}
+
 bool succeeded(Status status) { return status == Status::kDone || status == Status::kAlready; }
 
 // What the instances before the one that stopped came to.
@@ -201,45 +242,23 @@ int applyCommand(const CommandArgs& parsed, Session& session) {
         std::string text = services;
         for (std::size_t i = 0; i < desired.size(); ++i) {
             const DesiredInstance& want = desired[i];
-            Attempts tries(session);
-            Ending end;
-            AppliedInstance item;
-            std::optional<std::string> after;
-            std::optional<TransientCause> transient;
-            for (;;) {
-                tries.pause();
-                end = Ending{};
-                end.dryRun = session.dryRun();
-                item = AppliedInstance{};
-                item.instanceName = want.instance;
-                after.reset();
-                transient = applier.attempt(want, text, end, item, after);
-                if (!transient || !tries.another(*transient)) break;
-                text = servicesText();
-            }
-            attempts += tries.number();
-            const std::vector<Notice> notices = tries.notices();
-            attemptNotices.insert(attemptNotices.end(), notices.begin(), notices.end());
+            const InstanceRun run = runInstance(session, applier, want, text);
+            const Ending& end = run.end;
+            const AppliedInstance& item = run.item;
+            attempts += run.attempts;
+            attemptNotices.insert(attemptNotices.end(), run.notices.begin(), run.notices.end());
             report.end.notices.insert(report.end.notices.end(), end.notices.begin(), end.notices.end());
-            item.status = end.status;
-            item.changed = end.changed;
-            item.message = end.message;
             report.instances.push_back(item);
             report.end.changed = report.end.changed || end.changed;
-            // The next instance starts from the file as this one left it.
-            if (!session.dryRun()) {
-                text = servicesText();
-            } else if (after) {
-                text = *after;
-            }
             if (!succeeded(end.status)) {
                 // A call that failed says why in its report; the ending
                 // names the transient cause its attempts ran out on.
                 std::string why = end.message;
                 if (why.empty()) {
                     why = "its " + item.action + " did not succeed" +
-                          (transient ? ": " + transient->why + ", after " + std::to_string(tries.number()) + " attempts"
-                                     : "");
+                          (run.transient
+                               ? ": " + run.transient->why + ", after " + std::to_string(run.attempts) + " attempts"
+                               : "");
                 }
                 report.end.status = end.status;
                 report.end.message = want.instance + " (" + report.file + ":" + std::to_string(want.lineNumber) +
