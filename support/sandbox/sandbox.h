@@ -60,9 +60,14 @@ struct Options {
     // Top-level names of the machine's /etc that the scratch /etc leaves
     // out altogether: by default what the copy command and the plug-in
     // write there (the backup, work and lock files of the services file,
-    // and the token's directory), so that the scratch ones are used.
-    std::set<std::string> hiddenEntries = {caproiftcp::kServicesBackupName, caproiftcp::kServicesNewName,
-                                           caproiftcp::kServicesBackupWorkName, caproiftcp::kServicesLockName, "qel"};
+    // and the token's directory), and the earlier services files that the
+    // package manager leaves, in which qeltcp looks for lost lines, so
+    // that the scratch ones are used.
+    std::set<std::string> hiddenEntries = {caproiftcp::kServicesBackupName,     caproiftcp::kServicesNewName,
+                                           caproiftcp::kServicesBackupWorkName, caproiftcp::kServicesLockName,
+                                           caproiftcp::kServicesDpkgOldName,    caproiftcp::kServicesDpkgBakName,
+                                           caproiftcp::kServicesUcfOldName,     caproiftcp::kServicesDpkgDistName,
+                                           caproiftcp::kServicesDpkgNewName,    "qel"};
     // Directories of the machine's /tmp that stay visible (and writable) at
     // the same place in the private /tmp: a checkout or build tree there,
     // say. Paths outside /tmp are visible anyway, and paths where nothing

@@ -70,6 +70,7 @@ done
 expect "qeltcp help " "$(words $commands)"
 expect "qeltcp --plugin " "keep list.taken"
 expect "qeltcp gen db1 --taken-file l" "list.taken"
+expect "qeltcp recover --from l" "list.taken"
 expect "qeltcp sandbox --keep " "keep"
 expect "qeltcp apply l" "list.taken"
 expect "qeltcp apply --dry-run " "keep list.taken"

@@ -15,6 +15,8 @@
 #             outside it; the member sets up, moves and deletes an instance's
 #             service with qeltcp; the other user changes nothing, and the
 #             Ansible module's check mode fails for them as its real run does;
+#   netbase   upgrades of the package of /etc/services with each answer to
+#             its conffile question: the doctor's verdict, and qeltcp recover;
 #   upgrade   the token and an administrator's own override stay; a
 #             configuration that cannot make a token fails, naming the cause;
 #   remove    /etc/services stays as it is, and so do the token and the group;
@@ -298,6 +300,105 @@ for attack in /var/tmp/qel-packages/attacks/*.sh; do
   # shellcheck source=/dev/null
   (failures=0 && . "$attack" && [ "$failures" = 0 ]) || failures=$((failures + 1))
 done
+
+# Upgrades of netbase, the package whose conffile /etc/services is, once an
+# instance line is in it: packages of higher versions whose services file
+# differs, made from the installed one, and the three answers to dpkg's
+# question whether to keep the changed file. A machine's dpkg may be set to
+# answer it (force-confold); as shipped, it is not, and the question comes.
+sed -i '/^[[:space:]]*force-conf/d' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null || true
+check "nothing in dpkg's or apt's configuration answers the conffile question" bash -c '
+  ! apt-config dump | grep -qi "force-conf" && ! grep -rqs "^[[:space:]]*force-conf" /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d'
+# make_netbase N: ./netbase_N.deb, the installed netbase's files, conffiles
+# and scripts as dpkg keeps them, of a version above the installed one's,
+# its services file the distribution's with an entry of its own.
+installed_netbase=$(dpkg-query -W -f='${Version}' netbase)
+make_netbase() {
+  local dir=/tmp/netbase-$1 path script
+  rm -rf "$dir" && mkdir -p "$dir/DEBIAN"
+  while IFS= read -r path; do
+    if [ -d "$path" ] && [ ! -L "$path" ]; then mkdir -p "$dir$path"; else cp -a "$path" "$dir$path"; fi
+  done </var/lib/dpkg/info/netbase.list
+  printf '%s\nqelnew%s\t\t%s/tcp\n' "$original" "$1" "$((61000 + $1))" >"$dir/etc/services"
+  cp /var/lib/dpkg/info/netbase.conffiles "$dir/DEBIAN/conffiles"
+  for script in preinst postinst prerm postrm; do
+    [ ! -e "/var/lib/dpkg/info/netbase.$script" ] || cp "/var/lib/dpkg/info/netbase.$script" "$dir/DEBIAN/"
+  done
+  dpkg-query -W -f='Package: ${Package}\nVersion: ${Version}+qeltest'"$1"'\nArchitecture: ${Architecture}\nMaintainer: ${Maintainer}\nDescription: ${Description}\n' \
+    netbase >"$dir/DEBIAN/control"
+  dpkg-deb --build --root-owner-group "$dir" "./netbase_$1.deb" >/dev/null
+}
+for n in 1 2 3; do make_netbase $n; done
+check "three netbase packages above $installed_netbase" bash -c '
+  for n in 1 2 3; do dpkg --compare-versions "$(dpkg-deb -f ./netbase_$n.deb Version)" gt "$1" || exit 1; done' - "$installed_netbase"
+check "an instance set up for the upgrades" as "$member" qeltcp setup pkgnet
+live=$(grep '^qelcpkgnet ' /etc/services)
+# The doctor's verdict on lost lines and a waiting upgrade, as JSON: the
+# status and those two checks.
+verdict() {
+  as "$member" qeltcp --json doctor | tr '{' '\n' |
+    sed -n 's/^"check":"\(lost-lines\|services-upgrade\)","verdict":"\([a-z]*\)".*/\1 \2/p' | paste -sd' '
+}
+doctor_says() { equals "$(verdict)" "$1"; }
+doctor_exits() { as "$member" qeltcp doctor >/dev/null; equals "$?" "$1"; }
+# recover as the member: its status, and the file afterwards.
+recovers() {
+  local before status
+  before=$(cat /etc/services)
+  as "$member" qeltcp recover
+  status=$?
+  equals "$status" "$1" && equals "$(cat /etc/services)" "${2:-$before}"
+}
+holds_live() { grep -qxF "$live" /etc/services; }
+
+# 1. Non-interactive, standard input at its end.
+check "apt-get install -y stops at the conffile prompt" bash -c '
+  out=$(apt-get install -y -q ./netbase_1.deb </dev/null 2>&1)
+  status=$?
+  echo "$out"
+  [ $status != 0 ] && grep -q "end of file on stdin at conffile prompt" <<<"$out"'
+check "and leaves netbase unpacked" equals "$(dpkg-query -W -f='${Status}' netbase)" "install ok unpacked"
+check "the instance line is still there" holds_live
+check "the doctor: nothing lost, the waiting upgrade a warning" doctor_says "lost-lines ok services-upgrade warning"
+check "and no fault" doctor_exits 0
+check "recover finds nothing lost" recovers 0
+check "the doctor's fix, dpkg --force-confold --configure -a, keeps the line" bash -c '
+  dpkg --force-confold --configure -a </dev/null >/tmp/configure.log 2>&1 &&
+  [ "$(dpkg-query -W -f="\${Status}" netbase)" = "install ok installed" ] &&
+  grep -qxF "$1" /etc/services && grep -q "^qelnew1" /etc/services.dpkg-dist' - "$live"
+check "and the doctor is content" doctor_says "lost-lines ok services-upgrade ok"
+
+# 2. The distribution's file taken: the line lost into .dpkg-old.
+check "apt-get install -y -o Dpkg::Options::=--force-confnew installs the new file" bash -c '
+  apt-get install -y -q -o Dpkg::Options::=--force-confnew ./netbase_2.deb </dev/null >/tmp/upgrade2.log 2>&1 &&
+  grep -q "^qelnew2" /etc/services && grep -qxF "$1" /etc/services.dpkg-old' - "$live"
+lists_none() { as "$member" qeltcp list | grep -q "^list: 0 instance lines"; }
+# (The doctor exits 4 on the fault, so its output is taken whole first.)
+fix_names_recover() {
+  local out
+  out=$(as "$member" qeltcp --json doctor)
+  grep -q '"check":"lost-lines","verdict":"fault",[^}]*"fix":"qeltcp recover ' <<<"$out"
+}
+check "qeltcp list shows no instance line" lists_none
+check "the doctor faults the lost line" doctor_says "lost-lines fault services-upgrade ok"
+check "and exits with 4" doctor_exits 4
+check "its fix names qeltcp recover" fix_names_recover
+check "qeltcp recover adds it again, at the end" recovers 0 "$(cat /etc/services)
+$live"
+check "then the doctor finds nothing lost" doctor_says "lost-lines ok services-upgrade ok"
+check "and no fault" doctor_exits 0
+check "and recover, run again, changes nothing" recovers 0
+
+# 3. The administrator's file kept, the distribution's beside it.
+check "apt-get install -y -o Dpkg::Options::=--force-confold keeps the file" bash -c '
+  apt-get install -y -q -o Dpkg::Options::=--force-confold ./netbase_3.deb </dev/null >/tmp/upgrade3.log 2>&1 &&
+  grep -qxF "$1" /etc/services && ! grep -q "^qelnew3" /etc/services && grep -q "^qelnew3" /etc/services.dpkg-dist' - "$live"
+check "the doctor finds nothing lost" doctor_says "lost-lines ok services-upgrade ok"
+check "and no fault" doctor_exits 0
+check "recover finds nothing lost" recovers 0
+check "netbase is at the last version" equals "$(dpkg-query -W -f='${Version}' netbase)" "$installed_netbase+qeltest3"
+# What the packages' removal must leave as it is from here on.
+edited=$(cat /etc/services)
 
 # Upgraded (the same version again), after the administrator chose another mode.
 dpkg-statoverride --remove /usr/bin/qelcacpy

@@ -98,7 +98,9 @@ TEST_F(ProcTablesTest, EphemeralSettingsAndTheNoteOnAPort) {
     const std::optional<Notice> notice = ephemeralNotice(*settings, 50000);
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->kind, "ephemeral-port");
-    EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50010-50020,50000");
+    EXPECT_EQ(notice->command, "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50000,50010-50020");
+    EXPECT_EQ(ephemeralNotice(*settings, 50021)->command,
+              "sysctl -w net.ipv4.ip_local_reserved_ports=8080,50010-50021");
     EXPECT_EQ(ephemeralNotice(*bare, 50000)->command, "sysctl -w net.ipv4.ip_local_reserved_ports=50000");
 }
 

@@ -18,6 +18,9 @@ qel::sandbox::Options sandboxOptions() {
     qel::sandbox::Options options = qel::sandbox::defaultOptions();
     options.hostName = kSandboxHostName;
     options.keptTmpDirectories = {QELTEST_SOURCE_DIR, QELTEST_BUILD_DIR, QELTEST_SERVICES_DATA};
+    // The machine's kernel settings at boot, among them a drop-in of qeltcp
+    // reserve that the doctor would judge: a test makes its own.
+    options.hiddenEntries.insert("sysctl.d");
     return options;
 }
 

@@ -18,8 +18,8 @@ namespace qeltest {
 inline constexpr const char* kSandboxHostName = "qelhost";
 
 // The sandbox of the test programs: the default fixtures, the host name
-// above, and the checkout, the build tree and the fixture data kept visible
-// should they lie below /tmp.
+// above, the checkout, the build tree and the fixture data kept visible
+// should they lie below /tmp, and no /etc/sysctl.d.
 qel::sandbox::Options sandboxOptions();
 
 // Replaces the content of a file of the sandbox's /etc ("services").

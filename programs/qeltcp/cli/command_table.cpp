@@ -119,9 +119,40 @@ const std::vector<Command> kCommands = {
      "mode, whether you may read it and are in its group), the copy command (on\n"
      "PATH, set-uid root, on a file system that honours set-uid, runnable by you),\n"
      "/etc/services (readable, not a link or a mount point of its own, on a file\n"
-     "system that can be written), a name-service cache daemon, the copy names in\n"
-     "/tmp, the ephemeral port range and the edit lock. Exit status 0 when nothing\n"
-     "is at fault (warnings aside), 4 when something is.\n"},
+     "system that can be written), the instance lines an upgrade of its package\n"
+     "took out of it, a name-service cache daemon, the copy names in /tmp, the\n"
+     "ephemeral port range, the drop-in of qeltcp reserve and the edit lock. Exit\n"
+     "status 0 when nothing is at fault (warnings aside), 4 when something is.\n"},
+    {Verb::kRecover,
+     "recover",
+     "",
+     0,
+     0,
+     {kFrom, kDryRun},
+     "",
+     "add again the instance lines that an upgrade took out of /etc/services",
+     "An upgrade of the package of /etc/services that installs the distribution's\n"
+     "file leaves the administrator's beside it (/etc/services.dpkg-old, .dpkg-bak,\n"
+     ".ucf-old), and the copy command keeps the one before each install as\n"
+     "/etc/services-. Their live instance lines of which /etc/services holds no line,\n"
+     "live or commented out, are added again, each by an add of its own; a line\n"
+     "whose instance has a line now, or whose name or port is taken now, is passed\n"
+     "over and named (exit status 1). Run again, it finds nothing lost.\n"
+     "\nExample:\n  qeltcp recover --dry-run\n"},
+    {Verb::kReserve,
+     "reserve",
+     "",
+     0,
+     0,
+     {kDryRun},
+     "",
+     "reserve the instance ports, now and from boot on (as root)",
+     "Writes /etc/sysctl.d/60-qel-instance-ports.conf with every port of a live\n"
+     "instance line, and the ports the system reserves besides, as\n"
+     "net.ipv4.ip_local_reserved_ports, and applies it: no outgoing connection then\n"
+     "takes an instance's port from the kernel's ephemeral range. A port that the\n"
+     "file held for an instance that has it no more is let go. The setting is the\n"
+     "network namespace's that qeltcp runs in.\n"},
     {Verb::kExplain,
      "explain",
      "OPERATION RESULT",

@@ -23,6 +23,8 @@ enum class Verb {
     kShow,
     kList,
     kDoctor,
+    kRecover,
+    kReserve,
     kExplain,
     kSandbox,
 };

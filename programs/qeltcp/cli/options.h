@@ -100,6 +100,11 @@ inline constexpr OptionDef kInstance{"instance", "I",
                                      "without one gives a new line without one)",
                                      false, 'i'};
 
+// recover.
+inline constexpr OptionDef kFrom{"from", "FILE",
+                                 "look for lost lines in FILE alone (default: the package\n"
+                                 "manager's earlier files and /etc/services-)"};
+
 // sandbox.
 inline constexpr OptionDef kServices{"services", "FILE", "start from a copy of FILE"};
 inline constexpr OptionDef kKeep{"keep", "DIR", "keep the scratch /etc/services as DIR/services"};

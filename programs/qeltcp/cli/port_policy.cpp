@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "errors.h"
+#include "port_list.h"
 #include "text_file.h"
 #include "value_checks.h"
 
@@ -84,13 +85,7 @@ std::vector<PortRange> parsePortRanges(const std::string& text) {
     return ranges;
 }
 
-std::vector<PortRange> joinedRanges(const std::vector<PortRange>& ranges) {
-    std::vector<uint32_t> ports;
-    for (const PortRange& range : ranges) {
-        for (uint32_t port = range.low; port <= range.high; ++port) ports.push_back(port);
-    }
-    return rangesOf(std::move(ports));
-}
+std::vector<PortRange> joinedRanges(const std::vector<PortRange>& ranges) { return unitedRanges(ranges, {}); }
 
 PortPolicy parsePortPolicy(const std::string& text, const std::string& path) {
     PortPolicy policy;

@@ -18,6 +18,8 @@ int runCommand(const Command& command, const CommandArgs& args, Session& session
         case Verb::kShow: return showCommand(args, session);
         case Verb::kList: return listCommand(args, session);
         case Verb::kDoctor: return doctorCommand(args, session);
+        case Verb::kRecover: return recoverCommand(args, session);
+        case Verb::kReserve: return reserveCommand(args, session);
         case Verb::kExplain: return explainCommand(args, session);
         case Verb::kSandbox: return sandboxCommand(args, session);
     }

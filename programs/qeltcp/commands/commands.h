@@ -21,6 +21,8 @@ int applyCommand(const CommandArgs& args, Session& session);
 int showCommand(const CommandArgs& args, Session& session);
 int listCommand(const CommandArgs& args, Session& session);
 int doctorCommand(const CommandArgs& args, Session& session);
+int recoverCommand(const CommandArgs& args, Session& session);
+int reserveCommand(const CommandArgs& args, Session& session);
 int explainCommand(const CommandArgs& args, Session& session);
 int sandboxCommand(const CommandArgs& args, Session& session);
 

@@ -50,9 +50,12 @@ std::vector<Check> runChecks(const std::string& pluginOption) {
     checkToken(checks);
     checkCopyCommand(checks);
     checkServicesFile(checks);
+    checkLostLines(checks);
+    checkServicesUpgrade(checks);
     checkCacheDaemon(checks);
     checkCopies(checks);
     checkEphemeralPorts(checks);
+    checkReservedPorts(checks);
     checkEditLock(checks);
     return checks;
 }

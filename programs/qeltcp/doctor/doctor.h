@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ void checkPlugin(const std::string& pluginOption, std::vector<Check>& checks);
 void checkToken(std::vector<Check>& checks);
 void checkCopyCommand(std::vector<Check>& checks);
 void checkServicesFile(std::vector<Check>& checks);
+void checkLostLines(std::vector<Check>& checks);
+void checkServicesUpgrade(std::vector<Check>& checks);
 void checkCacheDaemon(std::vector<Check>& checks);
 void checkCopies(std::vector<Check>& checks);
 void checkEphemeralPorts(std::vector<Check>& checks);
+void checkReservedPorts(std::vector<Check>& checks);
 void checkEditLock(std::vector<Check>& checks);
 
 // Shared by the checks: modes as octal (and, from user_names.h, users and
 // groups by name).
 std::string modeText(mode_t mode);
+// The ports of the live instance lines of /etc/services; none when it
+// cannot be read (services-readable says so).
+std::vector<uint32_t> instancePorts();
 // The user qeltcp runs as, by name.
 std::string thisUser();
 // What a fault costs, as the texts name it: " (result N)" for the plug-in's

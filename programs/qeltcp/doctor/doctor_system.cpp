@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
-
 #include "common/cache_daemon.h"
 #include "common/copy_names.h"
 #include "common/proposed_ports.h"
@@ -18,21 +16,12 @@
 #include "text_file.h"
 
 namespace qeltcp {
-namespace {
 
-// The ports of the live instance lines.
-std::set<uint32_t> instancePorts() {
-    std::set<uint32_t> ports;
+std::vector<uint32_t> instancePorts() {
     std::string error;
     const std::optional<std::string> text = readWholeFile(kServicesPath, &error);
-    if (!text) return ports;
-    for (const EntryLine& line : entryLines(*text)) {
-        if (!line.commentedOut && isInstanceLine(line)) ports.insert(portOf(line));
-    }
-    return ports;
+    return text ? liveInstancePorts(*text) : std::vector<uint32_t>{};
 }
-
-}  // namespace
 
 void checkCacheDaemon(std::vector<Check>& checks) {
     const std::string socket = caproiftcp::kCacheDaemonSocket;
@@ -99,7 +88,7 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
     for (uint32_t port : instancePorts()) {
         if (port < settings->low || port > settings->high || listHolds(settings->reserved, port)) continue;
         open.push_back(std::to_string(port));
-        list += (list.empty() ? "" : ",") + std::to_string(port);
+        list = listWith(list, port);
     }
     if (open.empty()) {
         const bool overlaps = settings->low <= caproiftcp::kGenLastPort && settings->high >= caproiftcp::kGenFirstPort;
@@ -116,8 +105,9 @@ void checkEphemeralPorts(std::vector<Check>& checks) {
                           (one ? " and is" : " and are") +
                           " not reserved, so an outgoing connection may "
                           "take it before its instance listens",
-                      "sysctl -w net.ipv4.ip_local_reserved_ports=" + list +
-                          " (and the same in a file of /etc/sysctl.d/, to keep it)"});
+                      "as root: qeltcp reserve, which keeps them reserved after a reboot too; or for now, "
+                      "sysctl -w net.ipv4.ip_local_reserved_ports=" +
+                          list});
 }
 
 // The lock as an edit would find it, through the same code, without

@@ -55,9 +55,10 @@ std::optional<TransientCause> attemptLocked(
 // The attempts' and the lock's notices, and the count, into the ending.
 void endAttempts(Ending& end, int attempts, const std::vector<Notice>& notices, const std::vector<Notice>& lockNotices);
 
-// Runs the attempts and finishes the command with the last one's report.
+// Runs the attempts; the last one's report, with the attempts told in its
+// ending. For a command of several edits, each with attempts of its own.
 template <typename Report>
-int runAttempts(Session& session, const Report& start, const Attempt<Report>& attempt) {
+Report attemptsOf(Session& session, const Report& start, const Attempt<Report>& attempt) {
     Attempts attempts(session);
     std::vector<Notice> lockNotices;
     Report report = start;
@@ -69,7 +70,13 @@ int runAttempts(Session& session, const Report& start, const Attempt<Report>& at
         if (!transient || !attempts.another(*transient)) break;
     }
     endAttempts(endingOf(report), attempts.number(), attempts.notices(), lockNotices);
-    return session.finish(report);
+    return report;
+}
+
+// Runs the attempts and finishes the command with the last one's report.
+template <typename Report>
+int runAttempts(Session& session, const Report& start, const Attempt<Report>& attempt) {
+    return session.finish(attemptsOf(session, start, attempt));
 }
 
 // An ending that refuses, for `why`.

@@ -40,13 +40,7 @@ std::optional<std::string> portRefusal(uint32_t port, const std::vector<std::str
 
 std::optional<std::string> instanceRefusal(const std::string& instance, const std::string& service,
                                            const std::string& services) {
-    std::optional<EntryLine> first;
-    forEachEntryLineHolding(services, instance, [&](const EntryLine& line) {
-        if (!first && !line.commentedOut && isInstanceLine(line) && !line.hasName(service) &&
-            instanceOfComment(line.text) == instance) {
-            first = line;
-        }
-    });
+    const std::optional<EntryLine> first = liveInstanceLine(services, instance, service);
     if (!first) return std::nullopt;
     return "instance " + instance + " has a live line already, " + quoted(*first) + "; a second line of " + service +
            " would give it two. Move it instead: qeltcp change " + first->name + " " + std::to_string(portOf(*first)) +

@@ -89,6 +89,16 @@ int Session::finish(const DoctorReport& report) {
     return exitCodeOf(report.end.status);
 }
 
+int Session::finish(const RecoverReport& report) {
+    emit(options_.json ? jsonRecover(report) : humanRecover(report));
+    return exitCodeOf(report.end.status);
+}
+
+int Session::finish(const ReserveReport& report) {
+    emit(options_.json ? jsonReserve(report) : humanReserve(report));
+    return exitCodeOf(report.end.status);
+}
+
 int reportEarlyEnd(bool json, const std::string& command, Status status, const std::string& message) {
     // The message may quote the command line or a file's name.
     std::fprintf(stderr, "qeltcp%s%s: %s\n", command.empty() ? "" : " ", caproiftcp::escapedControls(command).c_str(),

@@ -59,6 +59,8 @@ public:
     int finish(const ApplyReport& report);
     int finish(const ListReport& report);
     int finish(const DoctorReport& report);
+    int finish(const RecoverReport& report);
+    int finish(const ReserveReport& report);
 
     const SessionOptions& options() const { return options_; }
 

@@ -15,8 +15,7 @@ std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_
                   " and is not reserved, so an outgoing connection may take it before the "
                   "instance listens on it. To reserve it:";
     // The kernel takes the whole list at once: keep what is reserved already.
-    const std::string list = settings.reserved.empty() ? p : settings.reserved + "," + p;
-    notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + list;
+    notice.command = "sysctl -w net.ipv4.ip_local_reserved_ports=" + listWith(settings.reserved, port);
     return notice;
 }
 

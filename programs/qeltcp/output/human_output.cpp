@@ -57,9 +57,9 @@ std::string heading(const CallReport& report) {
     return words + ": result " + std::to_string(report.result) + " (" + outcome + ")\n";
 }
 
-std::string diffText(const std::vector<DiffHunk>& hunks) {
-    if (hunks.empty()) return "  /etc/services: unchanged\n";
-    std::string out = "  /etc/services:\n";
+std::string diffText(const std::vector<DiffHunk>& hunks, const std::string& file = kServicesPath) {
+    if (hunks.empty()) return "  " + file + ": unchanged\n";
+    std::string out = "  " + file + ":\n";
     for (const DiffHunk& hunk : hunks) {
         out += "    " + hunkHeading(hunk) + "\n";
         for (const std::string& line : hunk.removed) out += "    -" + shown(line) + "\n";
@@ -217,6 +217,31 @@ std::string humanApply(const ApplyReport& report) {
     }
     if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
     if (report.end.changed || !report.diff.empty()) out += diffText(report.diff);
+    return out + noticesText(report.end.notices);
+}
+
+std::string humanRecover(const RecoverReport& report) {
+    std::string out = endingHeading(report.end, joinedWords(report.end.words)) + "\n";
+    if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
+    for (const RecoverReport::Line& line : report.lines) {
+        std::string text = line.entry.name + " " + std::to_string(portOf(line.entry)) + "/tcp (" + line.instanceName +
+                           "), line " + std::to_string(line.entry.number) + " of " + line.file;
+        if (!line.reason.empty()) text += ": " + line.reason;
+        out += wrapped("  " + padded(line.outcome, 10), text);
+    }
+    return out + noticesText(report.end.notices);
+}
+
+std::string humanReserve(const ReserveReport& report) {
+    std::string out = endingHeading(report.end, joinedWords(report.end.words)) + "\n";
+    if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
+    if (!report.after.empty()) out += diffText(diffTexts(report.before.value_or(""), report.after), report.dropIn);
+    out += "  instance ports: " + (report.instancePorts.empty() ? "none" : report.instancePorts) + "\n";
+    const auto list = [](const std::string& ports) { return ports.empty() ? std::string("none") : ports; };
+    out += wrapped("  reserved ports: ",
+                   list(report.reservedBefore) + (report.reservedAfter == report.reservedBefore
+                                                      ? " (unchanged)"
+                                                      : std::string(" -> ") + list(report.reservedAfter)));
     return out + noticesText(report.end.notices);
 }
 

@@ -27,6 +27,10 @@ std::string humanList(const ListReport& report);
 
 std::string humanDoctor(const DoctorReport& report);
 
+std::string humanRecover(const RecoverReport& report);
+
+std::string humanReserve(const ReserveReport& report);
+
 }  // namespace qeltcp
 
 #endif

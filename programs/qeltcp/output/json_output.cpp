@@ -263,4 +263,36 @@ std::string jsonApply(const ApplyReport& report) {
     return endedWithNotices(json, report.end);
 }
 
+std::string jsonRecover(const RecoverReport& report) {
+    JsonWriter json;
+    beginEnding(json, report.end);
+    json.key("from").beginArray();
+    for (const std::string& file : report.from) json.string(file);
+    json.endArray().key("lines").beginArray();
+    for (const RecoverReport::Line& line : report.lines) {
+        json.beginObject().key("file").string(line.file);
+        json.key("line").number(static_cast<int64_t>(line.entry.number));
+        json.key("text").string(line.entry.text);
+        json.key("instanceName").string(line.instanceName);
+        json.key("serviceName").string(line.entry.name);
+        json.key("port").number(portOf(line.entry));
+        json.key("outcome").string(line.outcome).key("reason");
+        writeOptionalString(json, line.reason);
+        json.endObject();
+    }
+    json.endArray();
+    return endedWithNotices(json, report.end);
+}
+
+std::string jsonReserve(const ReserveReport& report) {
+    JsonWriter json;
+    beginEnding(json, report.end);
+    json.key("dropIn").string(report.dropIn);
+    if (!report.after.empty()) writeDiff(json, diffTexts(report.before.value_or(""), report.after));
+    json.key("instancePorts").string(report.instancePorts);
+    json.key("reservedBefore").string(report.reservedBefore);
+    json.key("reservedAfter").string(report.reservedAfter);
+    return endedWithNotices(json, report.end);
+}
+
 }  // namespace qeltcp

@@ -24,6 +24,10 @@ std::string jsonList(const ListReport& report);
 
 std::string jsonDoctor(const DoctorReport& report);
 
+std::string jsonRecover(const RecoverReport& report);
+
+std::string jsonReserve(const ReserveReport& report);
+
 }  // namespace qeltcp
 
 #endif

@@ -118,6 +118,36 @@ struct DoctorReport {
     std::vector<Check> checks;
 };
 
+// qeltcp recover: the lost instance lines that were live, each added
+// again by its own add (whose call reports come before), or passed over.
+struct RecoverReport {
+    Ending end;
+    std::vector<std::string> from;  // the earlier files read, newest first
+    struct Line {
+        std::string file;  // the earlier file that holds it
+        EntryLine entry;   // as it stands there
+        std::string instanceName;
+        // "added", "already" (the add found it there), "skipped" (its name
+        // or port is taken now), "refused", "failed", or "not tried" (an
+        // add before failed for good)
+        std::string outcome;
+        std::string reason;  // why it was skipped, refused or failed; empty otherwise
+    };
+    std::vector<Line> lines;  // in the order tried
+};
+
+// qeltcp reserve: the sysctl drop-in written, and the reserved ports list
+// applied.
+struct ReserveReport {
+    Ending end;
+    std::string dropIn;                 // its path
+    std::optional<std::string> before;  // its text before; nullopt when there was none
+    std::string after;                  // its text now (under --dry-run: as it would be)
+    std::string instancePorts;          // the live instance ports, as a list
+    std::string reservedBefore;         // the running list before, as the kernel shows it
+    std::string reservedAfter;          // and after (under --dry-run: as it would be)
+};
+
 struct SetupReport {
     Ending end;
     std::string instanceName;

@@ -1,8 +1,14 @@
 // The ephemeral port range, as the kernel shows it.
 #include "ephemeral.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
+#include "common/descriptor_io.h"
+#include "port_list.h"
 #include "text_file.h"
 
 namespace qeltcp {
@@ -14,27 +20,32 @@ std::optional<EphemeralSettings> readEphemeralSettings(const std::string& procSy
     EphemeralSettings settings{};
     std::istringstream fields(*range);
     if (!(fields >> settings.low >> settings.high)) return std::nullopt;
-    const std::optional<std::string> reserved = readWholeFile(procSys + "/net/ipv4/ip_local_reserved_ports", &error);
-    settings.reserved = reserved ? trimmed(*reserved) : "";
+    settings.reserved = readReservedPorts(&error, procSys).value_or("");
     return settings;
 }
 
-bool listHolds(const std::string& reserved, uint32_t port) {
-    std::istringstream items(reserved);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        unsigned long low = 0;
-        unsigned long high = 0;
-        const std::size_t dash = item.find('-');
-        try {
-            low = std::stoul(item.substr(0, dash));
-            high = dash == std::string::npos ? low : std::stoul(item.substr(dash + 1));
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (low <= port && port <= high) return true;
-    }
-    return false;
+std::optional<std::string> readReservedPorts(std::string* error, const std::string& procSys) {
+    const std::optional<std::string> reserved = readWholeFile(reservedPortsPath(procSys), error);
+    if (!reserved) return std::nullopt;
+    return trimmed(*reserved);
+}
+
+bool listHolds(const std::string& reserved, uint32_t port) { return rangesHold(parsePortList(reserved), port); }
+
+std::string listWith(const std::string& reserved, uint32_t port) {
+    return portListText(unitedRanges(parsePortList(reserved), {{port, port}}));
+}
+
+std::string reservedPortsPath(const std::string& procSys) { return procSys + "/net/ipv4/ip_local_reserved_ports"; }
+
+// One write of the whole list: the kernel takes it all, or refuses it
+// all (EINVAL).
+int writeReservedPorts(const std::string& list, const std::string& procSys) {
+    const int fd = open(reservedPortsPath(procSys).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    const int written = caproiftcp::writeWhole(fd, list + "\n");
+    const int closed = close(fd) == 0 ? 0 : errno;
+    return written != 0 ? written : closed;
 }
 
 }  // namespace qeltcp

@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/descriptor_io.h"
 #include "common/no_link_open.h"
 #include "errors.h"
-#include "trial_sandbox.h"
+#include "file_beside.h"
 #include "user_names.h"
 
 namespace qeltcp {
@@ -93,21 +92,9 @@ KeepDirectory::~KeepDirectory() {
 
 std::string KeepDirectory::keep(const std::string& text) const {
     // A name of its own, made exclusively: nothing there is opened.
-    std::string temporary;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 10; ++tries) {
-        temporary = std::string(kKeptName) + ".qeltcp-" + randomToken().substr(0, 6);
-        fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    const FileBeside file = writeBeside(fd_, kKeptName, text, {});
     const std::string where = path_ + "/" + kKeptName;
-    if (fd < 0) return "could not keep the scratch copy in " + path_ + ": " + std::strerror(errno);
-    const int written = caproiftcp::writeWhole(fd, text);
-    if (close(fd) != 0 || written != 0) {
-        const std::string error = std::strerror(written != 0 ? written : errno);
-        unlinkat(fd_, temporary.c_str(), 0);
-        return "could not keep the scratch copy in " + path_ + ": " + error;
-    }
+    if (file.error != 0) return "could not keep the scratch copy in " + path_ + ": " + std::strerror(file.error);
     struct stat st;
     std::string why;
     if (fstatat(fd_, kKeptName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -115,11 +102,13 @@ std::string KeepDirectory::keep(const std::string& text) const {
     } else if (errno != ENOENT) {
         why = std::string("which cannot be looked at (") + std::strerror(errno) + ")";
     }
-    if (why.empty() && renameat(fd_, temporary.c_str(), fd_, kKeptName) != 0) {
-        why = std::string("which it cannot replace (") + std::strerror(errno) + ")";
+    if (why.empty()) {
+        if (const int error = renameOver(fd_, file, kKeptName, false); error != 0) {
+            why = std::string("which it cannot replace (") + std::strerror(error) + ")";
+        }
     }
     if (!why.empty()) {
-        return "the scratch copy is kept as " + path_ + "/" + temporary + ", not as " + where + ", " + why;
+        return "the scratch copy is kept as " + path_ + "/" + file.name + ", not as " + where + ", " + why;
     }
     return "the scratch copy is kept as " + where;
 }

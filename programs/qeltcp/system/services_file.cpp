@@ -125,6 +125,29 @@ uint32_t portOf(const EntryLine& line) {
 
 bool isInstanceLine(const EntryLine& line) { return line.isTcp() && instanceOfComment(line.text).has_value(); }
 
+std::optional<EntryLine> liveInstanceLine(const std::string& text, const std::string& instance,
+                                          const std::string& except) {
+    std::optional<EntryLine> first;
+    forEachEntryLineHolding(text, instance, [&](const EntryLine& line) {
+        if (!first && !line.commentedOut && isInstanceLine(line) && !line.hasName(except) &&
+            instanceOfComment(line.text) == instance) {
+            first = line;
+        }
+    });
+    return first;
+}
+
+std::vector<uint32_t> liveInstancePorts(const std::string& text) {
+    std::vector<uint32_t> ports;
+    forEachEntryLine(text, [&](const EntryLine& line) {
+        const uint32_t port = portOf(line);
+        if (!line.commentedOut && isInstanceLine(line) && port != 0 && port <= UINT16_MAX) ports.push_back(port);
+    });
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
 std::string quoted(const EntryLine& line) { return "line " + std::to_string(line.number) + ", \"" + line.text + "\""; }
 
 bool isLiveTcpLine(const EntryLine& line, uint32_t port) {

@@ -69,6 +69,15 @@ uint32_t portOf(const EntryLine& line);
 // Whether the line is an instance line: a tcp line with the instance comment.
 bool isInstanceLine(const EntryLine& line);
 
+// The first live instance line of `instance` (by its comment) that is no
+// line of the name `except` ("" for none).
+std::optional<EntryLine> liveInstanceLine(const std::string& text, const std::string& instance,
+                                          const std::string& except = "");
+
+// The ports of the live instance lines, sorted, each once; ports that no
+// socket can have (0, above 65535) left out.
+std::vector<uint32_t> liveInstancePorts(const std::string& text);
+
 // "line 3, "qelcdb1 50001/tcp ..."", as messages quote a line.
 std::string quoted(const EntryLine& line);
 
