@@ -5,12 +5,22 @@
 # --help`, and the option lines of `qeltcp help COMMAND` and `qeltcp
 # --help`. An option shown with a value (--services FILE) takes one: files
 # for FILE, F and PATH, directories for DIR, nothing offered for the others.
+# An operand that the command's usage line calls FILE (apply FILE) is
+# completed with files too.
 
 # The commands that `$1 --help` lists.
 _qeltcp_commands()
 {
     "$1" --help 2>/dev/null |
         awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }'
+}
+
+# The operands of the usage line of `$@ --help` ("usage: qeltcp apply FILE
+# [--force] ..."), one a line, up to the first option.
+_qeltcp_operands()
+{
+    "$@" --help 2>/dev/null |
+        awk 'NR == 1 { for (i = 4; i <= NF && $i !~ /^\[/; i++) print $i; exit }'
 }
 
 # "long OPTION [VALUE]" or "short OPTION [VALUE]" for each option of the
@@ -46,9 +56,9 @@ _qeltcp()
     local cur prev words cword
     _init_completion || return
 
-    local program=$1 command= at=0 i
+    local program=$1 command= at=0 operand=0 i
     local -A value_of=()
-    local -a offered=()
+    local -a offered=() operands=()
     _qeltcp_read_options "$program"
 
     for ((i = 1; i < cword; i++)); do
@@ -63,6 +73,9 @@ _qeltcp()
                 if [[ -z $command ]]; then
                     command=${words[i]} at=$i
                     _qeltcp_read_options "$program" "$command"
+                    mapfile -t operands < <(_qeltcp_operands "$program" "$command")
+                else
+                    ((operand++))
                 fi
                 ;;
         esac
@@ -80,6 +93,8 @@ _qeltcp()
         COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program") help" -- "$cur"))
     elif [[ $command == help && $cword -eq $((at + 1)) ]]; then
         COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program")" -- "$cur"))
+    elif [[ ${operands[operand]-} == FILE ]]; then
+        _filedir
     fi
 } &&
     complete -F _qeltcp qeltcp
