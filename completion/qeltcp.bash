@@ -6,9 +6,10 @@
 # --help`. An option shown with a value (--services FILE) takes one: files
 # for FILE, F and PATH, directories for DIR, the services database's names
 # for S, nothing offered for the others. The operands are those of the
-# command's synopsis ("usage: qeltcp change OLD_SERVICE OLD_PORT ..."): the
-# services database's names for SERVICE, OLD_SERVICE and NEW_SERVICE, and
-# for explain's OPERATION the operations its help names.
+# command's usage line ("usage: qeltcp change OLD_SERVICE OLD_PORT ..."):
+# files for FILE (apply FILE), the services database's names for SERVICE,
+# OLD_SERVICE and NEW_SERVICE, and for explain's OPERATION the operations
+# its help names.
 
 # The commands that `$1 --help` lists.
 _qeltcp_commands()
@@ -17,11 +18,12 @@ _qeltcp_commands()
         awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on { print $1 }'
 }
 
-# The names of the operands in the synopsis of `$1 help $2`, one a line.
+# The operands of the usage line of `$@ --help` ("usage: qeltcp apply FILE
+# [--force] ..."), one a line, up to the first option.
 _qeltcp_operands()
 {
-    "$1" help "$2" 2>/dev/null |
-        awk 'NR == 1 && /^usage: / { for (i = 4; i <= NF && $i !~ /^\[/; i++) print $i } { exit }'
+    "$@" --help 2>/dev/null |
+        awk 'NR == 1 { for (i = 4; i <= NF && $i !~ /^\[/; i++) print $i; exit }'
 }
 
 # The service names of the services database.
@@ -70,9 +72,9 @@ _qeltcp()
     local cur prev words cword
     _init_completion || return
 
-    local program=$1 command= at=0 operands=0 ended= i
+    local program=$1 command= at=0 operand=0 ended= i
     local -A value_of=()
-    local -a offered=()
+    local -a offered=() operands=()
     _qeltcp_read_options "$program"
 
     for ((i = 1; i < cword; i++)); do
@@ -88,8 +90,9 @@ _qeltcp()
                 if [[ -z $command ]]; then
                     command=${words[i]} at=$i
                     _qeltcp_read_options "$program" "$command"
+                    mapfile -t operands < <(_qeltcp_operands "$program" "$command")
                 else
-                    ((operands++))
+                    ((operand++))
                 fi
                 ;;
         esac
@@ -109,9 +112,8 @@ _qeltcp()
     elif [[ $command == help ]]; then
         [[ $cword -eq $((at + 1)) ]] && COMPREPLY=($(compgen -W "$(_qeltcp_commands "$program")" -- "$cur"))
     else
-        local -a names
-        mapfile -t names < <(_qeltcp_operands "$program" "$command")
-        case ${names[operands]-} in
+        case ${operands[operand]-} in
+            FILE) _filedir ;;
             SERVICE | *_SERVICE) COMPREPLY=($(compgen -W "$(_qeltcp_services)" -- "$cur")) ;;
             OPERATION) COMPREPLY=($(compgen -W "$(_qeltcp_operations "$program")" -- "$cur")) ;;
         esac

@@ -2,8 +2,9 @@
 # qeltcp's bash completion, run as bash runs it (with the bash-completion
 # package's helpers), against the built qeltcp: it offers the commands and
 # options of qeltcp's own help, files or directories for the options that
-# take them, commands after "sandbox --", the services database's names for
-# a service operand or --service, and the operations explain decodes.
+# take them, files for an operand that the usage line calls FILE, commands
+# after "sandbox --", the services database's names for a service operand
+# or --service, and the operations explain decodes.
 #
 # Usage: check_completion.sh QELTCP COMPLETION
 # Exit status 77 (skipped) where bash-completion is not installed, unless
@@ -72,6 +73,10 @@ expect "qeltcp --plugin " "keep list.taken"
 expect "qeltcp gen db1 --taken-file l" "list.taken"
 expect "qeltcp recover --from l" "list.taken"
 expect "qeltcp sandbox --keep " "keep"
+expect "qeltcp apply l" "list.taken"
+expect "qeltcp apply --dry-run " "keep list.taken"
+expect "qeltcp apply list.taken " ""
+expect "qeltcp setup " ""
 # The port policy's options; --avoid takes RANGES, for which nothing is offered.
 expect "qeltcp setup db1 --no-q" "--no-quarantine"
 expect "qeltcp gen db1 --avoid " ""

@@ -5,7 +5,8 @@
 # first (nothing changes), then twice for real (changed, then ok), then in
 # check mode again (nothing to change); the diff of check mode shows lines of
 # a task with loop: as of one without. Every instance ends registered, each
-# on a port of its own. ansible-doc reads the module's documentation, and
+# on a port of its own. instances.yml gives each host's instances as one
+# list, in one task: check mode with its diff, changed, ok, check mode again. ansible-doc reads the module's documentation, and
 # edge.yml checks that its RETURN names each result the module gives, done
 # or failed. Last, a task that qeltcp cannot get through for
 # conflicts fails as one to try again, and until repeats it. In between
@@ -128,6 +129,38 @@ if bad:
     print("not as the play asks: %s\n%s" % (bad, json.dumps(listed, indent=1)))
     sys.exit(1)
 ' || fail "the instances after the runs"
+
+# instances.yml: each host's instances as one list, one task, one diff.
+before=$(cat /etc/services)
+play --book instances.yml --check --diff
+expect_changed "instances: in check mode" some
+[ "$(cat /etc/services)" = "$before" ] || fail "check mode of instances: changed /etc/services"
+grep -q '^+qelcdma2 ' /tmp/play.out || fail "the diff of instances: does not show qelcdma2's line"
+grep -q '^+#qelcdbb3 ' /tmp/play.out || fail "the diff of instances: does not show dbb3's line commented out"
+play --book instances.yml
+expect_changed "instances: the first run" some
+play --book instances.yml
+expect_changed "instances: the second run" none
+play --book instances.yml --check --diff
+expect_changed "instances: check mode after the runs" none
+"$qeltcp" --json list | tail -n 1 | python3 -c '
+import json, sys
+listed = json.load(sys.stdin)["instances"]
+live = {}
+for l in listed:
+    if not l["commentedOut"]:
+        live.setdefault(l["instanceName"], []).append(l["port"])
+bad = [i for i in ("dma1", "dmb1", "dba1", "dbb1") if len(live.get(i, [])) != 1]
+bad += [i for i in ("dba3", "dbb3") if i in live]
+if live.get("dma2") != [50120] or live.get("dmb2") != [50121]:
+    bad.append("the chosen ports")
+ports = [p for ps in live.values() for p in ps]
+if len(set(ports)) != len(ports):
+    bad.append("ports shared: %s" % ports)
+if bad:
+    print("not as instances: asks: %s\n%s" % (bad, json.dumps(listed, indent=1)))
+    sys.exit(1)
+' || fail "the instances after instances.yml"
 
 # Two live lines of one instance, and stand-ins for qeltcp (one of a later
 # JSON schema, one whose exit status and result disagree), for edge.yml's

@@ -60,13 +60,6 @@ struct Broken {
 };
 using qeltest::cases::operator<<;
 
-// The doctor's check of that name in its JSON, as a text.
-std::string checkOf(const std::string& out, const std::string& name) {
-    const std::size_t at = out.find(R"({"check":")" + name + R"(")");
-    if (at == std::string::npos) return "";
-    return out.substr(at, out.find('}', at) - at + 1);
-}
-
 // A file system of the sandbox (/tmp or /etc) made small and full for the
 // rest of the case.
 std::unique_ptr<FullFileSystem> full;

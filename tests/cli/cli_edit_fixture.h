@@ -29,6 +29,14 @@ inline constexpr const char* kServices =
 
 inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The doctor's check of that name in its JSON, as a text (the first of
+// them).
+inline std::string checkOf(const std::string& out, const std::string& name) {
+    const std::size_t at = out.find(R"({"check":")" + name + R"(")");
+    if (at == std::string::npos) return "";
+    return out.substr(at, out.find('}', at) - at + 1);
+}
+
 // Output as one line, whatever the wrapping and indenting.
 inline std::string unwrapped(const std::string& text) {
     std::string out;

@@ -41,13 +41,6 @@ const std::string kAdministrators = "# fixture\nssh\t\t22/tcp\n" + line("qelcdb1
 const char* const kEarlier[] = {"/etc/services.dpkg-old", "/etc/services.dpkg-bak",  "/etc/services.ucf-old",
                                 "/etc/services.dpkg-new", "/etc/services.dpkg-dist", "/etc/services-"};
 
-// The doctor's check of that name in its JSON, as a text (the first of them).
-std::string checkOf(const std::string& out, const std::string& name) {
-    const std::size_t at = out.find(R"({"check":")" + name + R"(")");
-    if (at == std::string::npos) return "";
-    return out.substr(at, out.find('}', at) - at + 1);
-}
-
 class CliRecoverTest : public EditFixture {
 protected:
     void SetUp() override {

@@ -14,7 +14,8 @@
 # are on a tmpfs of that namespace.
 #
 # Each play (the module's play of tests/ansible, one task for each
-# instance) is run against the fixture on every host: --check --diff first
+# instance; and apply.yml, one task a host with the module's instances:
+# list, which runs qeltcp apply) is run against the fixture on every host: --check --diff first
 # (every host would change, and no file changes by a byte), then for real
 # on one host alone and on the other 20 at once (the wall times printed),
 # again (changed=0 everywhere), and in check mode again (nothing to change,
@@ -211,6 +212,13 @@ for n in $(seq "$hosts"); do
   cat >"$work/inventory/host_vars/$(name_of "$n").yml" <<EOF
 instances: [a$i, b$i, c$i]
 fixed: {instance: f$i, name: qelcf$i, port: $((50100 + n))}
+# The same, as one list for apply.yml.
+machine:
+  - {instance: a$i}
+  - {instance: b$i}
+  - {instance: c$i}
+  - {instance: f$i, service: qelcf$i, port: $((50100 + n))}
+  - {instance: old, state: absent}
 EOF
 done
 
@@ -321,7 +329,7 @@ reset() {
 }
 
 # The plays that each bring every host to its instances, from the fixture.
-books=("$source/tests/ansible/play.yml")
+books=("$source/tests/ansible/play.yml" "$here/apply.yml")
 summary=()
 for book in "${books[@]}"; do
   what=$(basename "$book")

@@ -73,6 +73,23 @@ const std::vector<Command> kCommands = {
      "the ports from " CAPROIFTCP_GEN_FIRST_PORT " up that the services database lists, unless\n"
      "--no-avoid-listening is given. The port is proposed under the port policy, as\n"
      "gen shows it (qeltcp.conf(5)).\n"},
+    {Verb::kApply,
+     "apply",
+     "FILE",
+     1,
+     1,
+     {kForce, kClean, kDryRun},
+     "",
+     "bring this machine's instances to the state that FILE gives",
+     "FILE (\"-\": standard input) has one instance a line, \"#\" beginning a comment:\n"
+     "  INSTANCE                 set up, as setup does (under the port policy), or\n"
+     "                           the line it has already\n"
+     "  INSTANCE SERVICE PORT    its line is SERVICE on PORT: added, or moved there\n"
+     "  INSTANCE absent          its line commented out\n"
+     "Instances that FILE does not name are left as they are. Each instance that\n"
+     "is not so gets one edit, all under one hold of the edit lock; apply stops at\n"
+     "the first that does not succeed and says what was done before it.\n"
+     "\nExample:\n  printf 'db1\\ndb2 qelcdb2 50002\\ndb3 absent\\n' | qeltcp apply -\n"},
     {Verb::kShow,
      "show",
      "SERVICE",

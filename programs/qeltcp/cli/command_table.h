@@ -19,6 +19,7 @@ enum class Verb {
     kChange,
     kDelete,
     kSetup,
+    kApply,
     kShow,
     kList,
     kDoctor,

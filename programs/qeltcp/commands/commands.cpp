@@ -14,6 +14,7 @@ int runCommand(const Command& command, const CommandArgs& args, Session& session
         case Verb::kChange: return changeCommand(args, session);
         case Verb::kDelete: return deleteCommand(args, session);
         case Verb::kSetup: return setupCommand(args, session);
+        case Verb::kApply: return applyCommand(args, session);
         case Verb::kShow: return showCommand(args, session);
         case Verb::kList: return listCommand(args, session);
         case Verb::kDoctor: return doctorCommand(args, session);

@@ -17,6 +17,7 @@ int addCommand(const CommandArgs& args, Session& session);
 int changeCommand(const CommandArgs& args, Session& session);
 int deleteCommand(const CommandArgs& args, Session& session);
 int setupCommand(const CommandArgs& args, Session& session);
+int applyCommand(const CommandArgs& args, Session& session);
 int showCommand(const CommandArgs& args, Session& session);
 int listCommand(const CommandArgs& args, Session& session);
 int doctorCommand(const CommandArgs& args, Session& session);

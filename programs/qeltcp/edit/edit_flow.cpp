@@ -119,7 +119,8 @@ std::optional<std::string> lineRail(const char* verb, const Edit& edit, AttemptT
 }  // namespace
 
 std::optional<TransientCause> attemptInstall(Session& session, const std::string& services, Ending& end,
-                                             const Install& install, const Edit& edit) {
+                                             const Install& install, const Edit& edit,
+                                             std::optional<std::string>* servicesAfter) {
     AttemptText attempt{services, std::nullopt};
     if (!install.force) {
         std::vector<std::string> names = {install.service};
@@ -133,6 +134,7 @@ std::optional<TransientCause> attemptInstall(Session& session, const std::string
         }
     }
     CallReport report = editCall(session, edit, &attempt);
+    if (servicesAfter != nullptr) *servicesAfter = report.servicesAfter;
     if (report.outcome() == caproiftcp::text::Outcome::kDone && !report.installWouldFail) {
         if (auto notice = ephemeralNotice(install.port, report.servicesAfter)) report.notices.push_back(*notice);
     }
@@ -147,7 +149,7 @@ std::optional<TransientCause> attemptInstall(Session& session, const std::string
 }
 
 std::optional<TransientCause> attemptDelete(Session& session, const std::string& services, Ending& end,
-                                            const Edit& edit, bool force) {
+                                            const Edit& edit, bool force, std::optional<std::string>* servicesAfter) {
     AttemptText attempt{services, std::nullopt};
     if (!force) {
         if (const std::optional<std::string> why = lineRail("delete", edit, attempt)) {
@@ -155,7 +157,9 @@ std::optional<TransientCause> attemptDelete(Session& session, const std::string&
             return std::nullopt;
         }
     }
-    return endOfCall(session, editCall(session, edit, &attempt), end);
+    const CallReport report = editCall(session, edit, &attempt);
+    if (servicesAfter != nullptr) *servicesAfter = report.servicesAfter;
+    return endOfCall(session, report, end);
 }
 
 }  // namespace qeltcp

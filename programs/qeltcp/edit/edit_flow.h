@@ -111,14 +111,18 @@ struct Install {
 // port and on the predicted edit (unless forced), the call, the ephemeral
 // port's notice, and after the install the line of another name that the
 // services database gives the port to, which another program put in
-// meanwhile.
+// meanwhile. `servicesAfter`, when set, is given the text of /etc/services
+// after the call (under --dry-run, as it would be), for a caller that goes
+// on from it.
 std::optional<TransientCause> attemptInstall(Session& session, const std::string& services, Ending& end,
-                                             const Install& install, const Edit& edit);
+                                             const Install& install, const Edit& edit,
+                                             std::optional<std::string>* servicesAfter = nullptr);
 
 // One attempt of a delete on `services`: the guard rail on the predicted
-// edit (unless `force`), and the call.
+// edit (unless `force`), and the call; `servicesAfter` as for an install.
 std::optional<TransientCause> attemptDelete(Session& session, const std::string& services, Ending& end,
-                                            const Edit& edit, bool force);
+                                            const Edit& edit, bool force,
+                                            std::optional<std::string>* servicesAfter = nullptr);
 
 }  // namespace qeltcp
 

@@ -78,6 +78,11 @@ int Session::finish(const SetupReport& report) {
     return exitCodeOf(report.end.status);
 }
 
+int Session::finish(const ApplyReport& report) {
+    emit(options_.json ? jsonApply(report) : humanApply(report));
+    return exitCodeOf(report.end.status);
+}
+
 int Session::finish(const ListReport& report) {
     emit(options_.json ? jsonList(report) : humanList(report));
     return exitCodeOf(report.end.status);

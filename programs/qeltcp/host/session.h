@@ -63,6 +63,7 @@ public:
     int finish(const Ending& end);
     int finish(const ShowReport& report);
     int finish(const SetupReport& report);
+    int finish(const ApplyReport& report);
     int finish(const ListReport& report);
     int finish(const DoctorReport& report);
     int finish(const RecoverReport& report);

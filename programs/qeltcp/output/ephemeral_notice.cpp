@@ -13,7 +13,7 @@ std::optional<Notice> ephemeralNotice(const EphemeralSettings& settings, uint32_
     }
     const std::string p = std::to_string(port);
     Notice notice;
-    notice.kind = "ephemeral-port";
+    notice.kind = kEphemeralPortNotice;
     notice.text = "port " + p + " lies in the kernel's ephemeral port range " + std::to_string(settings.low) + "-" +
                   std::to_string(settings.high) +
                   " and is not reserved, so an outgoing connection may take it before the "

@@ -13,6 +13,9 @@
 
 namespace qeltcp {
 
+// Its kind.
+inline constexpr const char* kEphemeralPortNotice = "ephemeral-port";
+
 // A notice when the port is inside the range and not reserved, with the
 // command that reserves it and each of `instancePorts` in the range besides
 // what is reserved already (reservingList), so that pasting the latest

@@ -206,6 +206,20 @@ std::string humanSetup(const SetupReport& report) {
     return out;
 }
 
+// One line an instance reached, then the whole file's diff.
+std::string humanApply(const ApplyReport& report) {
+    std::string out = endingHeading(report.end, "apply " + shown(report.file)) + "\n";
+    for (const AppliedInstance& item : report.instances) {
+        std::string line = shown(item.instanceName) + ": " + item.action + ", " + statusWords(item.status);
+        if (!item.serviceName.empty()) line += "; " + shown(item.serviceName);
+        if (item.port) line += " on port " + std::to_string(*item.port);
+        out += "  " + line + "\n";
+    }
+    if (!report.end.message.empty()) out += wrapped("  ", report.end.message);
+    if (report.end.changed || !report.diff.empty()) out += diffText(report.diff);
+    return out + noticesText(report.end.notices);
+}
+
 std::string humanRecover(const RecoverReport& report) {
     std::string out = endingHeading(report.end, joinedWords(report.end.words)) + "\n";
     if (!report.end.message.empty()) out += wrapped("  ", report.end.message);

@@ -21,6 +21,7 @@ std::string wrappedLine(const std::string& first, const std::string& text);
 std::string humanEnding(const Ending& end);
 std::string humanShow(const ShowReport& report);
 std::string humanSetup(const SetupReport& report);
+std::string humanApply(const ApplyReport& report);
 
 std::string humanList(const ListReport& report);
 

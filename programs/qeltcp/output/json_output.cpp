@@ -244,6 +244,30 @@ std::string jsonSetup(const SetupReport& report) {
     return endedWithNotices(json, report.end);
 }
 
+std::string jsonApply(const ApplyReport& report) {
+    JsonWriter json;
+    beginEnding(json, report.end);
+    json.key("operation").string("apply");
+    json.key("file").string(report.file);
+    json.key("instances").beginArray();
+    for (const AppliedInstance& item : report.instances) {
+        json.beginObject().key("instanceName").string(item.instanceName);
+        json.key("action").string(item.action);
+        json.key("serviceName");
+        writeOptionalString(json, item.serviceName);
+        json.key("port");
+        writePort(json, item.port);
+        json.key("status").string(statusName(item.status));
+        json.key("changed").boolean(item.changed);
+        json.key("message");
+        writeOptionalString(json, item.message);
+        json.endObject();
+    }
+    json.endArray();
+    writeDiff(json, report.diff);
+    return endedWithNotices(json, report.end);
+}
+
 std::string jsonRecover(const RecoverReport& report) {
     JsonWriter json;
     beginEnding(json, report.end);

@@ -18,6 +18,7 @@ std::string jsonCall(const CallReport& report);
 std::string jsonEnding(const Ending& end);
 std::string jsonShow(const ShowReport& report);
 std::string jsonSetup(const SetupReport& report);
+std::string jsonApply(const ApplyReport& report);
 
 std::string jsonList(const ListReport& report);
 

@@ -160,6 +160,24 @@ struct SetupReport {
     std::optional<EntryLine> line;  // the instance's line now in /etc/services
 };
 
+// What apply did for one instance of its file.
+struct AppliedInstance {
+    std::string instanceName;
+    std::string action;            // "setup", "add", "change", "delete"; "keep" when it was so already
+    std::string serviceName;       // its line's name afterwards; "" for none
+    std::optional<uint32_t> port;  // its line's port afterwards
+    Status status = Status::kDone;
+    bool changed = false;
+    std::string message;  // what its step said in the end, if anything
+};
+
+struct ApplyReport {
+    Ending end;
+    std::string file;                        // as messages name it
+    std::vector<AppliedInstance> instances;  // those reached, in file order
+    std::vector<DiffHunk> diff;              // of /etc/services, from before the first to after the last
+};
+
 }  // namespace qeltcp
 
 #endif

@@ -19,6 +19,10 @@ description:
   - Runs C(qeltcp --json); C(changed) is what qeltcp reports for
     C(/etc/services). Supports check mode (C(--dry-run), which needs no
     namespace and fails where the real run would) and diff mode.
+  - With I(instances), the instances of the host as a list, which it brings
+    to that state with one C(qeltcp apply), under one hold of qeltcp's edit
+    lock, in one task and with one diff; instances that the list does not
+    name are left alone.
   - A command that does not end done, or exits with another status than 0,
     fails the task. When qeltcp says to try again later (its status
     C(retry), after others kept editing the file or held the copy command's
@@ -28,9 +32,37 @@ author:
   - caproiftcp maintainers (!UNKNOWN)
 options:
   instance:
-    description: The instance, 1 to 8 visible characters.
-    required: true
+    description:
+      - The instance, 1 to 8 visible characters.
+      - Required unless I(instances) is given; not with it.
     type: str
+  instances:
+    description:
+      - The instances of the host, each as I(instance), I(name), I(port) and
+        I(state) are for one, run as one C(qeltcp apply -). An instance alone
+        is set up (or keeps the line it has), one with I(service) and
+        I(port) has that line, and one with C(state=absent) no live line.
+      - Not with I(instance), I(name) or I(port); I(force), I(qeltcp) and
+        I(plugin) hold for all of them.
+    type: list
+    elements: dict
+    suboptions:
+      instance:
+        description: The instance.
+        required: true
+        type: str
+      service:
+        description: The service name, with I(port).
+        aliases: [name]
+        type: str
+      port:
+        description: The port, with I(service).
+        type: int
+      state:
+        description: Whether the instance's line is there or commented out; C(absent) takes no I(service) or I(port).
+        choices: [present, absent]
+        default: present
+        type: str
   name:
     description:
       - The service name. With I(port), the instance's line is that name on
@@ -85,6 +117,13 @@ EXAMPLES = r"""
   qel.caproiftcp.instance_service:
     instance: db3
     state: absent
+
+- name: All of the host's instances in one task, with one diff
+  qel.caproiftcp.instance_service:
+    instances:
+      - instance: db1
+      - {instance: db2, service: qelcdb2, port: 50020}
+      - {instance: db3, state: absent}
 """
 
 RETURN = r"""
@@ -103,6 +142,15 @@ line:
   returned: success
   type: int
   sample: 42
+instances:
+  description:
+    - With I(instances), what C(qeltcp apply) did for each instance it reached, in order (docs/cli.md, its
+      C(instances)); null members where there is no line.
+  returned: success, with instances
+  type: list
+  elements: dict
+  sample: [{"instanceName": "db1", "action": "setup", "serviceName": "qelcdb1", "port": 50000, "status": "done",
+            "changed": true, "message": null}]
 status:
   description: qeltcp's status of the last command run.
   returned: success, and when a qeltcp command failed
@@ -162,7 +210,7 @@ class Qeltcp(object):
         self.hunks = []
         self.changed = False
 
-    def run(self, words, edit=False):
+    def run(self, words, edit=False, data=None):
         p = self.module.params
         command = [p["qeltcp"]]
         if p["plugin"]:
@@ -172,7 +220,7 @@ class Qeltcp(object):
             command.append("--force")
         if edit and self.module.check_mode:
             command.append("--dry-run")
-        rc, out, err = self.module.run_command(command)
+        rc, out, err = self.module.run_command(command, data=data)
         objects = []
         for text in out.splitlines():
             if text.strip():
@@ -188,7 +236,11 @@ class Qeltcp(object):
         if result.get("schemaVersion") != SCHEMA_VERSION:
             self.module.fail_json(msg="qeltcp speaks JSON schema %s; this module knows %d"
                                   % (result.get("schemaVersion"), SCHEMA_VERSION), command=command)
-        for call in objects[:-1]:
+        if result.get("operation") == "apply":
+            # Its calls' diffs are each of the file as the one before left
+            # it; the result's is of the whole file.
+            self.hunks += result.get("diff") or []
+        for call in objects[:-1] if result.get("operation") != "apply" else []:
             if call.get("type") == "call" and call.get("diff"):
                 self.hunks += call["diff"]
         self.results.append(result)
@@ -280,10 +332,41 @@ def absent(module, qeltcp):
     return None, None, None
 
 
+def desired_lines(module):
+    """The instances as the lines of qeltcp apply's file."""
+    lines = []
+    for item in module.params["instances"]:
+        words = [item["instance"]]
+        if item["state"] == "absent":
+            if item["service"] is not None or item["port"] is not None:
+                module.fail_json(msg="instance %s: service and port have no part in state=absent" % item["instance"])
+            words.append("absent")
+        elif (item["service"] is None) != (item["port"] is None):
+            module.fail_json(msg="instance %s: service and port go together: give both, or neither"
+                             % item["instance"])
+        elif item["service"] is not None:
+            words += [item["service"], str(item["port"])]
+        if any(not word or any(c in word for c in " \t\n#") for word in words):
+            module.fail_json(msg="instance %s: names cannot hold blanks or \"#\"" % item["instance"])
+        lines.append(" ".join(words) + "\n")
+    return "".join(lines)
+
+
+def apply_all(module, qeltcp):
+    objects = qeltcp.run(["apply", "-"], edit=True, data=desired_lines(module))
+    return objects[-1].get("instances", [])
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            instance=dict(type="str", required=True),
+            instance=dict(type="str"),
+            instances=dict(type="list", elements="dict", options=dict(
+                instance=dict(type="str", required=True),
+                service=dict(type="str", aliases=["name"]),
+                port=dict(type="int"),
+                state=dict(type="str", default="present", choices=["present", "absent"]),
+            )),
             name=dict(type="str"),
             port=dict(type="int"),
             state=dict(type="str", default="present", choices=["present", "absent"]),
@@ -292,6 +375,8 @@ def main():
             plugin=dict(type="str"),
         ),
         supports_check_mode=True,
+        required_one_of=[["instance", "instances"]],
+        mutually_exclusive=[["instance", "instances"], ["instances", "name"], ["instances", "port"]],
     )
     p = module.params
     if p["state"] == "present" and (p["name"] is None) != (p["port"] is None):
@@ -299,6 +384,13 @@ def main():
     if p["state"] == "absent" and p["port"] is not None:
         module.fail_json(msg="port has no part in state=absent")
     qeltcp = Qeltcp(module)
+    if p["instances"] is not None:
+        applied = apply_all(module, qeltcp)
+        outcome = dict(changed=qeltcp.changed, name=None, port=None, line=None, instances=applied,
+                       status=qeltcp.results[-1]["status"], qeltcp_results=qeltcp.results)
+        if module._diff:
+            outcome["diff"] = qeltcp.diff()
+        module.exit_json(**outcome)
     if module.params["state"] == "present":
         name, port, line = present(module, qeltcp)
     else:
