@@ -266,6 +266,16 @@ def span(start, count):
     return str(start) if count == 1 else "%d,%d" % (start, count)
 
 
+# How a cause's text ends when a command mends it.
+MEND = "; to mend it:"
+
+
+def said_in(words, text):
+    """Whether one of the words holds text already: qeltcp's message holds
+    the copy command's line and the causes as well, said once here."""
+    return any(text in word for word in words)
+
+
 def failure(objects, rc):
     """What went wrong, in qeltcp's words: its message, the parts that failed,
     the copy command's own line, and the causes with their fixes; each once,
@@ -282,9 +292,18 @@ def failure(objects, rc):
             continue
         words += ["%s %s: %s" % (call["operation"], part["value"], part["text"])
                   for part in call.get("parts", []) if part["outcome"] != "done"]
-        words += call.get("copyCommandOutput", [])
-        words += ["%s (%s)" % (n["text"], n["command"]) if n.get("command") else n["text"]
-                  for n in call.get("notices", []) if n["kind"] == "cause"]
+        words += [line for line in call.get("copyCommandOutput", [])
+                  if not said_in(words, line.split(": ", 1)[-1])]
+        for notice in call.get("notices", []):
+            if notice["kind"] != "cause":
+                continue
+            text = notice["text"]
+            if said_in(words, text[:-len(MEND)] if text.endswith(MEND) else text):
+                text = "to mend it:" if text.endswith(MEND) else ""
+            if notice.get("command"):
+                text = "%s (%s)" % (text, notice["command"]) if text else notice["command"]
+            if text:
+                words.append(text)
     if result.get("attempts", 0) > 1:
         words.append("after %d attempts" % result["attempts"])
     unique = []
