@@ -43,6 +43,15 @@ protected:
         ASSERT_TRUE(mkdir("/etc/qel", 0755) == 0 || errno == EEXIST) << std::strerror(errno);
         unlink(kPolicyFile);
         setReservedPorts("");
+        // An ephemeral range that ends soon after 50000: gen passes over
+        // each port of an avoided range in turn, asking the database about
+        // it, which the sanitizer builds make slow.
+        setEphemeralRange("32768 50019");
+    }
+
+    void TearDown() override {
+        setEphemeralRange("32768 60999");
+        EditFixture::TearDown();
     }
 
     static void policy(const std::string& text) { writeFile(kPolicyFile, text); }
@@ -54,6 +63,7 @@ protected:
 };
 
 TEST_F(CliPolicyTest, WithoutAFileOthersFreedPortsWaitAndAnInstanceGetsItsOwnBack) {
+    setEphemeralRange("32768 60999");  // as the notices of tests/cli/ephemeral_note.h say it
     // db2's 50000 and db3's 50005 and 50007 wait; 50001 is held.
     EXPECT_EQ(output({"gen", "db4"}, 0),
               "gen db4: result 0 (done)\n"
@@ -100,7 +110,7 @@ struct PolicyCase {
     long port;
 };
 
-// db4 unless said otherwise; the ephemeral range is 32768-60999.
+// db4 unless said otherwise; the ephemeral range is 32768-50019.
 const PolicyCase kPolicyCases[] = {
     {"no file", "", {"db4"}, 50002},
     {"comments and blank lines", "# site policy\n\n   # more\n", {"db4"}, 50002},
@@ -108,10 +118,10 @@ const PolicyCase kPolicyCases[] = {
     {"avoid-ports on two lines", "avoid-ports = 50002\navoid-ports=50003 50004\n", {"db4"}, 50006},
     {"--avoid besides avoid-ports", "avoid-ports = 50002-50004\n", {"db4", "--avoid", "50006,50008"}, 50009},
     {"--avoid alone", "", {"db4", "--avoid", "50002", "--avoid", "50003-50004"}, 50006},
-    {"avoid-ephemeral = yes", "avoid-ephemeral = yes\n", {"db4"}, 61000},
-    {"--avoid-ephemeral without a file", "", {"db4", "--avoid-ephemeral"}, 61000},
+    {"avoid-ephemeral = yes", "avoid-ephemeral = yes\n", {"db4"}, 50020},
+    {"--avoid-ephemeral without a file", "", {"db4", "--avoid-ephemeral"}, 50020},
     {"--no-avoid-ephemeral over the file", "avoid-ephemeral = yes\n", {"db4", "--no-avoid-ephemeral"}, 50002},
-    {"--avoid-ephemeral over the file", "avoid-ephemeral = no\n", {"db4", "--avoid-ephemeral"}, 61000},
+    {"--avoid-ephemeral over the file", "avoid-ephemeral = no\n", {"db4", "--avoid-ephemeral"}, 50020},
     {"reuse-previous-port = no", "reuse-previous-port = no\n", {"db3"}, 50002},
     {"--no-reuse without a file", "", {"db3", "--no-reuse"}, 50002},
     {"reuse before avoid-ephemeral", "avoid-ephemeral = yes\n", {"db3"}, 50007},
@@ -120,7 +130,7 @@ const PolicyCase kPolicyCases[] = {
     {"--no-quarantine without a file", "", {"db4", "--no-quarantine"}, 50000},
     {"quarantine and the ephemeral range give way at once",
      "avoid-ephemeral = yes\n",
-     {"db4", "--taken", "61000-65533"},
+     {"db4", "--taken", "50020-65533"},
      50000},
     {"--plain", "avoid-ports = 50000-50010\navoid-ephemeral = yes\n", {"db3", "--plain"}, 50000},
     {"--plain reads no file", "this is no policy\n", {"db3", "--plain"}, 50000},
@@ -152,7 +162,7 @@ TEST_F(CliPolicyTest, AReservedPortIsNoEphemeralOne) {
 }
 
 TEST_F(CliPolicyTest, GenIsAskedAgainWhenTheSoftRangesLeaveNothing) {
-    const std::string out = output({"gen", "db4", "--avoid-ephemeral", "--taken", "61000-65533"}, 0);
+    const std::string out = output({"gen", "db4", "--avoid-ephemeral", "--taken", "50020-65533"}, 0);
     EXPECT_EQ(out.find("gen db4: result 2 (failed)\n"), 0) << out;
     EXPECT_NE(out.find("\nno port is free but those avoided while others are free; gen is asked again\n"
                        "without them\n\ngen db4: result 0 (done)\n"

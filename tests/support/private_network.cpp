@@ -24,9 +24,11 @@ void writeSysctl(const std::string& name, const std::string& value) {
 
 void enterPrivateNetwork() {
     ASSERT_EQ(unshare(CLONE_NEWNET), 0) << "no network namespace: " << std::strerror(errno);
-    writeSysctl("ip_local_port_range", "32768 60999");
+    setEphemeralRange("32768 60999");
     setReservedPorts("");
 }
+
+void setEphemeralRange(const std::string& range) { writeSysctl("ip_local_port_range", range); }
 
 void setReservedPorts(const std::string& list) { writeSysctl("ip_local_reserved_ports", list); }
 

@@ -16,6 +16,9 @@ void enterPrivateNetwork();
 // Replaces the reserved ports list ("50000", "40000-40010", "").
 void setReservedPorts(const std::string& list);
 
+// The namespace's ephemeral range, "LOW HIGH" (32768 60999 as it starts).
+void setEphemeralRange(const std::string& range);
+
 // A socket bound to a port on every address, listening when it is TCP.
 class BoundSocket {
 public:
