@@ -1,6 +1,7 @@
 // The kernel's lists of ports.
 #include "port_list.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "text_file.h"
@@ -26,6 +27,25 @@ std::vector<bool> marked(const std::vector<PortRange>& ranges) {
         for (uint32_t port = range.low; port <= range.high && port < kPortCount; ++port) ports[port] = true;
     }
     return ports;
+}
+
+// The ranges sorted, those that overlap or touch joined: as rangesOfMarked
+// would make them of their marks, in the time of a sort of the ranges
+// rather than a walk over every port (a reserved list is read for each
+// port that a proposal looks at).
+std::vector<PortRange> joined(std::vector<PortRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const PortRange& a, const PortRange& b) { return a.low < b.low; });
+    std::vector<PortRange> out;
+    for (const PortRange& range : ranges) {
+        if (range.low >= kPortCount) continue;
+        const PortRange cut{range.low, std::min<uint32_t>(range.high, kPortCount - 1)};
+        if (!out.empty() && cut.low <= out.back().high + 1) {
+            out.back().high = std::max(out.back().high, cut.high);
+        } else {
+            out.push_back(cut);
+        }
+    }
+    return out;
 }
 
 std::vector<PortRange> rangesOfMarked(const std::vector<bool>& ports) {
@@ -57,7 +77,7 @@ std::vector<PortRange> parsePortList(const std::string& text, bool* wellFormed) 
         ranges.push_back(range);
     }
     if (wellFormed != nullptr) *wellFormed = good;
-    return rangesOfMarked(marked(ranges));
+    return joined(std::move(ranges));
 }
 
 std::string portListText(const std::vector<PortRange>& ranges) {
@@ -80,7 +100,7 @@ bool rangesHold(const std::vector<PortRange>& ranges, uint32_t port) {
 std::vector<PortRange> unitedRanges(const std::vector<PortRange>& a, const std::vector<PortRange>& b) {
     std::vector<PortRange> both = a;
     both.insert(both.end(), b.begin(), b.end());
-    return rangesOfMarked(marked(both));
+    return joined(std::move(both));
 }
 
 std::vector<PortRange> rangesWithout(const std::vector<PortRange>& from, const std::vector<PortRange>& taken) {
