@@ -72,33 +72,30 @@ get_filename_component(CAPROIFTCP_EDIT_LOCK_DIR "${CAPROIFTCP_EDIT_LOCK_FILE}" D
 # CAPROIFTCP_BUILD_POLICY_FILE and CAPROIFTCP_BUILD_QELTCP_PLUGIN, are for
 # build_config.h and for every directory that names them (the man pages,
 # say).
-if(CAPROIFTCP_TOKEN_FILE)
-  set(CAPROIFTCP_BUILD_TOKEN_FILE "${CAPROIFTCP_TOKEN_FILE}")
-else()
-  set(CAPROIFTCP_BUILD_TOKEN_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/copy-access-token")
-endif()
-if(NOT CAPROIFTCP_BUILD_TOKEN_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
-  message(FATAL_ERROR "CAPROIFTCP_TOKEN_FILE '${CAPROIFTCP_BUILD_TOKEN_FILE}' must be an absolute path "
-    "of letters, digits and _ . / + -")
-endif()
+#
+# caproiftcp_path(OUT GIVEN DEFAULT NAME): OUT is the path GIVEN (the cache
+# variable NAME), or DEFAULT when none is given; it must be absolute and of
+# letters, digits and _ . / + - alone, as the code and the man pages
+# quote it unescaped.
+function(caproiftcp_path out given default name)
+  if(given)
+    set(path "${given}")
+  else()
+    set(path "${default}")
+  endif()
+  if(NOT path MATCHES "^/[A-Za-z0-9_./+-]+$")
+    message(FATAL_ERROR "${name} '${path}' must be an absolute path of letters, digits and _ . / + -")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
 
+caproiftcp_path(CAPROIFTCP_BUILD_TOKEN_FILE "${CAPROIFTCP_TOKEN_FILE}"
+  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/copy-access-token" CAPROIFTCP_TOKEN_FILE)
 # Where the documentation is installed (README.md, docs/*.md), which the help
 # and the man pages name.
-set(CAPROIFTCP_BUILD_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
-if(NOT CAPROIFTCP_BUILD_DOC_DIR MATCHES "^/[A-Za-z0-9_./+-]+$")
-  message(FATAL_ERROR "CMAKE_INSTALL_DOCDIR '${CAPROIFTCP_BUILD_DOC_DIR}' must be a path "
-    "of letters, digits and _ . / + -")
-endif()
-
-if(CAPROIFTCP_POLICY_FILE)
-  set(CAPROIFTCP_BUILD_POLICY_FILE "${CAPROIFTCP_POLICY_FILE}")
-else()
-  set(CAPROIFTCP_BUILD_POLICY_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/qeltcp.conf")
-endif()
-if(NOT CAPROIFTCP_BUILD_POLICY_FILE MATCHES "^/[A-Za-z0-9_./+-]+$")
-  message(FATAL_ERROR "CAPROIFTCP_POLICY_FILE '${CAPROIFTCP_BUILD_POLICY_FILE}' must be an absolute path "
-    "of letters, digits and _ . / + -")
-endif()
+caproiftcp_path(CAPROIFTCP_BUILD_DOC_DIR "" "${CMAKE_INSTALL_FULL_DOCDIR}" CMAKE_INSTALL_DOCDIR)
+caproiftcp_path(CAPROIFTCP_BUILD_POLICY_FILE "${CAPROIFTCP_POLICY_FILE}"
+  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/qel/qeltcp.conf" CAPROIFTCP_POLICY_FILE)
 
 # The plug-in hands this to `system` as the first word of its command line.
 if(NOT CAPROIFTCP_COPY_COMMAND MATCHES "^(/[A-Za-z0-9_./+-]+|[A-Za-z0-9_.+][A-Za-z0-9_.+-]*)$")
